@@ -1,0 +1,4 @@
+#include "app/globals.h"
+
+HAB hab = NULLHANDLE;
+HWND* SharedHwnd = nullptr;

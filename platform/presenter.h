@@ -1,0 +1,144 @@
+// The boundary between the window-system core (messages, windows, timers,
+// dialogs, processes; no toolkit) and the toolkit module that presents the
+// windows on screen. The core loads the module on first need with dlopen and
+// calls it only on the main thread (the first thread that makes a window
+// that is not an object window), except for wake(), which any thread calls.
+//
+// Inside the layer only; the program never sees this header.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/types.h"
+#include "platform/window.h"
+#include "platform/resources.h"
+#include "platform/testing.h"
+
+namespace plat {
+
+// A snapshot of the core's record of one window, for the module.
+struct WindowInfo {
+    HWND hwnd = 0;
+    HWND hwndParent = 0;     // HWND_DESKTOP for a top-level window
+    HWND hwndOwner = 0;
+    ULONG id = 0;
+    std::string className;   // WC_ names for controls, or a registered class
+    ULONG style = 0;         // WS_ and class styles
+    ULONG classStyle = 0;    // CS_ styles of a registered class
+    ULONG frameFlags = 0;    // FCF_ flags of a frame
+    bool isDialog = false;   // a frame made from a dialog template
+    std::string text;
+    // Pixels; x, y from the parent's lower left corner (the screen's for a
+    // top-level window).
+    LONG x = 0, y = 0, cx = 0, cy = 0;
+    std::vector<PRESPARAM_DEF> presParams;  // pszValue points into presStrings
+    std::vector<std::string> presStrings;
+};
+
+// What windowChanged() reports.
+enum Change : ULONG {
+    CHANGE_POSITION = 0x01,
+    CHANGE_SIZE = 0x02,
+    CHANGE_VISIBLE = 0x04,
+    CHANGE_ENABLED = 0x08,
+    CHANGE_TEXT = 0x10,
+    CHANGE_ZORDER = 0x20,
+    CHANGE_ACTIVATE = 0x40,
+    CHANGE_FOCUS = 0x80,
+    CHANGE_PARENT = 0x100,
+};
+
+class Presenter {
+public:
+    virtual ~Presenter() = default;
+
+    // Opens the display. False when there is none; the core then prints one
+    // line on standard error and exits with code 1.
+    virtual bool open(std::string& error) = 0;
+
+    // ---- The main thread's event pump.
+    // Processes toolkit events, returning after at least one event, after
+    // wake(), or after timeoutMs (-1: no limit).
+    virtual void pumpEvents(int timeoutMs) = 0;
+    // Any thread: ends a pumpEvents wait. While the module runs a nested loop
+    // of its own (message box, file dialog), it answers a wake by calling
+    // plat::DispatchPendingMain() on the main thread, and it calls that again
+    // when plat::MainTimeoutMs() runs out, so that sent and posted messages,
+    // timers and painting go on meanwhile.
+    virtual void wake() = 0;
+
+    // ---- Windows. Control classes (WC_BUTTON, WC_STATIC, WC_ENTRYFIELD,
+    // WC_LISTBOX, WC_NOTEBOOK) and WC_FRAME are registered by the module with
+    // WinRegisterClass when it loads; their procedures live in the module.
+    virtual void windowCreated(const WindowInfo& w) = 0;
+    virtual void windowDestroyed(HWND hwnd) = 0;
+    virtual void windowChanged(const WindowInfo& w, ULONG changes) = 0;
+    // Default WM_TRACKFRAME with TF_MOVE: let the user drag the frame until
+    // the button is released (the window manager's own move where there is
+    // one).
+    virtual void trackFrame(HWND hwndFrame) = 0;
+    virtual HWND focusWindow() = 0;
+    virtual void setFocus(HWND hwnd) = 0;
+
+    // ---- Painting into a window's image (shown on screen). Coordinates are
+    // window pixels from the lower left corner. A null clip means the whole
+    // window.
+    virtual HPS getPS(HWND hwnd, const RECTL* clip) = 0;
+    virtual void releasePS(HPS hps) = 0;
+    virtual void fillRect(HPS hps, const RECTL& rcl, LONG color) = 0;
+    virtual void drawBitmap(HPS hps, HBITMAP hbm, const RECTL* src, const POINTL& dst) = 0;
+    virtual LONG drawText(HPS hps, const char* text, LONG cch, const RECTL& rcl, LONG fore, LONG back,
+                          ULONG flags) = 0;
+    virtual void setColor(HPS hps, LONG color) = 0;
+    virtual void setCurrentPosition(HPS hps, const POINTL& ptl) = 0;
+    virtual void line(HPS hps, const POINTL& ptl) = 0;
+    virtual HBITMAP loadBitmap(const BITMAP_RESOURCE& res) = 0;
+
+    // ---- Modal interaction (nested loops, see wake()).
+    virtual ULONG messageBox(HWND hwndOwner, const char* text, const char* caption, ULONG style) = 0;
+    virtual bool fileDialog(HWND hwndOwner, FILEDLG& fd) = 0;
+    virtual void alarm(ULONG type) = 0;
+
+    // ---- Test hooks (platform/testing.h).
+    virtual void testMouse(HWND hwnd, ULONG button, LONG x, LONG y, bool down) = 0;
+    virtual void testKey(HWND hwnd, USHORT vkey, CHAR ch) = 0;
+    virtual bool testDrop(HWND hwnd, const std::vector<std::string>& paths, const char* mime,
+                          const char* data) = 0;
+    virtual bool testGrab(HWND hwnd, ULONG* pixels, LONG cx, LONG cy) = 0;
+    virtual bool testBitmapSize(HBITMAP hbm, LONG& cx, LONG& cy) = 0;
+    virtual bool testBitmapPixels(HBITMAP hbm, ULONG* pixels, LONG cx, LONG cy) = 0;
+    virtual void testSetMessageBoxHook(PFNTESTMSGBOX pfn, void* user) = 0;
+    virtual void testSetFileDlgHook(PFNTESTFILEDLG pfn, void* user) = 0;
+};
+
+// The module's entry point, looked up with dlsym.
+extern "C" typedef Presenter* (*PFNCREATEPRESENTER)();
+#define PLAT_PRESENTER_ENTRY "plat_create_presenter"
+
+// ---- Core services the module calls (main thread). --------------------------
+
+// The presenter, loading the module (and opening the display) on first use.
+Presenter& Toolkit();
+// The presenter if it has been loaded, else null.
+Presenter* ToolkitIfLoaded();
+
+// A snapshot of a window's record; false when the handle is not a window.
+bool QueryWindowInfo(HWND hwnd, WindowInfo& out);
+// The module's own object for a window (its widget), kept by the core.
+void SetPresentation(HWND hwnd, void* p);
+void* Presentation(HWND hwnd);
+
+// The user moved a frame, typed into an entry field or moved the focus;
+// the core's record follows.
+void NoteWindowMoved(HWND hwnd, LONG x, LONG y);
+void NoteWindowText(HWND hwnd, const char* text);
+
+// Handles what is pending for the main thread: messages sent by other
+// threads and processes, posted messages (WM_QUIT stays queued), due timers
+// and paints. Called by the module from its own nested loops.
+void DispatchPendingMain();
+// Milliseconds until the main thread's next timer is due; -1 when none.
+int MainTimeoutMs();
+
+}  // namespace plat

@@ -1,0 +1,46 @@
+// Profiles: named files of applications, each holding keys with values of
+// bytes. The file is plain text that a person can read and edit (the README
+// describes it), written atomically and read tolerantly.
+#pragma once
+
+#include "platform/types.h"
+
+// Opens a profile. A bare file name lives in $XDG_CONFIG_HOME/tunedeck
+// (~/.config/tunedeck by default), made on the first write; a name with a
+// directory is used as it stands. The location is fixed at open, so later
+// changes of the current directory do not move it. A file that does not
+// exist yet opens empty. NULLHANDLE only when the name is unusable.
+HINI PrfOpenProfile(HAB hab, PCSZ pszFileName);
+
+// Writes what is pending (see PrfCommitProfile) and closes the handle.
+// FALSE when the pending changes could not be written.
+BOOL PrfCloseProfile(HINI hini);
+
+// Copies up to *pcb bytes of the value and sets *pcb to the number copied.
+// FALSE when the key does not exist.
+BOOL PrfQueryProfileData(HINI hini, PCSZ pszApp, PCSZ pszKey, PVOID pBuffer, PULONG pcb);
+
+// Copies the value as a zero-terminated string, cut to cb - 1 bytes, or
+// pszDefault (or the empty string) when the key does not exist. Returns the
+// number of bytes copied, terminator included.
+ULONG PrfQueryProfileString(HINI hini, PCSZ pszApp, PCSZ pszKey, PCSZ pszDefault, PVOID pBuffer, ULONG cb);
+
+// Size of a value; with a null key, of the application's key-name list; with
+// a null application, of the list of application names (each name with its
+// terminating zero, the list closed by one more zero).
+BOOL PrfQueryProfileSize(HINI hini, PCSZ pszApp, PCSZ pszKey, PULONG pcb);
+
+// Sets a value of cb bytes. Null data removes the key; a null key with null
+// data removes the whole application. FALSE on a bad handle or argument.
+BOOL PrfWriteProfileData(HINI hini, PCSZ pszApp, PCSZ pszKey, const void* pData, ULONG cb);
+
+// Sets a string value, stored with its terminating zero. A null value removes
+// the key; a null key removes the whole application.
+BOOL PrfWriteProfileString(HINI hini, PCSZ pszApp, PCSZ pszKey, PCSZ pszValue);
+
+// Writes the changes made since the last commit to disk now: a temporary
+// file, fsync, rename, so that the file is never torn or empty. Pending
+// changes are also committed before the program next waits for input and at
+// PrfCloseProfile. FALSE when the file could not be written; the changes
+// then stay pending, and the file on disk stays as it was.
+BOOL PrfCommitProfile(HINI hini);

@@ -1,0 +1,26 @@
+// What the cross-process message path needs of the shared-memory blocks.
+// Inside the layer only.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/types.h"
+
+namespace plat {
+
+// Where a pointer lies in an unnamed block that was given to process pid:
+// the block's descriptor (owned by the block; dup it to keep it), the
+// block's size and the pointer's offset in it.
+struct GivenBlockRef {
+    int fd = -1;
+    size_t size = 0;
+    size_t offset = 0;
+};
+bool FindGivenBlock(const void* p, PID pid, GivenBlockRef& out);
+
+// Maps a block received from another process (the descriptor is taken over)
+// and returns a pointer to offset in it, or null when it cannot be mapped or
+// offset lies outside it. The view is released with DosFreeMem.
+void* AdoptReceivedBlock(int fd, size_t offset);
+
+}  // namespace plat

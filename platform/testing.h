@@ -1,0 +1,56 @@
+// Hooks for tests: answer modal boxes and file dialogs, synthesize real
+// input, read back what windows show, and control time and failures. The
+// program itself never calls these.
+#pragma once
+
+#include "platform/types.h"
+#include "platform/window.h"
+
+// Called on the main thread once a message box is on screen; the box then
+// closes as if the returned button (MBID_) had been pressed. Null restores
+// interactive boxes.
+typedef ULONG (*PFNTESTMSGBOX)(PCSZ pszText, PCSZ pszCaption, ULONG flStyle, void* pUser);
+void PlatTestOnMessageBox(PFNTESTMSGBOX pfn, void* pUser);
+
+// Called on the main thread once a file dialog is on screen, with the
+// dialog's record as the caller filled it and the names the dialog lists (its
+// current directory's entries that pass the filter). It returns the files to
+// choose as full paths (count 0 cancels): the dialog then ends as if the user
+// had chosen them.
+typedef ULONG (*PFNTESTFILEDLG)(const FILEDLG* pfd, PCSZ const* papszListed, ULONG cListed, PCSZ* papszChoose,
+                                ULONG cChooseMax, void* pUser);
+void PlatTestOnFileDlg(PFNTESTFILEDLG pfn, void* pUser);
+
+// Real input through the toolkit, delivered by the next message processing.
+// Positions are window pixels from the lower left corner.
+void PlatTestMouseDown(HWND hwnd, ULONG button, LONG x, LONG y);  // button 1 or 2
+void PlatTestMouseUp(HWND hwnd, ULONG button, LONG x, LONG y);
+void PlatTestClick(HWND hwnd);                                    // press and release at the centre
+void PlatTestKey(HWND hwnd, USHORT vkey, CHAR ch);                // vkey VK_ or 0 for a character
+void PlatTestFocus(HWND hwnd);
+
+// A drop of local files (full paths) on a window, through the toolkit's
+// drag-and-drop path, as another application would make it. Returns whether
+// the drop was accepted.
+BOOL PlatTestDropFiles(HWND hwnd, PCSZ const* papszPaths, ULONG cPaths);
+// A drop of data that is not files (a MIME type and bytes): refused.
+BOOL PlatTestDropData(HWND hwnd, PCSZ pszMimeType, PCSZ pszData);
+
+// The window's image as it shows on screen, children included: cx * cy
+// pixels 0xAARRGGBB, row 0 at the bottom. FALSE when cx or cy do not match
+// the window's size.
+BOOL PlatTestGrabWindow(HWND hwnd, ULONG* pPixels, LONG cx, LONG cy);
+// A bitmap's pixels, the same layout, at its natural size.
+BOOL PlatTestBitmapSize(HBITMAP hbm, PLONG pcx, PLONG pcy);
+BOOL PlatTestBitmapPixels(HBITMAP hbm, ULONG* pPixels, LONG cx, LONG cy);
+
+// Replaces the clock that timers follow (milliseconds, monotonic); null
+// restores the system clock. Timers then fire as the injected time passes.
+typedef uint64_t (*PFNTESTCLOCK)();
+void PlatTestSetClock(PFNTESTCLOCK pfn);
+
+// Makes the next DosCreateThread fail with ERROR_NOT_ENOUGH_MEMORY.
+void PlatTestFailNextThread();
+
+// Whether the toolkit module has been loaded into this process.
+BOOL PlatTestToolkitLoaded();

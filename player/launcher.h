@@ -1,0 +1,18 @@
+// The player launcher: one thread per song that finds the song's player,
+// starts it as a session, waits for its end and reports it to the main
+// window with WM_SONGDONE, whatever happened.
+#pragma once
+
+#include <atomic>
+
+#include "platform/platform.h"
+
+// The termination queue every launcher's session reports to.
+#define TD_TERM_QUEUE "\\QUEUES\\TD_TERM.QUE"
+
+// Id of the most recently started player session; 0 until the first start.
+// Written by the launcher, read by the controller when it stops a session.
+extern std::atomic<ULONG> pidSession;
+
+// Thread function; pszFile_in is a queue entry string, copied at once.
+void NewSong(void* pszFile_in);

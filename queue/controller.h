@@ -1,0 +1,38 @@
+// The queue controller: turns queue commands and player ends into changes of
+// the queue, starts and stops of players, and display updates. Main thread
+// only; it never waits.
+#pragma once
+
+#include "platform/platform.h"
+#include "queue/song_list.h"
+
+// Private messages to the main window.
+#define WM_QUEUECMD (WM_USER + 1)  // mp1: entry string for QCMD_ADD, else 0; mp2: command
+#define WM_SONGDONE (WM_USER + 2)  // posted by a launcher when its song is over
+
+// Queue commands.
+#define QCMD_ADD 0
+#define QCMD_STOP 5
+#define QCMD_NEXT 6
+#define QCMD_PREV 7
+#define QCMD_ENDED 8
+#define QCMD_PLAY 9
+#define QCMD_CURRENT 10
+
+// Controller states.
+#define QSTAT_STOPPED 0    // songs queued, one current, no launcher for it
+#define QSTAT_SWITCHING 1  // a launcher runs; its session was asked to stop so pSongList can start
+#define QSTAT_PLAYING 2    // a launcher runs for pCurSong
+#define QSTAT_EMPTY 3      // nothing queued
+
+// Controller state, main thread only.
+extern ULONG Status;
+extern LIST_DATA* pSongList;  // the song to start next, or null
+extern LIST_DATA* pCurSong;   // the current song; null exactly when the queue is empty
+extern SHORT sQueSize;        // songs in the queue
+extern SHORT sQueCur;         // 1-based position of the current (or pending) song; 0 when empty
+
+// Carries out one queue command for the main window hwnd. For QCMD_CURRENT
+// returns the current song's entry string (owned by the queue, valid until
+// the queue next changes) or null; null for every other command.
+void* LoadSongList(HWND hwnd, const char* pszNewSong, ULONG cmd);

@@ -1,0 +1,28 @@
+// The play queue: a doubly linked list of song nodes headed by rootSong.
+// Only the queue controller changes it, always on the main thread.
+#pragma once
+
+// One queued song.
+typedef struct stLIST_DATA {
+    char* pszFile;                 // the queue entry string; owned by the node
+    struct stLIST_DATA* Next;      // next in play order; null at the tail
+    struct stLIST_DATA* Previous;  // null at the head
+} LIST_DATA;
+
+// Head of the queue, the first song in play order; null when empty.
+// Main thread only.
+extern LIST_DATA* rootSong;
+
+// Adds a node holding a copy of pszNewSong at the tail.
+void SLAppend(const char* pszNewSong);
+// Adds a node holding a copy of pszNewSong right after CurSong (a node of
+// this queue); in an empty queue the node becomes the only one.
+void SLInsert(const char* pszNewSong, LIST_DATA* CurSong);
+// Releases every node and its string and empties the queue. Every pointer
+// into the queue held elsewhere becomes invalid.
+void SLDeleteAll();
+
+// Returns a pointer into pszPath just after its last '/': the file-name part
+// of a path or of a queue entry string (a double quote, then the path).
+char* FNOnly(char* pszPath);
+const char* FNOnly(const char* pszPath);

@@ -1,0 +1,20 @@
+// The information display: the LCD-like child window (id 8002) of the main
+// window that shows the song, the player, the state, the queue position and
+// length, and the play time. Main thread only.
+#pragma once
+
+#include "platform/platform.h"
+
+#define INFOZONE_CLASS "TDInfoZone"
+
+// Private messages to the display, each sent with WinSendMsg.
+#define WM_IZ_SETSONG (WM_USER + 2)    // mp1: song text or 0 (idle texts); mp2: player name or 0
+#define WM_IZ_SETQUECUR (WM_USER + 3)  // mp1: queue position (low 16 bits)
+#define WM_IZ_SETQUETOT (WM_USER + 4)  // mp1: queue length (low 16 bits)
+#define WM_IZ_STOPPED (WM_USER + 5)    // shows STOPPED and a blank time at the next paint
+
+// The idle texts.
+#define IZ_IDLE_TITLE "Tunedeck 0.86\xC3\x9F"
+#define IZ_IDLE_CREDIT "Tunedeck authors"
+
+MRESULT fnInfoZone(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
