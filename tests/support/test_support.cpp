@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -37,6 +38,56 @@ bool WaitUntil(const std::function<bool()>& pred, std::chrono::milliseconds time
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
+}
+
+namespace {
+
+std::string Unescape(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 1 < s.size()) {
+            ++i;
+            out += s[i] == 'n' ? '\n' : s[i];
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<FakePlayerRun> ReadFakePlayerLog(const std::string& path) {
+    std::vector<FakePlayerRun> runs;
+    std::map<long, size_t> byPid;
+    std::istringstream in(ReadFile(path));
+    std::string line;
+    FakePlayerRun* current = nullptr;
+    while (std::getline(in, line)) {
+        std::string word = line.substr(0, line.find(' '));
+        std::string rest = line.size() > word.size() ? line.substr(word.size() + 1) : "";
+        std::istringstream fields(rest);
+        if (word == "START") {
+            FakePlayerRun run;
+            fields >> run.pid >> run.startNs;
+            byPid[run.pid] = runs.size();
+            runs.push_back(run);
+            current = &runs.back();
+        } else if (word == "CWD" && current) {
+            current->cwd = Unescape(rest);
+        } else if (word == "ARG" && current) {
+            current->args.push_back(Unescape(rest));
+        } else if (word == "CHILD" && current) {
+            fields >> current->childPid;
+        } else if (word == "STOP") {
+            long pid = 0;
+            fields >> pid;
+            auto it = byPid.find(pid);
+            if (it != byPid.end()) fields >> runs[it->second].stopNs >> runs[it->second].stopHow;
+            current = nullptr;
+        }
+    }
+    return runs;
 }
 
 }  // namespace tdtest

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace tdtest {
 
@@ -18,5 +19,18 @@ std::string ReadFile(const std::string& path);
 // Polls pred until it holds or the timeout passes; returns whether it held.
 bool WaitUntil(const std::function<bool()>& pred,
                std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+// One run of the fake player, read back from its log.
+struct FakePlayerRun {
+    long pid = 0;
+    long long startNs = 0;
+    long long stopNs = 0;       // 0 while it has not stopped
+    std::string stopHow;        // "done" or "term"; empty while running
+    std::string cwd;
+    std::vector<std::string> args;  // argv[1] on
+    long childPid = 0;
+};
+// Reads every run recorded in a fake player log, in start order.
+std::vector<FakePlayerRun> ReadFakePlayerLog(const std::string& path);
 
 }  // namespace tdtest
