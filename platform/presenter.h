@@ -97,7 +97,11 @@ public:
 
     // ---- Modal interaction (nested loops, see wake()).
     virtual ULONG messageBox(HWND hwndOwner, const char* text, const char* caption, ULONG style) = 0;
-    virtual bool fileDialog(HWND hwndOwner, FILEDLG& fd) = 0;
+    // Shows the standard file dialog as fd asks (title, FDS_MULTIPLESEL,
+    // the initial name or patterns in szFullFile) and gives the chosen files
+    // as full paths in order; false when cancelled. The core fills the
+    // record's results from them.
+    virtual bool fileDialog(HWND hwndOwner, const FILEDLG& fd, std::vector<std::string>& chosen) = 0;
     virtual void alarm(ULONG type) = 0;
 
     // ---- Test hooks (platform/testing.h).
@@ -133,6 +137,14 @@ void* Presentation(HWND hwnd);
 // the core's record follows.
 void NoteWindowMoved(HWND hwnd, LONG x, LONG y);
 void NoteWindowText(HWND hwnd, const char* text);
+
+// Drag information for a drop of local files (full paths): each item's
+// container name is the file's directory with a trailing '/', its source
+// name the bare file name. It stays valid until DestroyDragInfo, which the
+// module calls once the DM_DROP or DM_DRAGOVER it was sent with returns;
+// DrgFreeDraginfo by the receiver only marks it as done.
+PDRAGINFO MakeDragInfo(const std::vector<std::string>& paths, HWND hwndTarget, LONG x, LONG y);
+void DestroyDragInfo(PDRAGINFO pdinfo);
 
 // Handles what is pending for the main thread: messages sent by other
 // threads and processes, posted messages (WM_QUIT stays queued), due timers
