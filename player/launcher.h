@@ -14,5 +14,11 @@
 // Written by the launcher, read by the controller when it stops a session.
 extern std::atomic<ULONG> pidSession;
 
+// Set by the controller whenever it asks the session to stop, cleared by it
+// just before it starts a launcher. A launcher that finds it set once its
+// session has started stops that session at once, so that a stop asked for
+// while the session was still starting is not lost.
+extern std::atomic<bool> fStopAsked;
+
 // Thread function; pszFile_in is a queue entry string, copied at once.
 void NewSong(void* pszFile_in);

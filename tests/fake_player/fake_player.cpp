@@ -31,10 +31,6 @@
 
 namespace {
 
-volatile sig_atomic_t g_terminated = 0;
-
-void OnTerm(int) { g_terminated = 1; }
-
 long long MonotonicNs() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -73,11 +69,37 @@ void Log(const std::string& record) {
 pid_t StartChild() {
     pid_t child = fork();
     if (child == 0) {
+        // Keep the test's output pipes free, so that a child left behind by
+        // a fault cannot hold up the test run.
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 1);
+        dup2(null, 2);
+        sigset_t term;
+        sigemptyset(&term);
+        sigaddset(&term, SIGTERM);
         signal(SIGTERM, SIG_DFL);
+        sigprocmask(SIG_UNBLOCK, &term, nullptr);
         sleep(3600);
         _exit(0);
     }
     return child;
+}
+
+// Sleeps until the deadline, or until SIGTERM when it is blocked (a blocked
+// signal stays pending, so one that arrives at any moment is never missed).
+bool PlayUntil(long long deadline, bool waitForTerm) {
+    sigset_t term;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    for (long long left; (left = deadline - MonotonicNs()) > 0;) {
+        timespec nap{static_cast<time_t>(left / 1000000000LL), static_cast<long>(left % 1000000000LL)};
+        if (!waitForTerm) {
+            nanosleep(&nap, nullptr);
+        } else if (sigtimedwait(&term, nullptr, &nap) == SIGTERM) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -89,32 +111,36 @@ int main(int argc, char** argv) {
     record += "CWD " + Escape(getcwd(cwd, sizeof cwd) ? cwd : "?") + "\n";
     for (int i = 1; i < argc; ++i) record += "ARG " + Escape(argv[i]) + "\n";
 
-    struct sigaction sa{};
-    sa.sa_handler = Flag("FAKE_PLAYER_IGNORE_TERM") ? SIG_IGN : OnTerm;
-    sigaction(SIGTERM, &sa, nullptr);
+    // SIGTERM is either ignored or blocked from the start, and then taken
+    // while playing.
+    const bool ignoreTerm = Flag("FAKE_PLAYER_IGNORE_TERM");
+    sigset_t term;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    if (ignoreTerm) {
+        signal(SIGTERM, SIG_IGN);
+    } else {
+        sigprocmask(SIG_BLOCK, &term, nullptr);
+    }
 
     if (Flag("FAKE_PLAYER_CHILD") || Flag("FAKE_PLAYER_DAEMON")) {
         record += "CHILD " + std::to_string(StartChild()) + "\n";
     }
-    Log(record);
-
+    // Opened before the start is logged, so that a test that sees the start
+    // knows the file is held.
     int held = -1;
     if (Flag("FAKE_PLAYER_OPEN") && argc > 1) held = open(argv[argc - 1], O_RDONLY | O_CLOEXEC);
+    Log(record);
 
     long long ms = 60000;
     if (const char* v = std::getenv("FAKE_PLAYER_MS")) ms = std::atoll(v);
     if (Flag("FAKE_PLAYER_DAEMON")) ms = 0;
 
-    const long long deadline = MonotonicNs() + ms * 1000000LL;
-    while (!g_terminated && MonotonicNs() < deadline) {
-        long long left = deadline - MonotonicNs();
-        timespec nap{static_cast<time_t>(left / 1000000000LL), static_cast<long>(left % 1000000000LL)};
-        nanosleep(&nap, nullptr);
-    }
+    const bool terminated = PlayUntil(MonotonicNs() + ms * 1000000LL, !ignoreTerm);
     if (held >= 0) close(held);
 
     Log("STOP " + std::to_string(self) + " " + std::to_string(MonotonicNs()) + " " +
-        (g_terminated ? "term" : "done") + "\n");
+        (terminated ? "term" : "done") + "\n");
     const char* code = std::getenv("FAKE_PLAYER_EXIT");
     return code ? std::atoi(code) : 0;
 }

@@ -1,0 +1,241 @@
+// Frames and registered-class windows: a widget that shows the window's
+// backing image, with the controls on top. Mouse presses on it become
+// WM_BUTTON messages, keys end or confirm dialogs, and a top-level one takes
+// drops and turns its close into WM_SYSCOMMAND(SC_CLOSE).
+#include <QAbstractButton>
+#include <QApplication>
+#include <QChildEvent>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWindow>
+
+#include "platform/qt/module.h"
+
+namespace plat::qt {
+
+namespace {
+
+// The 3-pixel dialog border of FS_DLGBORDER, drawn over the children as a
+// frame control would be; it never takes the mouse.
+class DialogBorder : public QWidget {
+public:
+    explicit DialogBorder(QWidget* frame) : QWidget(frame) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        setGeometry(frame->rect());
+    }
+
+    static constexpr int kWidth = 3;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const QRgb light[kWidth] = {0xFFFFFFFF, 0xFFEEEEEE, kDialogBackground};
+        const QRgb dark[kWidth] = {0xFF404040, 0xFF808080, kDialogBackground};
+        for (int i = 0; i < kWidth; ++i) {
+            const QRect r = rect().adjusted(i, i, -i - 1, -i - 1);
+            p.setPen(QColor(light[i]));
+            p.drawLine(r.topLeft(), r.topRight());
+            p.drawLine(r.topLeft(), r.bottomLeft());
+            p.setPen(QColor(dark[i]));
+            p.drawLine(r.bottomLeft(), r.bottomRight());
+            p.drawLine(r.topRight(), r.bottomRight());
+        }
+    }
+};
+
+QIcon ProgramIcon() {
+    static const QIcon icon = [] {
+        const RESOURCE_TABLE* table = PlatResources();
+        if (!table || !table->pIcon || !table->cbIcon) return QIcon();
+        const QImage image = QImage::fromData(table->pIcon, static_cast<int>(table->cbIcon));
+        return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
+    }();
+    return icon;
+}
+
+}  // namespace
+
+class ImageWindow : public QWidget, public Presented {
+public:
+    ImageWindow(const WindowInfo& info, QWidget* parent)
+        : QWidget(parent), Presented(info.hwnd), dialog_(info.isDialog) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setFocusPolicy(Qt::NoFocus);
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, QColor(kDialogBackground));
+        setPalette(pal);
+        resize(info.cx, info.cy);
+        image_ = QImage(size(), QImage::Format_RGB32);
+        image_.fill(kDialogBackground);
+        if (info.className == WC_FRAME && (info.style & FS_DLGBORDER)) border_ = new DialogBorder(this);
+    }
+
+    QImage& image() { return image_; }
+    bool isDialog() const { return dialog_; }
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        QPainter p(this);
+        p.drawImage(e->rect(), image_, e->rect());
+    }
+
+    // The image keeps its lower left corner, where the window's origin is.
+    void resizeEvent(QResizeEvent*) override {
+        if (image_.size() != size()) {
+            QImage next(size(), QImage::Format_RGB32);
+            next.fill(kDialogBackground);
+            QPainter p(&next);
+            p.drawImage(QPoint(0, next.height() - image_.height()), image_);
+            p.end();
+            image_ = next;
+        }
+        PlaceChildren(this);
+        if (border_) border_->setGeometry(rect());
+    }
+
+    void moveEvent(QMoveEvent*) override {
+        if (isWindow() && hwnd()) plat::NoteWindowMoved(hwnd(), x(), ScreenHeight() - y() - height());
+    }
+
+    void childEvent(QChildEvent* e) override {
+        QWidget::childEvent(e);
+        if (border_ && e->added() && e->child() != border_) border_->raise();
+    }
+
+    void mousePressEvent(QMouseEvent* e) override { postButton(e, true); }
+    void mouseReleaseEvent(QMouseEvent* e) override { postButton(e, false); }
+
+    void keyPressEvent(QKeyEvent* e) override {
+        switch (e->key()) {
+            case Qt::Key_Escape:
+                if (const HWND dialog = TopDialogAt(this)) {
+                    WinPostMsg(dialog, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
+                    e->accept();
+                    return;
+                }
+                break;
+            case Qt::Key_Return:
+            case Qt::Key_Enter: {
+                QWidget* focus = QApplication::focusWidget();
+                if (focus && isAncestorOf(focus) && IsPushButton(focus)) {
+                    static_cast<QAbstractButton*>(focus)->click();
+                    e->accept();
+                    return;
+                }
+                if (dialog_ && PressDefaultButton(this)) {
+                    e->accept();
+                    return;
+                }
+                break;
+            }
+            default:
+                break;
+        }
+        e->ignore();
+    }
+
+    // The program decides about closing: the window manager's close asks it.
+    void closeEvent(QCloseEvent* e) override {
+        e->ignore();
+        if (hwnd()) WinPostMsg(hwnd(), WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE), MPFROM2SHORT(CMDSRC_MENU, FALSE));
+    }
+
+    void dragEnterEvent(QDragEnterEvent* e) override { answerDrag(e); }
+    void dragMoveEvent(QDragMoveEvent* e) override { answerDrag(e); }
+    void dropEvent(QDropEvent* e) override {
+        if (DeliverDrop(this, e->position().toPoint(), e->mimeData())) {
+            e->acceptProposedAction();
+        } else {
+            e->ignore();
+        }
+    }
+
+private:
+    void postButton(QMouseEvent* e, bool down) {
+        ULONG msg = 0;
+        if (e->button() == Qt::LeftButton) msg = down ? WM_BUTTON1DOWN : WM_BUTTON1UP;
+        if (e->button() == Qt::RightButton) msg = down ? WM_BUTTON2DOWN : WM_BUTTON2UP;
+        if (!msg || !hwnd()) {
+            e->ignore();
+            return;
+        }
+        const QPoint at = e->position().toPoint();
+        WinPostMsg(hwnd(), msg, MPFROM2SHORT(static_cast<USHORT>(at.x()), static_cast<USHORT>(FlipRow(at.y(), height()))),
+                   nullptr);
+        e->accept();
+    }
+
+    void answerDrag(QDragMoveEvent* e) {
+        if (OfferDrag(this, e->position().toPoint(), e->mimeData())) {
+            e->acceptProposedAction();
+        } else {
+            e->ignore();
+        }
+    }
+
+    QImage image_;
+    bool dialog_;
+    DialogBorder* border_ = nullptr;
+};
+
+ImageWindow* ImageWindowOf(QWidget* w) { return dynamic_cast<ImageWindow*>(w); }
+
+bool IsDialogFrame(QWidget* w) {
+    ImageWindow* frame = ImageWindowOf(w);
+    return frame && frame->isDialog();
+}
+
+QImage* ImageOf(ImageWindow* w) { return &w->image(); }
+
+void ImageChanged(ImageWindow* w, const QRect& area) { w->update(area); }
+
+HWND TopDialogAt(QWidget* w) {
+    HWND dialog = 0;
+    for (; w; w = w->parentWidget()) {
+        if (IsDialogFrame(w) && PresentedOf(w)->hwnd()) dialog = PresentedOf(w)->hwnd();
+    }
+    return dialog;
+}
+
+// A top-level frame: decorations from its frame flags, title, icon, and a
+// transient parent for an owner, so that the window manager keeps it above.
+QWidget* CreateFrame(const WindowInfo& info, QWidget* parent) {
+    auto* frame = new ImageWindow(info, parent);
+    if (parent) return frame;
+    Qt::WindowFlags flags = (info.frameFlags & FCF_TASKLIST) ? Qt::Window : Qt::Dialog;
+    if (info.frameFlags & FCF_TITLEBAR) {
+        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        if (info.frameFlags & FCF_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        if (info.frameFlags & FCF_MINBUTTON) flags |= Qt::WindowMinimizeButtonHint;
+        if (info.frameFlags & FCF_MAXBUTTON) flags |= Qt::WindowMaximizeButtonHint;
+    } else {
+        flags |= Qt::FramelessWindowHint;
+    }
+    frame->setWindowFlags(flags);
+    frame->setWindowTitle(FromUtf8(info.text));
+    if (info.frameFlags & (FCF_TASKLIST | FCF_ICON)) frame->setWindowIcon(ProgramIcon());
+    if (info.style & FS_SYSMODAL) frame->setWindowModality(Qt::ApplicationModal);
+    frame->setFont(DialogFont());
+    frame->setAcceptDrops(true);
+    if (QWidget* owner = WidgetOf(info.hwndOwner)) {
+        QWidget* ownerTop = owner->window();
+        ownerTop->winId();
+        frame->winId();
+        if (frame->windowHandle() && ownerTop->windowHandle()) {
+            frame->windowHandle()->setTransientParent(ownerTop->windowHandle());
+        }
+    }
+    return frame;
+}
+
+// Frames carry no behaviour of their own here: a dialog's frame has its
+// dialog procedure, and a plain frame gets the default handling.
+MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) { return WinDefWindowProc(hwnd, msg, mp1, mp2); }
+
+}  // namespace plat::qt

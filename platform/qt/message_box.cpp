@@ -1,0 +1,110 @@
+// Message boxes: the caption as title, the text's lines, the buttons of the
+// style and no icon. The box runs as a nested loop that keeps the program's
+// messages going; Escape answers with the box's "no" button.
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QWindow>
+
+#include <map>
+#include <vector>
+
+#include "platform/qt/module.h"
+#include "platform/qt/qt_presenter.h"
+
+namespace plat::qt {
+
+namespace {
+
+struct ButtonDef {
+    const char* text;
+    ULONG answer;
+    QMessageBox::ButtonRole role;
+};
+
+std::vector<ButtonDef> ButtonsOf(ULONG style) {
+    switch (style & 0x000F) {
+        case MB_OKCANCEL:
+            return {{"OK", MBID_OK, QMessageBox::AcceptRole}, {"Cancel", MBID_CANCEL, QMessageBox::RejectRole}};
+        case MB_YESNO:
+            return {{"Yes", MBID_YES, QMessageBox::YesRole}, {"No", MBID_NO, QMessageBox::NoRole}};
+        default:
+            return {{"OK", MBID_OK, QMessageBox::AcceptRole}};
+    }
+}
+
+// A top-level window of the module stays above its owner's window.
+void KeepAbove(QWidget* dialog, HWND hwndOwner) {
+    QWidget* owner = WidgetOf(hwndOwner);
+    if (!owner) {
+        dialog->setWindowModality(Qt::ApplicationModal);
+        return;
+    }
+    QWidget* ownerTop = owner->window();
+    ownerTop->winId();
+    dialog->winId();
+    if (dialog->windowHandle() && ownerTop->windowHandle()) {
+        dialog->windowHandle()->setTransientParent(ownerTop->windowHandle());
+    }
+    dialog->setWindowModality(Qt::WindowModal);
+}
+
+}  // namespace
+
+void KeepDialogAbove(QWidget* dialog, HWND hwndOwner) { KeepAbove(dialog, hwndOwner); }
+
+ULONG QtPresenter::messageBox(HWND hwndOwner, const char* text, const char* caption, ULONG style) {
+    QMessageBox box;
+    box.setWindowTitle(QString::fromUtf8(caption));
+    box.setTextFormat(Qt::PlainText);
+    box.setText(QString::fromUtf8(text));
+    box.setIcon(QMessageBox::NoIcon);
+    std::map<QAbstractButton*, ULONG> answers;
+    const std::vector<ButtonDef> defs = ButtonsOf(style);
+    for (const ButtonDef& def : defs) answers[box.addButton(QString::fromUtf8(def.text), def.role)] = def.answer;
+    auto buttonFor = [&](ULONG answer) -> QAbstractButton* {
+        for (const auto& [button, value] : answers) {
+            if (value == answer) return button;
+        }
+        return nullptr;
+    };
+    box.setDefaultButton(static_cast<QPushButton*>(buttonFor(defs.front().answer)));
+    QAbstractButton* escape = buttonFor(defs.back().answer);
+    box.setEscapeButton(escape);
+    KeepAbove(&box, hwndOwner);
+
+    ULONG answer = answers[escape];
+    bool answeredByTest = false;
+    if (messageBoxHook_) {
+        // The test answers once the box shows and what was pending meanwhile
+        // has been handled, as a user would.
+        const std::string textCopy = text ? text : "";
+        const std::string captionCopy = caption ? caption : "";
+        QMetaObject::invokeMethod(
+            &box,
+            [&, textCopy, captionCopy] {
+                pump_->dispatchNow();
+                const ULONG choice =
+                    messageBoxHook_ ? messageBoxHook_(textCopy.c_str(), captionCopy.c_str(), style, messageBoxUser_)
+                                    : answers[escape];
+                if (QAbstractButton* button = buttonFor(choice)) {
+                    button->click();
+                } else {
+                    answer = choice;
+                    answeredByTest = true;
+                    box.done(0);
+                }
+            },
+            Qt::QueuedConnection);
+    }
+    pump_->runNested([&] { box.exec(); });
+    if (!answeredByTest) {
+        auto it = answers.find(box.clickedButton());
+        if (it != answers.end()) answer = it->second;
+    }
+    return answer;
+}
+
+void QtPresenter::alarm(ULONG) { QApplication::beep(); }
+
+}  // namespace plat::qt

@@ -1,0 +1,290 @@
+// WC_NOTEBOOK: pages behind major tabs, each page showing a page window (a
+// dialog) over the page colour, with a status line and page buttons.
+//
+// The current page's window is told when it stops being the page the user
+// works on (WM_ACTIVATE FALSE) and when it becomes it again (TRUE): when the
+// page is turned, and when the focus leaves the notebook for another window
+// of the dialog (the OK button) or comes back, so that a page stores its
+// values before OK acts on them.
+#include <QLabel>
+#include <QPointer>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <map>
+
+#include "platform/qt/module.h"
+
+namespace plat::qt {
+
+namespace {
+
+class TabBar : public QTabBar {
+public:
+    explicit TabBar(QWidget* parent) : QTabBar(parent) {}
+
+    void setTabSize(const QSize& size) {
+        tabSize_ = size;
+        updateGeometry();
+        update();
+    }
+
+protected:
+    QSize tabSizeHint(int index) const override {
+        return tabSize_.isValid() ? tabSize_ : QTabBar::tabSizeHint(index);
+    }
+    QSize minimumTabSizeHint(int index) const override {
+        return tabSize_.isValid() ? tabSize_ : QTabBar::minimumTabSizeHint(index);
+    }
+
+private:
+    QSize tabSize_;
+};
+
+QTabWidget::TabPosition TabPositionOf(ULONG style) {
+    if (style & BKS_MAJORTABBOTTOM) return QTabWidget::South;
+    if (style & BKS_MAJORTABLEFT) return QTabWidget::West;
+    if (style & BKS_MAJORTABTOP) return QTabWidget::North;
+    return QTabWidget::East;
+}
+
+class Notebook : public QTabWidget, public Presented {
+public:
+    Notebook(const WindowInfo& info, QWidget* parent) : QTabWidget(parent), Presented(info.hwnd) {
+        tabs_ = new TabBar(this);
+        setTabBar(tabs_);
+        setTabPosition(TabPositionOf(info.style));
+        tabs_->setFocusPolicy((info.style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
+        tabs_->setDrawBase(true);
+
+        auto* buttons = new QWidget(this);
+        auto* row = new QHBoxLayout(buttons);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        previous_ = pageButton(Qt::LeftArrow, -1);
+        next_ = pageButton(Qt::RightArrow, +1);
+        row->addWidget(previous_);
+        row->addWidget(next_);
+        setCornerWidget(buttons, tabPosition() == South ? Qt::BottomRightCorner : Qt::TopRightCorner);
+
+        connect(this, &QTabWidget::currentChanged, this, [this](int index) { turned(index); });
+    }
+
+    ULONG insertPage(ULONG reference, USHORT style, USHORT order) {
+        const ULONG id = nextId_++;
+        Page& page = pages_[id];
+        page.container = new QWidget;
+        page.container->setAutoFillBackground(true);
+        if (pageColor_.isValid()) paint(page.container);
+        page.layout = new QVBoxLayout(page.container);
+        page.layout->setContentsMargins(0, 0, 0, 0);
+        page.layout->setSpacing(0);
+        page.autoSize = style & BKA_AUTOPAGESIZE;
+        if (style & BKA_STATUSTEXTON) {
+            page.status = new QLabel(page.container);
+            page.status->setTextFormat(Qt::PlainText);
+            page.layout->addWidget(page.status, 0, Qt::AlignBottom);
+        }
+        int at = count();
+        if (order & BKA_FIRST) at = 0;
+        if (const Page* ref = find(reference); ref && !(order & (BKA_FIRST | BKA_LAST))) at = indexOf(ref->container) + 1;
+        insertTab(at, page.container, QString());
+        return id;
+    }
+
+    bool turnTo(ULONG id) {
+        const Page* page = find(id);
+        if (!page) return false;
+        setCurrentWidget(page->container);
+        return true;
+    }
+
+    bool setDimensions(USHORT cx, USHORT cy, ULONG which) {
+        if (which == BKA_MAJORTAB) {
+            tabs_->setTabSize(QSize(cx, cy));
+        } else if (which == BKA_PAGEBUTTON) {
+            previous_->setFixedSize(cx, cy);
+            next_->setFixedSize(cx, cy);
+        } else if (which != BKA_MINORTAB) {
+            return false;
+        }
+        return true;
+    }
+
+    bool setPageData(ULONG id, ULONG data) {
+        Page* page = find(id);
+        if (page) page->data = data;
+        return page != nullptr;
+    }
+
+    bool setPageWindow(ULONG id, HWND hwnd) {
+        Page* page = find(id);
+        QWidget* w = WidgetOf(hwnd);
+        WindowInfo info;
+        if (!page || !w || !plat::QueryWindowInfo(hwnd, info)) return false;
+        page->window = hwnd;
+        page->widget = w;
+        ClearPlacement(w);
+        w->setParent(page->container);
+        if (page->autoSize) {
+            w->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+            page->layout->insertWidget(0, w, 1);
+            page->layout->activate();
+        } else {
+            w->move(0, 0);
+        }
+        w->setVisible(info.style & WS_VISIBLE);
+        WinInvalidateRect(hwnd, nullptr, TRUE);
+        return true;
+    }
+
+    bool setStatusText(ULONG id, const char* text) {
+        Page* page = find(id);
+        if (!page) return false;
+        if (page->status) page->status->setText(QString::fromUtf8(text ? text : ""));
+        return true;
+    }
+
+    bool setTabTextOf(ULONG id, const char* text) {
+        Page* page = find(id);
+        if (!page) return false;
+        setTabText(indexOf(page->container), QString::fromUtf8(text ? text : "").replace(u'&', u"&&"));
+        return true;
+    }
+
+    // Colours here are 0xRRGGBB.
+    bool setColors(ULONG color, ULONG area) {
+        if (area != BKA_BACKGROUNDPAGECOLOR) return false;
+        pageColor_ = Rgb(color);
+        for (auto& [id, page] : pages_) paint(page.container);
+        return true;
+    }
+
+    void focusLeft() { deactivate(); }
+
+    void focusReturned() {
+        const ULONG id = currentId();
+        const Page* page = find(id);
+        if (page && alive(*page) && active_ != id) {
+            active_ = id;
+            WinSendMsg(page->window, WM_ACTIVATE, MPFROMSHORT(TRUE), MPFROMHWND(page->window));
+        }
+    }
+
+private:
+    struct Page {
+        QWidget* container = nullptr;
+        QVBoxLayout* layout = nullptr;
+        QLabel* status = nullptr;
+        HWND window = 0;
+        QPointer<QWidget> widget;
+        ULONG data = 0;
+        bool autoSize = false;
+    };
+
+    QToolButton* pageButton(Qt::ArrowType arrow, int step) {
+        auto* button = new QToolButton;
+        button->setArrowType(arrow);
+        button->setAutoRaise(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setFixedSize(20, 20);
+        connect(button, &QToolButton::clicked, this, [this, step] {
+            const int to = currentIndex() + step;
+            if (to >= 0 && to < count()) setCurrentIndex(to);
+        });
+        return button;
+    }
+
+    void paint(QWidget* container) const {
+        QPalette pal = container->palette();
+        pal.setColor(QPalette::Window, pageColor_);
+        container->setPalette(pal);
+    }
+
+    Page* find(ULONG id) {
+        auto it = pages_.find(id);
+        return it == pages_.end() ? nullptr : &it->second;
+    }
+
+    ULONG currentId() const {
+        for (const auto& [id, page] : pages_) {
+            if (page.container == currentWidget()) return id;
+        }
+        return 0;
+    }
+
+    // A page window that was destroyed meanwhile gets nothing (its handle
+    // may name another window by now).
+    static bool alive(const Page& page) {
+        return page.window && page.widget && PresentedOf(page.widget) &&
+               PresentedOf(page.widget)->hwnd() == page.window;
+    }
+
+    void deactivate() {
+        const Page* page = find(active_);
+        active_ = 0;
+        if (page && alive(*page)) WinSendMsg(page->window, WM_ACTIVATE, MPFROMSHORT(FALSE), MPFROMHWND(page->window));
+    }
+
+    void turned(int) {
+        deactivate();
+        focusReturned();
+    }
+
+    TabBar* tabs_ = nullptr;
+    QToolButton* previous_ = nullptr;
+    QToolButton* next_ = nullptr;
+    std::map<ULONG, Page> pages_;
+    ULONG nextId_ = 1;
+    QColor pageColor_;
+    ULONG active_ = 0;  // the page whose window last got WM_ACTIVATE(TRUE)
+};
+
+Notebook* NotebookHolding(QWidget* w) {
+    for (; w; w = w->parentWidget()) {
+        if (auto* notebook = dynamic_cast<Notebook*>(w)) return notebook;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+QWidget* CreateNotebook(const WindowInfo& info, QWidget* parent) { return new Notebook(info, parent); }
+
+void NotebookFocusChanged(QWidget* old, QWidget* now) {
+    Notebook* from = NotebookHolding(old);
+    Notebook* to = NotebookHolding(now);
+    if (from == to) return;
+    if (from && now) from->focusLeft();
+    if (to) to->focusReturned();
+}
+
+MRESULT NotebookProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    auto* notebook = dynamic_cast<Notebook*>(WidgetOf(hwnd));
+    if (!notebook) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    switch (msg) {
+        case BKM_INSERTPAGE:
+            return MRFROMLONG(notebook->insertPage(LONGFROMMP(mp1), SHORT1FROMMP(mp2), SHORT2FROMMP(mp2)));
+        case BKM_TURNTOPAGE:
+            return MRFROMLONG(notebook->turnTo(LONGFROMMP(mp1)) ? TRUE : FALSE);
+        case BKM_SETDIMENSIONS:
+            return MRFROMLONG(notebook->setDimensions(SHORT1FROMMP(mp1), SHORT2FROMMP(mp1), SHORT1FROMMP(mp2)) ? TRUE
+                                                                                                              : FALSE);
+        case BKM_SETPAGEDATA:
+            return MRFROMLONG(notebook->setPageData(LONGFROMMP(mp1), LONGFROMMP(mp2)) ? TRUE : FALSE);
+        case BKM_SETPAGEWINDOWHWND:
+            return MRFROMLONG(notebook->setPageWindow(LONGFROMMP(mp1), HWNDFROMMP(mp2)) ? TRUE : FALSE);
+        case BKM_SETSTATUSLINETEXT:
+            return MRFROMLONG(notebook->setStatusText(LONGFROMMP(mp1), static_cast<const char*>(mp2)) ? TRUE : FALSE);
+        case BKM_SETTABTEXT:
+            return MRFROMLONG(notebook->setTabTextOf(LONGFROMMP(mp1), static_cast<const char*>(mp2)) ? TRUE : FALSE);
+        case BKM_SETNOTEBOOKCOLORS:
+            return MRFROMLONG(notebook->setColors(LONGFROMMP(mp1), LONGFROMMP(mp2)) ? TRUE : FALSE);
+        default:
+            return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+}
+
+}  // namespace plat::qt

@@ -1,0 +1,83 @@
+// The Qt implementation of plat::Presenter. Its calls are spread over the
+// module's files by concern: windows (qt_presenter.cpp), painting and
+// bitmaps (painting.cpp), modal boxes (message_box.cpp, file_dialog.cpp),
+// moving frames (frame_tracking.cpp), drops (drag_drop.cpp) and the test
+// hooks (test_input.cpp).
+#pragma once
+
+#include <QPointer>
+
+#include <memory>
+#include <unordered_set>
+
+#include "platform/presenter.h"
+#include "platform/qt/event_pump.h"
+
+class QApplication;
+
+namespace plat::qt {
+
+class InputTracker;
+struct PaintSpace;
+
+class QtPresenter final : public Presenter {
+public:
+    QtPresenter();
+    ~QtPresenter() override;
+
+    bool open(std::string& error) override;
+
+    void pumpEvents(int timeoutMs) override;
+    void wake() override;
+
+    void windowCreated(const WindowInfo& w) override;
+    void windowDestroyed(HWND hwnd) override;
+    void windowChanged(const WindowInfo& w, ULONG changes) override;
+    void trackFrame(HWND hwndFrame) override;
+    HWND focusWindow() override;
+    void setFocus(HWND hwnd) override;
+
+    HPS getPS(HWND hwnd, const RECTL* clip) override;
+    void releasePS(HPS hps) override;
+    void fillRect(HPS hps, const RECTL& rcl, LONG color) override;
+    void drawBitmap(HPS hps, HBITMAP hbm, const RECTL* src, const POINTL& dst) override;
+    LONG drawText(HPS hps, const char* text, LONG cch, const RECTL& rcl, LONG fore, LONG back,
+                  ULONG flags) override;
+    void setColor(HPS hps, LONG color) override;
+    void setCurrentPosition(HPS hps, const POINTL& ptl) override;
+    void line(HPS hps, const POINTL& ptl) override;
+    HBITMAP loadBitmap(const BITMAP_RESOURCE& res) override;
+
+    ULONG messageBox(HWND hwndOwner, const char* text, const char* caption, ULONG style) override;
+    bool fileDialog(HWND hwndOwner, const FILEDLG& fd, std::vector<std::string>& chosen) override;
+    void alarm(ULONG type) override;
+
+    void testMouse(HWND hwnd, ULONG button, LONG x, LONG y, bool down) override;
+    void testKey(HWND hwnd, USHORT vkey, CHAR ch) override;
+    bool testDrop(HWND hwnd, const std::vector<std::string>& paths, const char* mime, const char* data) override;
+    bool testGrab(HWND hwnd, ULONG* pixels, LONG cx, LONG cy) override;
+    bool testBitmapSize(HBITMAP hbm, LONG& cx, LONG& cy) override;
+    bool testBitmapPixels(HBITMAP hbm, ULONG* pixels, LONG cx, LONG cy) override;
+    void testSetMessageBoxHook(PFNTESTMSGBOX pfn, void* user) override;
+    void testSetFileDlgHook(PFNTESTFILEDLG pfn, void* user) override;
+
+    EventPump& pump() { return *pump_; }
+
+private:
+    PaintSpace* findPS(HPS hps);
+
+    QApplication* app_ = nullptr;
+    std::unique_ptr<EventPump> pump_;
+    std::unique_ptr<InputTracker> tracker_;
+    std::unordered_set<PaintSpace*> spaces_;
+    PFNTESTMSGBOX messageBoxHook_ = nullptr;
+    void* messageBoxUser_ = nullptr;
+    PFNTESTFILEDLG fileDlgHook_ = nullptr;
+    void* fileDlgUser_ = nullptr;
+};
+
+// Activates a top-level window; where no window manager exists (the
+// offscreen platform) at once, so that the focus follows without a wait.
+void ActivateWindow(QWidget* top);
+
+}  // namespace plat::qt

@@ -1,0 +1,153 @@
+// The binding of widgets to windows, geometry conversion, fonts, colours and
+// bitmaps for the module's widgets.
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QScreen>
+#include <QVariant>
+
+#include <cstdlib>
+
+#include "platform/qt/module.h"
+
+namespace plat::qt {
+
+namespace {
+
+constexpr char kPlacement[] = "tdPlacement";
+constexpr char kNaturalSize[] = "tdNaturalSize";
+
+}  // namespace
+
+Presented* PresentedOf(QWidget* w) { return dynamic_cast<Presented*>(w); }
+
+QWidget* WidgetOf(HWND hwnd) {
+    if (!hwnd) return nullptr;
+    return static_cast<QWidget*>(plat::Presentation(hwnd));
+}
+
+HWND WindowAt(QWidget* w) {
+    for (; w; w = w->parentWidget()) {
+        if (Presented* p = PresentedOf(w); p && p->hwnd()) return p->hwnd();
+    }
+    return 0;
+}
+
+QString FromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+QRect ToQt(const RECTL& r, int height) {
+    return QRect(r.xLeft, height - r.yTop, r.xRight - r.xLeft, r.yTop - r.yBottom);
+}
+
+int ScreenHeight() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return 0;
+    const QRect desk = screen->virtualGeometry();
+    return desk.y() + desk.height();
+}
+
+void SetPlacement(QWidget* w, const WindowInfo& info) {
+    w->setProperty(kPlacement, QRect(info.x, info.y, info.cx, info.cy));
+}
+
+void ClearPlacement(QWidget* w) { w->setProperty(kPlacement, QVariant()); }
+
+// A widget may show at a size of its own (a static bitmap shows its
+// bitmap's size), still anchored at its lower left corner.
+void PlaceInParent(QWidget* w) {
+    const QVariant placement = w->property(kPlacement);
+    QWidget* parent = w->parentWidget();
+    if (!placement.isValid() || !parent) return;
+    const QRect r = placement.toRect();
+    const QVariant natural = w->property(kNaturalSize);
+    const QSize size = natural.isValid() ? natural.toSize() : r.size();
+    w->setGeometry(r.x(), parent->height() - r.y() - size.height(), size.width(), size.height());
+}
+
+void PlaceChildren(QWidget* parent) {
+    for (QObject* child : parent->children()) {
+        if (child->isWidgetType()) PlaceInParent(static_cast<QWidget*>(child));
+    }
+}
+
+void PlaceOnScreen(QWidget* w, const WindowInfo& info) {
+    w->setFixedSize(info.cx, info.cy);
+    w->move(info.x, ScreenHeight() - info.y - info.cy);
+}
+
+QFont DialogFont() {
+    static const QFont font = [] {
+        QFont f = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+        f.setPointSize(9);
+        return f;
+    }();
+    return font;
+}
+
+QFont FontFromName(const char* name) {
+    QFont font = DialogFont();
+    if (!name) return font;
+    char* end = nullptr;
+    const long points = std::strtol(name, &end, 10);
+    if (end == name || points <= 0 || points > 200) return font;
+    const QString face = QString::fromUtf8(*end == '.' ? end + 1 : end).trimmed();
+    if (!face.isEmpty() && face.compare(u"Helv", Qt::CaseInsensitive) != 0 &&
+        face.compare(u"Helvetica", Qt::CaseInsensitive) != 0) {
+        font.setFamily(face);
+    }
+    font.setPointSize(static_cast<int>(points));
+    return font;
+}
+
+void ApplyPresParams(QWidget* w, const WindowInfo& info) {
+    const bool drawsItself = ImageWindowOf(w) != nullptr;
+    for (const PRESPARAM_DEF& pp : info.presParams) {
+        switch (pp.id) {
+            case PP_FONTNAMESIZE:
+                if (pp.pszValue) w->setFont(FontFromName(pp.pszValue));
+                break;
+            case PP_FOREGROUNDCOLOR: {
+                QPalette pal = w->palette();
+                for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+                    pal.setColor(role, Rgb(pp.ulValue));
+                }
+                w->setPalette(pal);
+                break;
+            }
+            case PP_BACKGROUNDCOLOR: {
+                if (drawsItself) break;
+                QPalette pal = w->palette();
+                for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button}) {
+                    pal.setColor(role, Rgb(pp.ulValue));
+                }
+                w->setPalette(pal);
+                w->setAutoFillBackground(true);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+}
+
+QImage ResourceBitmap(const std::string& text) {
+    if (text.size() < 2 || text[0] != '#') return QImage();
+    char* end = nullptr;
+    const unsigned long id = std::strtoul(text.c_str() + 1, &end, 10);
+    if (*end != '\0') return QImage();
+    const QImage* image = BitmapImage(GpiLoadBitmap(0, 0, static_cast<ULONG>(id), 0, 0));
+    return image ? *image : QImage();
+}
+
+void SetNaturalSize(QWidget* w, const QSize& size) {
+    w->setProperty(kNaturalSize, size.isValid() ? QVariant(size) : QVariant());
+}
+
+void NotifyOwner(HWND hwnd, USHORT code) {
+    const HWND owner = WinQueryWindow(hwnd, QW_OWNER);
+    if (!owner || owner == HWND_DESKTOP) return;
+    const USHORT id = WinQueryWindowUShort(hwnd, QWS_ID);
+    WinSendMsg(owner, WM_CONTROL, MPFROM2SHORT(id, code), MPFROMHWND(hwnd));
+}
+
+}  // namespace plat::qt

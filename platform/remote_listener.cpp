@@ -1,0 +1,328 @@
+// Receiving messages from other processes: one thread polls the process's
+// socket and every open connection. A complete, acceptable request is handed
+// to the window's thread like any cross-thread send; the listener goes on
+// serving other connections and answers when the procedure has returned.
+//
+// Nothing from outside is trusted: peers must be this user, a connection
+// gets a short deadline to deliver exactly one fixed-size frame, and only
+// messages from WM_USER on, to top-level windows, with mp2 below 0x10000 and
+// mp1 either 0 or a given block that holds a zero byte at or after the
+// offset, are delivered.
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/kernel.h"
+#include "platform/remote_protocol.h"
+#include "platform/shared_memory_internal.h"
+#include "platform/window.h"
+#include "platform/window_core.h"
+
+namespace plat::core {
+
+namespace {
+
+using namespace remote;
+
+// More simultaneous connections than a jukebox ever gets; beyond this, new
+// ones are closed at once.
+constexpr size_t kMaxConnections = 32;
+
+struct Connection {
+    int fd = -1;
+    int64_t readDeadline = 0;
+    std::array<char, sizeof(Request)> frame{};
+    size_t got = 0;
+    int blockFd = -1;
+    bool dispatched = false;
+    void* block = nullptr;  // the mapped view, released once answered
+};
+
+bool PeerHungUp(int fd) {
+    pollfd p{fd, POLLRDHUP, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR));
+}
+
+class Listener {
+public:
+    Listener(int listenFd, int eventFd) : listenFd_(listenFd), eventFd_(eventFd) {}
+
+    [[noreturn]] void Run() {
+        for (;;) {
+            std::vector<pollfd> fds{{listenFd_, POLLIN, 0}, {eventFd_, POLLIN, 0}};
+            std::vector<uint64_t> ids;
+            int64_t nextDeadline = -1;
+            for (const auto& [id, c] : conns_) {
+                // A connection whose request is being handled is left alone:
+                // the handling thread itself checks that the sender still
+                // waits.
+                if (c.dispatched) continue;
+                fds.push_back({c.fd, POLLIN, 0});
+                ids.push_back(id);
+                if (nextDeadline < 0 || c.readDeadline < nextDeadline) nextDeadline = c.readDeadline;
+            }
+            const int timeout = nextDeadline < 0 ? -1 : static_cast<int>(std::max<int64_t>(0, nextDeadline - MonotonicMs()));
+            if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) continue;
+            if (fds[1].revents & POLLIN) FinishCompleted();
+            if (fds[0].revents & POLLIN) AcceptAll();
+            for (size_t i = 0; i < ids.size(); ++i) {
+                if (fds[i + 2].revents) ReadFrom(ids[i]);
+            }
+            DropExpired();
+        }
+    }
+
+    // Runs on the thread that completed the send.
+    void Completed(uint64_t id, const PendingSend& send) {
+        Reply reply{kReplyMagic, kDelivered, 0};
+        if (send.delivered) {
+            reply.result = reinterpret_cast<uintptr_t>(send.result);
+        } else {
+            reply.status = send.error == PMERR_NO_REPLY ? kDropped : kNoWindow;
+        }
+        {
+            std::lock_guard<std::mutex> lock(doneMutex_);
+            done_.emplace_back(id, reply);
+        }
+        const uint64_t one = 1;
+        [[maybe_unused]] ssize_t n = write(eventFd_, &one, sizeof one);
+    }
+
+private:
+    void AcceptAll() {
+        for (;;) {
+            const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (fd < 0) return;
+            ucred peer{};
+            socklen_t len = sizeof peer;
+            if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &len) != 0 || peer.uid != geteuid() ||
+                conns_.size() >= kMaxConnections) {
+                close(fd);
+                continue;
+            }
+            Connection c;
+            c.fd = fd;
+            c.readDeadline = MonotonicMs() + kReadTimeoutMs;
+            conns_.emplace(nextId_++, c);
+        }
+    }
+
+    void ReadFrom(uint64_t id) {
+        Connection& c = conns_.at(id);
+        // One byte more than a frame, so that an oversized one shows.
+        char buffer[sizeof(Request) + 1];
+        iovec iov{buffer, sizeof(Request) + 1 - c.got};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 4)];
+        msghdr msg{};
+        msg.msg_iov = &iov;
+        msg.msg_iovlen = 1;
+        msg.msg_control = control;
+        msg.msg_controllen = sizeof control;
+        const ssize_t n = recvmsg(c.fd, &msg, MSG_CMSG_CLOEXEC | MSG_DONTWAIT);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+        bool bad = n <= 0 || (msg.msg_flags & MSG_CTRUNC);
+        for (cmsghdr* h = CMSG_FIRSTHDR(&msg); h; h = CMSG_NXTHDR(&msg, h)) {
+            if (h->cmsg_level != SOL_SOCKET || h->cmsg_type != SCM_RIGHTS) continue;
+            const size_t count = (h->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+            for (size_t i = 0; i < count; ++i) {
+                int fd;
+                std::memcpy(&fd, CMSG_DATA(h) + i * sizeof(int), sizeof fd);
+                if (c.blockFd < 0 && !bad) {
+                    c.blockFd = fd;
+                } else {
+                    close(fd);
+                    bad = true;
+                }
+            }
+        }
+        if (bad || c.got + static_cast<size_t>(n) > sizeof(Request)) {
+            Drop(id);
+            return;
+        }
+        std::memcpy(c.frame.data() + c.got, buffer, static_cast<size_t>(n));
+        c.got += static_cast<size_t>(n);
+        if (c.got == sizeof(Request)) Dispatch(id);
+    }
+
+    void Dispatch(uint64_t id) {
+        Connection& c = conns_.at(id);
+        Request req;
+        std::memcpy(&req, c.frame.data(), sizeof req);
+        if (req.magic != kRequestMagic || req.version != kVersion || req.hasBlock > 1 ||
+            (req.hasBlock == 1) != (c.blockFd >= 0)) {
+            Drop(id);
+            return;
+        }
+        if (MonotonicMs() > req.deadlineMs) {
+            Answer(id, Reply{kReplyMagic, kDropped, 0});
+            return;
+        }
+        if (req.msg < WM_USER || req.mp2 >= 0x10000 || (!req.hasBlock && req.mp1 != 0)) {
+            Answer(id, Reply{kReplyMagic, kRefused, 0});
+            return;
+        }
+        void* mp1 = nullptr;
+        if (req.hasBlock) {
+            mp1 = MapBlock(c, req.blockOffset);
+            if (!mp1) {
+                Answer(id, Reply{kReplyMagic, kRefused, 0});
+                return;
+            }
+        }
+        auto send = std::make_shared<PendingSend>();
+        send->hwnd = req.hwnd;
+        send->msg = req.msg;
+        send->mp1 = mp1;
+        send->mp2 = reinterpret_cast<MPARAM>(static_cast<uintptr_t>(req.mp2));
+        const int fd = c.fd;
+        const int64_t deadline = req.deadlineMs;
+        send->stillWanted = [fd, deadline] { return MonotonicMs() <= deadline && !PeerHungUp(fd); };
+        send->onDone = [this, id](PendingSend& s) { Completed(id, s); };
+        {
+            std::lock_guard<std::mutex> lock(TheState().mutex);
+            Window* w = FindLocked(req.hwnd);
+            if (!w || !IsTopLevelLocked(*w) || !w->queue->alive) {
+                send = nullptr;
+            } else {
+                c.dispatched = true;
+                w->queue->sent.push_back(send);
+                NotifyLocked(*w->queue);
+            }
+        }
+        if (!send) Answer(id, Reply{kReplyMagic, kNoWindow, 0});
+    }
+
+    // Maps the attached block and checks that a string starting at offset
+    // ends inside it. The descriptor passes to the mapping either way.
+    static void* MapBlock(Connection& c, uint64_t offset) {
+        struct stat st {};
+        const int fd = c.blockFd;
+        c.blockFd = -1;
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || offset >= static_cast<uint64_t>(st.st_size)) {
+            close(fd);
+            return nullptr;
+        }
+        const size_t size = static_cast<size_t>(st.st_size);
+        void* view = AdoptReceivedBlock(fd, static_cast<size_t>(offset));
+        if (!view) return nullptr;
+        if (!std::memchr(view, 0, size - static_cast<size_t>(offset))) {
+            DosFreeMem(view);
+            return nullptr;
+        }
+        c.block = view;
+        return view;
+    }
+
+    void FinishCompleted() {
+        uint64_t count;
+        [[maybe_unused]] ssize_t n = read(eventFd_, &count, sizeof count);
+        std::vector<std::pair<uint64_t, Reply>> done;
+        {
+            std::lock_guard<std::mutex> lock(doneMutex_);
+            done.swap(done_);
+        }
+        for (const auto& [id, reply] : done) Answer(id, reply);
+    }
+
+    // The block is released before the answer, so a sender that hears back
+    // knows the receiver holds nothing of it.
+    void Answer(uint64_t id, const Reply& reply) {
+        auto it = conns_.find(id);
+        if (it == conns_.end()) return;
+        if (it->second.block) DosFreeMem(it->second.block);
+        it->second.block = nullptr;
+        [[maybe_unused]] ssize_t n = send(it->second.fd, &reply, sizeof reply, MSG_NOSIGNAL | MSG_DONTWAIT);
+        Drop(id);
+    }
+
+    void Drop(uint64_t id) {
+        auto it = conns_.find(id);
+        if (it == conns_.end()) return;
+        Connection& c = it->second;
+        if (c.blockFd >= 0) close(c.blockFd);
+        if (c.block) DosFreeMem(c.block);
+        close(c.fd);
+        conns_.erase(it);
+    }
+
+    void DropExpired() {
+        const int64_t now = MonotonicMs();
+        std::vector<uint64_t> expired;
+        for (const auto& [id, c] : conns_) {
+            if (!c.dispatched && c.readDeadline <= now) expired.push_back(id);
+        }
+        for (uint64_t id : expired) Drop(id);
+    }
+
+    const int listenFd_;
+    const int eventFd_;
+    std::map<uint64_t, Connection> conns_;
+    uint64_t nextId_ = 1;
+    std::mutex doneMutex_;
+    std::vector<std::pair<uint64_t, Reply>> done_;
+};
+
+std::string& SocketFile() {
+    static std::string* path = new std::string;
+    return *path;
+}
+
+void RemoveSocketFile() { unlink(SocketFile().c_str()); }
+
+// The socket, bound and listening; -1 when it cannot be made.
+int OpenListeningSocket(const std::string& path) {
+    sockaddr_un addr;
+    socklen_t len;
+    int dirFd;
+    if (path.empty() || !MakeAddress(path, addr, len, dirFd)) return -1;
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    bool ok = fd >= 0;
+    if (ok) {
+        // A file left by an earlier process with this pid is stale.
+        unlink(path.c_str());
+        ok = bind(fd, reinterpret_cast<const sockaddr*>(&addr), len) == 0 && listen(fd, 16) == 0;
+    }
+    if (dirFd >= 0) close(dirFd);
+    if (!ok && fd >= 0) close(fd);
+    return ok ? fd : -1;
+}
+
+}  // namespace
+
+void StartListener() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const std::string path = SocketPath(static_cast<PID>(getpid()));
+        const int listenFd = OpenListeningSocket(path);
+        const int eventFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (listenFd < 0 || eventFd < 0) {
+            std::fprintf(stderr,
+                         "tunedeck: cannot open the message socket %s; other starts of Tunedeck cannot reach this "
+                         "one. Check that the runtime directory is yours and writable.\n",
+                         path.empty() ? "(no runtime directory)" : path.c_str());
+            if (listenFd >= 0) close(listenFd);
+            if (eventFd >= 0) close(eventFd);
+            return;
+        }
+        SocketFile() = path;
+        std::atexit(RemoveSocketFile);
+        // Lives as long as the process, like the socket.
+        auto* listener = new Listener(listenFd, eventFd);
+        std::thread([listener] { listener->Run(); }).detach();
+    });
+}
+
+}  // namespace plat::core

@@ -1,0 +1,13 @@
+// What the file services need of the sessions. Inside the layer only.
+#pragma once
+
+#include <sys/types.h>
+
+#include <vector>
+
+namespace plat {
+
+// The process groups of the sessions whose program still runs.
+std::vector<pid_t> LiveSessionGroups();
+
+}  // namespace plat

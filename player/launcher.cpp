@@ -1,0 +1,187 @@
+#include "player/launcher.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "app/Tunedeck.h"
+#include "app/globals.h"
+#include "queue/controller.h"
+#include "queue/song_list.h"
+#include "settings/settings.h"
+#include "ui/display/info_zone.h"
+
+std::atomic<ULONG> pidSession{0};
+std::atomic<bool> fStopAsked{false};
+
+namespace {
+
+constexpr char CAPTION_ERROR[] = "Tunedeck: Error!";
+constexpr char CAPTION_WARNING[] = "Tunedeck: Warning!";
+constexpr char TEXT_NO_PLAYER[] =
+    "No Player specfied for this file type.\nClick Setup to associate a player to this file type.";
+constexpr char TEXT_NOT_FOUND[] = "File not found..";
+constexpr char TEXT_QUOTE[] =
+    "Can't hand this file to its player!\nIts name holds a double quote (\"). Rename the file, then queue it "
+    "again.";
+constexpr char TEXT_NO_PLAYER_DIR[] = "Can't find player!\nHave you deleted one of the players?";
+constexpr char TEXT_NO_QUEUE[] =
+    "Can't wait for the player!\nIts termination queue could not be made. Close Tunedeck and start it again.";
+constexpr char TEXT_START_FAILED[] = "Error starting a new process!\nThe following DLL or EXE was not found!\n\n";
+
+// What a start needs of the chosen player, copied under the players lock.
+struct PLAYER_COPY {
+    std::string player;
+    std::string path;
+    std::string params;
+};
+
+HWND MainWindow() { return *SharedHwnd; }
+
+void ShowBox(const char* pszText, const char* pszCaption) {
+    WinMessageBox(HWND_DESKTOP, MainWindow(), pszText, pszCaption, 0, MB_OK | MB_NOICON | MB_MOVEABLE);
+}
+
+void SetSong(const char* pszSong, const char* pszPlayer) {
+    WinSendMsg(WinWindowFromID(MainWindow(), ID_INFOZONE), WM_IZ_SETSONG, MPFROMP(pszSong), MPFROMP(pszPlayer));
+}
+
+// The first player whose extension list holds the song's extension: its
+// last dot after the entry's first character and all that follows, upper
+// case. An entry without such a dot has no player.
+bool FindPlayer(const std::string& entry, PLAYER_COPY& found) {
+    size_t i = entry.size();
+    while (i > 0 && entry[i] != '.') --i;
+    if (i == 0) return false;
+    std::string key = entry.substr(i);
+    for (char& c : key) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    LockPlayers();
+    const PROG_DATA* p = PlayersInfo;
+    while (p && !(p->pszExtentions && std::strstr(p->pszExtentions, key.c_str()))) p = p->next;
+    if (p) {
+        found.player = p->pszPlayer ? p->pszPlayer : "";
+        found.path = p->pszPath ? p->pszPath : "";
+        found.params.assign(p->szParams, strnlen(p->szParams, sizeof p->szParams));
+    }
+    UnlockPlayers();
+    return p != nullptr;
+}
+
+// Whether the song's file is there, in the current directory or in its own
+// directory (dir, with its trailing '/'; empty for a bare file name, which
+// is looked for in the current directory only). The search reads ';' as a
+// separator of directories, so a directory holding one is checked apart.
+bool SongFileFound(const std::string& dir, const char* pszName) {
+    const bool fSearchable = dir.find(';') == std::string::npos;
+    std::vector<char> found(CCHMAXPATH + dir.size() + std::strlen(pszName) + 2);
+    if (DosSearchPath(SEARCH_CUR_DIRECTORY, fSearchable ? dir.c_str() : "", pszName,
+                      reinterpret_cast<PBYTE>(found.data()), static_cast<ULONG>(found.size())) == NO_ERROR) {
+        return true;
+    }
+    if (fSearchable) return false;
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(dir + pszName, ec);
+    return std::filesystem::exists(status) && !std::filesystem::is_directory(status);
+}
+
+// Starts the player and waits for its session's end. Returns having shown
+// its box when something fails.
+void StartAndWait(const PLAYER_COPY& player, const std::string& path) {
+    HQUEUE hqTerm = NULLHANDLE;
+    if (DosCreateQueue(&hqTerm, QUE_FIFO | QUE_NOCONVERT_ADDRESS, TD_TERM_QUEUE) != NO_ERROR) {
+        ShowBox(TEXT_NO_QUEUE, CAPTION_ERROR);
+        return;
+    }
+    const std::string program = player.path + "/" + player.player;
+    // The quote opens a run to the end of the line: the path stays one
+    // argument, blanks and all.
+    const std::string inputs = player.params + " \"" + path;
+    std::vector<char> loadError(std::max<size_t>(CCHMAXPATH, program.size() + 1), '\0');
+
+    STARTDATA StartData{};
+    StartData.Length = sizeof StartData;
+    StartData.Related = SSF_RELATED_CHILD;
+    StartData.FgBg = SSF_FGBG_BACK;
+    StartData.TraceOpt = SSF_TRACEOPT_NONE;
+    StartData.PgmTitle = player.player.c_str();
+    StartData.PgmName = program.c_str();
+    StartData.PgmInputs = inputs.c_str();
+    StartData.TermQ = TD_TERM_QUEUE;
+    StartData.Environment = nullptr;
+    StartData.InheritOpt = SSF_INHERTOPT_PARENT;
+    StartData.SessionType = SSF_TYPE_DEFAULT;
+    StartData.IconFile = nullptr;
+    StartData.PgmHandle = 0;
+    StartData.PgmControl = SSF_CONTROL_MINIMIZE;
+    StartData.ObjectBuffer = loadError.data();
+    StartData.ObjectBuffLen = static_cast<ULONG>(loadError.size());
+
+    ULONG idSession = 0;
+    PID pid = 0;
+    if (DosStartSession(&StartData, &idSession, &pid) != NO_ERROR) {
+        DosCloseQueue(hqTerm);
+        // A start that names nothing still names the program it tried.
+        const std::string text = TEXT_START_FAILED + (loadError[0] ? std::string(loadError.data()) : program);
+        ShowBox(text.c_str(), CAPTION_ERROR);
+        return;
+    }
+    pidSession = idSession;
+    if (fStopAsked) DosStopSession(STOP_SESSION_SPECIFIED, idSession);
+
+    REQUESTDATA request{};
+    ULONG cbData = 0;
+    PVOID pData = nullptr;
+    BYTE bPriority = 0;
+    DosReadQueue(hqTerm, &request, &cbData, &pData, 0, DCWW_WAIT, &bPriority, NULLHANDLE);
+    if (pData) DosFreeMem(pData);
+    DosCloseQueue(hqTerm);
+}
+
+void PlayEntry(const std::string& entry) {
+    // The plain path: the entry without its leading quote.
+    const std::string path = entry.empty() ? entry : entry.substr(1);
+    const char* pszName = FNOnly(path.c_str());
+    const std::string dir = path.substr(0, static_cast<size_t>(pszName - path.c_str()));
+
+    PLAYER_COPY player;
+    if (!FindPlayer(entry, player)) {
+        SetSong(pszName, nullptr);
+        ShowBox(TEXT_NO_PLAYER, CAPTION_WARNING);
+        return;
+    }
+    if (!SongFileFound(dir, pszName)) {
+        SetSong(pszName, nullptr);
+        ShowBox(TEXT_NOT_FOUND, CAPTION_ERROR);
+        return;
+    }
+    // A quote would end the song's argument early and let the rest of the
+    // name pass as options of the player.
+    if (path.find('"') != std::string::npos) {
+        SetSong(pszName, nullptr);
+        ShowBox(TEXT_QUOTE, CAPTION_ERROR);
+        return;
+    }
+    SetSong(pszName, player.player.c_str());
+    if (DosSetCurrentDir(player.path.empty() ? "/" : player.path.c_str()) != NO_ERROR) {
+        ShowBox(TEXT_NO_PLAYER_DIR, CAPTION_ERROR);
+        return;
+    }
+    StartAndWait(player, path);
+}
+
+}  // namespace
+
+void NewSong(void* pszFile_in) {
+    const std::string entry = static_cast<const char*>(pszFile_in);
+    const HAB habLauncher = WinInitialize(0);
+    const HMQ hmq = WinCreateMsgQueue(habLauncher, 0);
+    PlayEntry(entry);
+    WinDestroyMsgQueue(hmq);
+    WinTerminate(habLauncher);
+    WinPostMsg(MainWindow(), WM_SONGDONE, 0, 0);
+}

@@ -1,0 +1,249 @@
+#include "queue/controller.h"
+
+#include <string>
+
+#include "app/Tunedeck.h"
+#include "player/launcher.h"
+#include "settings/settings.h"
+#include "ui/display/info_zone.h"
+
+ULONG Status = QSTAT_EMPTY;
+LIST_DATA* pSongList = nullptr;
+LIST_DATA* pCurSong = nullptr;
+SHORT sQueSize = 0;
+SHORT sQueCur = 0;
+
+namespace {
+
+constexpr char CAPTION_ERROR[] = "Tunedeck: Error!";
+constexpr char TEXT_NO_THREAD[] =
+    "Can't start the song!\nNo thread could be made for its player. Close some programs, then press Play.";
+
+// A launcher has been started and has not reported its end yet. A start
+// asked for meanwhile waits for that report (QSTAT_SWITCHING), so that only
+// one launcher runs at a time.
+bool fLauncherRunning = false;
+
+// The entry string handed to the running launcher, which copies it when it
+// begins. The queue may free its own node before then; this copy is replaced
+// only by the next start, which comes after the launcher has reported.
+std::string szLaunchedEntry;
+
+void SendDisplay(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    WinSendMsg(WinWindowFromID(hwnd, ID_INFOZONE), msg, mp1, mp2);
+}
+
+void SendQueCur(HWND hwnd) { SendDisplay(hwnd, WM_IZ_SETQUECUR, MPFROMSHORT(static_cast<USHORT>(sQueCur)), 0); }
+
+void SendQueTot(HWND hwnd) { SendDisplay(hwnd, WM_IZ_SETQUETOT, MPFROMSHORT(static_cast<USHORT>(sQueSize)), 0); }
+
+// The display's text for a song: the file-name part of its path, without
+// the entry's leading quote even when the path has no directory part.
+void SendSongText(HWND hwnd, const LIST_DATA* pSong) {
+    const char* pszPath = pSong->pszFile[0] ? pSong->pszFile + 1 : pSong->pszFile;
+    SendDisplay(hwnd, WM_IZ_SETSONG, MPFROMP(FNOnly(pszPath)), 0);
+}
+
+SHORT PositionOf(const LIST_DATA* pSong) {
+    SHORT sPos = 1;
+    for (const LIST_DATA* p = rootSong; p && p != pSong; p = p->Next) ++sPos;
+    return sPos;
+}
+
+// Asks the running session to end. fStopAsked also reaches a launcher whose
+// session is still starting, so that this request is not lost.
+void StopTheSession() {
+    fStopAsked = true;
+    if (ULONG idSession = pidSession) DosStopSession(STOP_SESSION_SPECIFIED, idSession);
+}
+
+void StartLauncherFailed(HWND hwnd) {
+    pCurSong = pSongList;
+    pSongList = nullptr;
+    Status = QSTAT_STOPPED;
+    SendQueCur(hwnd);
+    SendDisplay(hwnd, WM_IZ_STOPPED, 0, 0);
+    SendSongText(hwnd, pCurSong);
+    // The state is whole before the box: its loop may run further commands.
+    WinMessageBox(HWND_DESKTOP, hwnd, TEXT_NO_THREAD, CAPTION_ERROR, 0, MB_OK | MB_NOICON | MB_MOVEABLE);
+}
+
+void* CommonEnding(HWND hwnd) {
+    SendQueTot(hwnd);
+    if (!pSongList) return nullptr;
+    if (Status == QSTAT_SWITCHING) {
+        StopTheSession();
+        return nullptr;
+    }
+    if (Status != QSTAT_STOPPED) return nullptr;
+    if (fLauncherRunning) {
+        // The launcher of a stopped song has not reported yet: hold the start
+        // until it does, as a pending switch.
+        pCurSong = pSongList;
+        Status = QSTAT_SWITCHING;
+        StopTheSession();
+        return nullptr;
+    }
+    szLaunchedEntry = pSongList->pszFile;
+    fStopAsked = false;
+    TID tid = 0;
+    if (DosCreateThread(&tid, NewSong, const_cast<char*>(szLaunchedEntry.c_str()), CREATE_READY, 8192) !=
+        NO_ERROR) {
+        StartLauncherFailed(hwnd);
+        return nullptr;
+    }
+    fLauncherRunning = true;
+    SendQueCur(hwnd);
+    Status = QSTAT_PLAYING;
+    pCurSong = pSongList;
+    return nullptr;
+}
+
+void* AddSong(HWND hwnd, const char* pszNewSong) {
+    if (!pszNewSong) return nullptr;
+    if (GenOptions.fNewAction == 0) {
+        SLDeleteAll();
+        sQueSize = 0;
+        sQueCur = 0;
+        SLAppend(pszNewSong);
+        pSongList = nullptr;
+        if (Status == QSTAT_PLAYING || Status == QSTAT_SWITCHING) {
+            // The new song replaces the one playing or about to play.
+            sQueCur = 1;
+            pSongList = pCurSong = rootSong;
+            Status = QSTAT_SWITCHING;
+        } else if (Status == QSTAT_STOPPED) {
+            sQueCur = 1;
+            pCurSong = rootSong;
+        }
+    } else if (Status == QSTAT_SWITCHING) {
+        // The pending song stays pending and keeps its position: an inserted
+        // song goes right after it, so it is the one that plays next.
+        if (GenOptions.fNewAction == 2) {
+            SLInsert(pszNewSong, pSongList);
+        } else {
+            SLAppend(pszNewSong);
+        }
+    } else {
+        // Any value other than 2 appends, which loses no queued song.
+        if (GenOptions.fNewAction == 2) {
+            SLInsert(pszNewSong, pCurSong);
+        } else {
+            SLAppend(pszNewSong);
+        }
+        pSongList = nullptr;
+    }
+    ++sQueSize;
+    if (Status == QSTAT_EMPTY) {
+        ++sQueCur;
+        Status = QSTAT_STOPPED;
+        pSongList = rootSong;
+        if (!GenOptions.fAutoPlay) {
+            pCurSong = pSongList;
+            SendQueCur(hwnd);
+            SendQueTot(hwnd);
+            SendDisplay(hwnd, WM_IZ_STOPPED, 0, 0);
+            SendSongText(hwnd, pCurSong);
+            return nullptr;
+        }
+    }
+    return CommonEnding(hwnd);
+}
+
+void* StopSong(HWND hwnd) {
+    StopTheSession();
+    if (Status == QSTAT_PLAYING || Status == QSTAT_SWITCHING) {
+        if (Status == QSTAT_SWITCHING) sQueCur = PositionOf(pCurSong);
+        SendDisplay(hwnd, WM_IZ_STOPPED, 0, 0);
+        pSongList = nullptr;
+        Status = QSTAT_STOPPED;
+    } else {
+        SLDeleteAll();
+        Status = QSTAT_EMPTY;
+        pCurSong = pSongList = nullptr;
+        sQueSize = sQueCur = 0;
+        SendDisplay(hwnd, WM_IZ_SETSONG, 0, 0);
+        SendQueCur(hwnd);
+        SendQueTot(hwnd);
+    }
+    return CommonEnding(hwnd);
+}
+
+// Next (step +1) and Previous (step -1). While switching, the step is taken
+// from the pending song, so that the position stays on it.
+void* StepSong(HWND hwnd, int step) {
+    LIST_DATA* pFrom = Status == QSTAT_SWITCHING ? pSongList : pCurSong;
+    if (!pFrom) return nullptr;
+    LIST_DATA* pTo = step > 0 ? pFrom->Next : pFrom->Previous;
+    if (!pTo) return nullptr;
+    if (Status == QSTAT_STOPPED) {
+        pCurSong = pTo;
+        sQueCur += step;
+        SendQueCur(hwnd);
+        SendSongText(hwnd, pCurSong);
+        return nullptr;
+    }
+    pSongList = pTo;
+    sQueCur += step;
+    Status = QSTAT_SWITCHING;
+    return CommonEnding(hwnd);
+}
+
+void* PlaySong(HWND hwnd) {
+    if (Status != QSTAT_STOPPED) return nullptr;
+    pSongList = pCurSong;
+    return CommonEnding(hwnd);
+}
+
+void* SongEnded(HWND hwnd) {
+    fLauncherRunning = false;
+    switch (Status) {
+        case QSTAT_PLAYING:
+            Status = QSTAT_STOPPED;
+            if (pCurSong->Next) {
+                pSongList = pCurSong->Next;
+                ++sQueCur;
+                return CommonEnding(hwnd);
+            }
+            SLDeleteAll();
+            Status = QSTAT_EMPTY;
+            sQueSize = sQueCur = 0;
+            pSongList = pCurSong = nullptr;
+            StopTheSession();
+            SendDisplay(hwnd, WM_IZ_SETSONG, 0, 0);
+            SendQueCur(hwnd);
+            return CommonEnding(hwnd);
+        case QSTAT_SWITCHING:
+            Status = QSTAT_STOPPED;
+            return CommonEnding(hwnd);
+        case QSTAT_STOPPED:
+            pSongList = nullptr;
+            return CommonEnding(hwnd);
+        default:
+            return CommonEnding(hwnd);
+    }
+}
+
+}  // namespace
+
+void* LoadSongList(HWND hwnd, const char* pszNewSong, ULONG cmd) {
+    switch (cmd) {
+        case QCMD_ADD:
+            return AddSong(hwnd, pszNewSong);
+        case QCMD_STOP:
+            return StopSong(hwnd);
+        case QCMD_NEXT:
+            return StepSong(hwnd, +1);
+        case QCMD_PREV:
+            return StepSong(hwnd, -1);
+        case QCMD_ENDED:
+            return SongEnded(hwnd);
+        case QCMD_PLAY:
+            return PlaySong(hwnd);
+        case QCMD_CURRENT:
+            return pCurSong ? pCurSong->pszFile : nullptr;
+        default:
+            // No sender uses any other code.
+            return nullptr;
+    }
+}

@@ -1,0 +1,63 @@
+#include "queue/song_list.h"
+
+#include <cstring>
+
+LIST_DATA* rootSong = nullptr;
+
+namespace {
+
+LIST_DATA* NewNode(const char* pszNewSong) {
+    size_t cb = std::strlen(pszNewSong) + 1;
+    auto* pNode = new LIST_DATA{};
+    pNode->pszFile = new char[cb];
+    std::memcpy(pNode->pszFile, pszNewSong, cb);
+    return pNode;
+}
+
+}  // namespace
+
+void SLAppend(const char* pszNewSong) {
+    LIST_DATA* pNode = NewNode(pszNewSong);
+    if (!rootSong) {
+        rootSong = pNode;
+        return;
+    }
+    LIST_DATA* pTail = rootSong;
+    while (pTail->Next) pTail = pTail->Next;
+    pNode->Previous = pTail;
+    pTail->Next = pNode;
+}
+
+void SLInsert(const char* pszNewSong, LIST_DATA* CurSong) {
+    // Without a node to follow, a song still must not be lost: it goes last.
+    if (!rootSong || !CurSong) {
+        SLAppend(pszNewSong);
+        return;
+    }
+    LIST_DATA* pNode = NewNode(pszNewSong);
+    pNode->Previous = CurSong;
+    pNode->Next = CurSong->Next;
+    if (CurSong->Next) CurSong->Next->Previous = pNode;
+    CurSong->Next = pNode;
+}
+
+void SLDeleteAll() {
+    LIST_DATA* pNode = rootSong;
+    while (pNode) {
+        LIST_DATA* pNext = pNode->Next;
+        delete[] pNode->pszFile;
+        delete pNode;
+        pNode = pNext;
+    }
+    rootSong = nullptr;
+}
+
+char* FNOnly(char* pszPath) {
+    char* pszSlash = std::strrchr(pszPath, '/');
+    return pszSlash ? pszSlash + 1 : pszPath;
+}
+
+const char* FNOnly(const char* pszPath) {
+    const char* pszSlash = std::strrchr(pszPath, '/');
+    return pszSlash ? pszSlash + 1 : pszPath;
+}

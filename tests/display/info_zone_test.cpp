@@ -1,0 +1,343 @@
+// The information display's states, read back from the screen: what each
+// message draws at once, what the ticks of the injected clock draw, and what
+// only a repaint shows.
+#include <string>
+#include <vector>
+
+#include "app/Tunedeck.h"
+#include "tests/display/ui_harness.h"
+#include "tests/support/test_support.h"
+#include "ui/display/info_zone.h"
+
+namespace {
+
+using uitest::Image;
+
+// The display's layout (left, bottom, right, top).
+constexpr RECTL kSong = {3, 35, 310, 58};
+constexpr RECTL kPlayer = {3, 3, 160, 25};
+constexpr RECTL kLabel = {162, 18, 212, 28};
+constexpr RECTL kColon = {258, 3, 268, 28};
+constexpr RECTL kMin10 = {216, 3, 237, 28};
+constexpr RECTL kMin01 = {237, 3, 258, 28};
+constexpr RECTL kSec10 = {268, 3, 289, 28};
+constexpr RECTL kSec01 = {289, 3, 310, 28};
+constexpr RECTL kQueCur = {162, 3, 182, 16};
+constexpr RECTL kSlash = {182, 3, 192, 16};
+constexpr RECTL kQueTot = {192, 3, 212, 16};
+const std::vector<RECTL> kTime = {kColon, kMin10, kMin01, kSec10, kSec01};
+
+constexpr ULONG kBlack = 0xFF000000;
+constexpr ULONG kWhite = 0xFFFFFFFF;
+constexpr ULONG kDarkGray = 0xFF808080;
+
+// Glyph resources.
+constexpr ULONG kPlaying = 8027, kStopped = 8028, kNoStatus = 8031;
+constexpr ULONG kColonLit = 8003, kColonUnlit = 8004, kSlashGlyph = 8005;
+constexpr ULONG kLargeBlank = 8006, kLargeZero = 8030, kSmallBlank = 8016;
+ULONG LargeDigit(int d) { return d == 0 ? kLargeZero : 8016 - d; }
+ULONG SmallDigit(int d) { return 8026 - d; }
+
+std::vector<RECTL> With(std::vector<RECTL> a, const std::vector<RECTL>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+class Display : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_hwndHost = uitest::CreateHost(330, 110);
+        ASSERT_NE(m_hwndHost, NULLHANDLE);
+        m_hwndDisplay = CreateDisplay(INFOZONE_CLASS);
+        ASSERT_NE(m_hwndDisplay, NULLHANDLE);
+        // As the main window does at its initialisation.
+        WinInvalidateRect(m_hwndHost, nullptr, TRUE);
+        uitest::Settle();
+    }
+    void TearDown() override {
+        uitest::WatchTimer(NULLHANDLE);
+        uitest::OnHostMessage(nullptr);
+        WinDestroyWindow(m_hwndHost);
+    }
+
+    HWND CreateDisplay(const char* pszClass) {
+        m_t0 = uitest::Now();
+        HWND hwnd = WinCreateWindow(m_hwndHost, pszClass, nullptr, WS_VISIBLE, 6, 42, 313, 62, m_hwndHost,
+                                    HWND_TOP, ID_INFOZONE, nullptr, nullptr);
+        uitest::WatchTimer(hwnd);
+        return hwnd;
+    }
+
+    // The k-th tick of the display's timer since its creation.
+    void Tick(int k) { uitest::TickAt(m_t0 + 1000 * static_cast<uint64_t>(k)); }
+
+    // Covers the display with a marker colour, so that what a message draws
+    // stands out from what it leaves alone.
+    Image Marked() {
+        uitest::Fill(m_hwndDisplay, CLR_PINK);
+        return uitest::Grab(m_hwndDisplay);
+    }
+
+    void Send(ULONG msg, MPARAM mp1 = nullptr, MPARAM mp2 = nullptr) { WinSendMsg(m_hwndDisplay, msg, mp1, mp2); }
+    void SetSong(const char* pszSong, const char* pszPlayer) {
+        Send(WM_IZ_SETSONG, MPFROMP(pszSong), MPFROMP(pszPlayer));
+    }
+
+    // The text as WinDrawText draws it, red on black, in the rectangle of a
+    // display-sized canvas.
+    Image TextAsDrawn(const char* pszText, const RECTL& rcl) {
+        HWND hwndHost = uitest::CreateHost(320, 70);
+        HWND hwndCanvas = uitest::CreateCanvas(hwndHost, 0, 0, 313, 62);
+        uitest::Settle();
+        uitest::Fill(hwndCanvas, CLR_BLACK);
+        HPS hps = WinGetPS(hwndCanvas);
+        RECTL r = rcl;
+        WinDrawText(hps, -1, pszText, &r, CLR_RED, CLR_BLACK, DT_ERASERECT);
+        WinReleasePS(hps);
+        Image img = uitest::Grab(hwndCanvas);
+        WinDestroyWindow(hwndHost);
+        return img;
+    }
+
+    void ExpectTexts(const Image& img, const char* pszSong, const char* pszPlayer) {
+        EXPECT_TRUE(uitest::SameInside(img, TextAsDrawn(pszSong, kSong), kSong)) << "song text " << pszSong;
+        EXPECT_TRUE(uitest::SameInside(img, TextAsDrawn(pszPlayer, kPlayer), kPlayer))
+            << "player text " << pszPlayer;
+    }
+
+    // Large glyph resources for the four time places, or blanks.
+    void ExpectTime(const Image& img, ULONG idMin10, ULONG idMin01, ULONG idSec10, ULONG idSec01, ULONG idColon) {
+        EXPECT_TRUE(uitest::ShowsAt(img, uitest::ResourceImage(idMin10), 216, 3)) << "tens of minutes";
+        EXPECT_TRUE(uitest::ShowsAt(img, uitest::ResourceImage(idMin01), 237, 3)) << "minutes";
+        EXPECT_TRUE(uitest::ShowsAt(img, uitest::ResourceImage(idColon), 258, 3)) << "colon";
+        EXPECT_TRUE(uitest::ShowsAt(img, uitest::ResourceImage(idSec10), 268, 3)) << "tens of seconds";
+        EXPECT_TRUE(uitest::ShowsAt(img, uitest::ResourceImage(idSec01), 289, 3)) << "seconds";
+    }
+    void ExpectBlankTime(const Image& img) {
+        ExpectTime(img, kLargeBlank, kLargeBlank, kLargeBlank, kLargeBlank, kColonUnlit);
+    }
+    void ExpectLabel(const Image& img, ULONG idLabel) {
+        EXPECT_TRUE(uitest::ShowsAt(img, uitest::ResourceImage(idLabel), 162, 18)) << "status label";
+    }
+    void ExpectCounters(const Image& img, ULONG idCur10, ULONG idCur01, ULONG idTot10, ULONG idTot01) {
+        EXPECT_TRUE(uitest::ShowsAt(img, uitest::ResourceImage(idCur10), 162, 3)) << "position tens";
+        EXPECT_TRUE(uitest::ShowsAt(img, uitest::ResourceImage(idCur01), 172, 3)) << "position ones";
+        EXPECT_TRUE(uitest::ShowsAt(img, uitest::ResourceImage(kSlashGlyph), 182, 3)) << "slash";
+        EXPECT_TRUE(uitest::ShowsAt(img, uitest::ResourceImage(idTot10), 192, 3)) << "length first place";
+        EXPECT_TRUE(uitest::ShowsAt(img, uitest::ResourceImage(idTot01), 202, 3)) << "length second place";
+    }
+    // A whole painted panel: the sunken border, and black wherever nothing
+    // is drawn.
+    void ExpectPanel(const Image& img) {
+        EXPECT_TRUE(uitest::AllInside(img, {1, 0, 312, 1}, kWhite)) << "bottom edge";
+        EXPECT_TRUE(uitest::AllInside(img, {312, 0, 313, 61}, kWhite)) << "right edge";
+        EXPECT_TRUE(uitest::AllInside(img, {0, 61, 313, 62}, kDarkGray)) << "top edge";
+        EXPECT_TRUE(uitest::AllInside(img, {0, 0, 1, 62}, kDarkGray)) << "left edge";
+        Image black = img;
+        std::fill(black.px.begin(), black.px.end(), kBlack);
+        EXPECT_TRUE(uitest::SameOutside(black, img,
+                                        With({kSong, kPlayer, kLabel, kQueCur, kSlash, kQueTot, {0, 0, 313, 1},
+                                              {312, 0, 313, 62}, {0, 61, 313, 62}, {0, 0, 1, 62}},
+                                             kTime)));
+    }
+
+    uitest::Watchdog m_watchdog;
+    HWND m_hwndHost = NULLHANDLE;
+    HWND m_hwndDisplay = NULLHANDLE;
+    uint64_t m_t0 = 0;
+};
+
+TEST_F(Display, ShowsTheIdlePictureAfterItsFirstPaint) {
+    const Image img = uitest::Grab(m_hwndDisplay);
+    ExpectPanel(img);
+    ExpectTexts(img, IZ_IDLE_TITLE, IZ_IDLE_CREDIT);
+    ExpectLabel(img, kNoStatus);
+    ExpectCounters(img, kSmallBlank, kSmallBlank, kSmallBlank, kSmallBlank);
+    ExpectBlankTime(img);
+
+    // Idle, the clock does not run.
+    const Image before = Marked();
+    Tick(1);
+    Tick(2);
+    EXPECT_TRUE(uitest::SameOutside(before, uitest::Grab(m_hwndDisplay), {}));
+}
+
+TEST_F(Display, StartedSongShowsZeroAtTheSecondTickAndCountsOn) {
+    Image before = Marked();
+    SetSong("song.mp3", "fake player");
+    Image img = uitest::Grab(m_hwndDisplay);
+    ExpectLabel(img, kPlaying);
+    ExpectBlankTime(img);
+    ExpectTexts(img, "song.mp3", "fake player");
+    EXPECT_TRUE(uitest::SameOutside(before, img, With({kLabel, kSong, kPlayer}, kTime)));
+
+    before = Marked();
+    Tick(1);
+    EXPECT_TRUE(uitest::SameOutside(before, uitest::Grab(m_hwndDisplay), {})) << "the first tick draws nothing";
+
+    before = Marked();
+    Tick(2);
+    img = uitest::Grab(m_hwndDisplay);
+    ExpectTime(img, kLargeBlank, LargeDigit(0), LargeDigit(0), LargeDigit(0), kColonLit);
+    EXPECT_TRUE(uitest::SameOutside(before, img, kTime));
+
+    before = Marked();
+    Tick(3);
+    img = uitest::Grab(m_hwndDisplay);
+    ExpectTime(img, kLargeBlank, LargeDigit(0), LargeDigit(0), LargeDigit(1), kColonUnlit);
+    EXPECT_TRUE(uitest::SameOutside(before, img, kTime));
+}
+
+TEST_F(Display, TextWithoutPlayerKeepsTheTimeRunningAndEmptiesThePlayerArea) {
+    SetSong("first.mp3", "fake player");
+    Tick(1);
+    Tick(2);
+    Tick(3);
+
+    const Image before = Marked();
+    SetSong("second.mp3", nullptr);
+    Image img = uitest::Grab(m_hwndDisplay);
+    ExpectLabel(img, kPlaying);
+    EXPECT_TRUE(uitest::AllInside(img, kPlayer, kBlack)) << "player area";
+    ExpectTexts(img, "second.mp3", "");
+    EXPECT_TRUE(uitest::SameOutside(before, img, With({kLabel, kSong, kPlayer}, kTime)));
+
+    Tick(4);
+    ExpectTime(uitest::Grab(m_hwndDisplay), kLargeBlank, LargeDigit(0), LargeDigit(0), LargeDigit(2), kColonLit);
+}
+
+TEST_F(Display, StoppedShowsAtTheRepaintAndStopsTheClock) {
+    Send(WM_IZ_SETQUECUR, MPFROMLONG(2));
+    Send(WM_IZ_SETQUETOT, MPFROMLONG(3));
+    SetSong("song.mp3", "fake player");
+    Tick(1);
+    Tick(2);
+
+    // The display's class paints at once when it is invalidated.
+    Send(WM_IZ_STOPPED);
+    Image img = uitest::Grab(m_hwndDisplay);
+    ExpectPanel(img);
+    ExpectLabel(img, kStopped);
+    ExpectBlankTime(img);
+    ExpectTexts(img, "song.mp3", "fake player");
+    ExpectCounters(img, kSmallBlank, SmallDigit(2), SmallDigit(3), kSmallBlank);
+
+    const Image before = Marked();
+    Tick(3);
+    Tick(4);
+    EXPECT_TRUE(uitest::SameOutside(before, uitest::Grab(m_hwndDisplay), {})) << "ticks after the stop";
+}
+
+TEST_F(Display, StoppedDrawsNothingBeforeThePaint) {
+    WinDestroyWindow(m_hwndDisplay);
+    m_hwndDisplay = CreateDisplay(uitest::kDeferredDisplayClass);
+    ASSERT_NE(m_hwndDisplay, NULLHANDLE);
+    uitest::Settle();
+    SetSong("song.mp3", "fake player");
+    Tick(1);
+    Tick(2);
+
+    const Image before = Marked();
+    Send(WM_IZ_STOPPED);
+    EXPECT_TRUE(uitest::SameOutside(before, uitest::Grab(m_hwndDisplay), {}));
+
+    uitest::Settle();
+    const Image img = uitest::Grab(m_hwndDisplay);
+    ExpectPanel(img);
+    ExpectLabel(img, kStopped);
+    ExpectBlankTime(img);
+}
+
+TEST_F(Display, ShorterTextLeavesNothingOfALongerOne) {
+    SetSong("A long song title that runs well past the end of the panel, WWWWWWWWWW.mp3",
+            "A player with a long name, WWWWWWWW");
+    SetSong("i.mp3", "p");
+    ExpectTexts(uitest::Grab(m_hwndDisplay), "i.mp3", "p");
+}
+
+TEST_F(Display, CountersDrawAtOnceAndAtEveryPaint) {
+    Image before = Marked();
+    Send(WM_IZ_SETQUECUR, MPFROMLONG(0x10005));  // only the low 16 bits count
+    Image img = uitest::Grab(m_hwndDisplay);
+    EXPECT_TRUE(uitest::ShowsAt(img, uitest::ResourceImage(kSmallBlank), 162, 3));
+    EXPECT_TRUE(uitest::ShowsAt(img, uitest::ResourceImage(SmallDigit(5)), 172, 3));
+    EXPECT_TRUE(uitest::SameOutside(before, img, {kQueCur}));
+
+    before = Marked();
+    Send(WM_IZ_SETQUETOT, MPFROMLONG(12));
+    img = uitest::Grab(m_hwndDisplay);
+    EXPECT_TRUE(uitest::ShowsAt(img, uitest::ResourceImage(SmallDigit(1)), 192, 3));
+    EXPECT_TRUE(uitest::ShowsAt(img, uitest::ResourceImage(SmallDigit(2)), 202, 3));
+    EXPECT_TRUE(uitest::SameOutside(before, img, {kQueTot}));
+
+    Marked();
+    WinInvalidateRect(m_hwndDisplay, nullptr, FALSE);
+    uitest::Settle();
+    img = uitest::Grab(m_hwndDisplay);
+    ExpectPanel(img);
+    ExpectCounters(img, kSmallBlank, SmallDigit(5), SmallDigit(1), SmallDigit(2));
+}
+
+TEST_F(Display, IdleTextsComeBackAndTheClockStops) {
+    SetSong("song.mp3", "fake player");
+    Tick(1);
+    Tick(2);
+    SetSong(nullptr, nullptr);
+    Image img = uitest::Grab(m_hwndDisplay);
+    ExpectLabel(img, kNoStatus);
+    ExpectBlankTime(img);
+    ExpectTexts(img, IZ_IDLE_TITLE, IZ_IDLE_CREDIT);
+
+    const Image before = Marked();
+    Tick(3);
+    EXPECT_TRUE(uitest::SameOutside(before, uitest::Grab(m_hwndDisplay), {}));
+}
+
+TEST_F(Display, PassesPressesAndDropsToItsParent) {
+    struct Seen {
+        HWND hwnd;
+        ULONG msg;
+        std::vector<std::string> names;
+    };
+    std::vector<Seen> seen;
+    uitest::OnHostMessage([&seen](HWND hwnd, ULONG msg, MPARAM mp1, MPARAM) {
+        Seen s{hwnd, msg, {}};
+        if (msg == DM_DROP) {
+            PDRAGINFO pdinfo = static_cast<PDRAGINFO>(mp1);
+            for (ULONG i = 0; i < DrgQueryDragitemCount(pdinfo); ++i) {
+                const DRAGITEM* pditem = DrgQueryDragitemPtr(pdinfo, i);
+                char szDir[CCHMAXPATH], szName[CCHMAXPATH];
+                DrgQueryStrName(pditem->hstrContainerName, sizeof szDir, szDir);
+                DrgQueryStrName(pditem->hstrSourceName, sizeof szName, szName);
+                s.names.push_back(std::string(szDir) + szName);
+            }
+        }
+        seen.push_back(s);
+    });
+
+    for (ULONG button : {1u, 2u}) {
+        SCOPED_TRACE(testing::Message() << "button " << button);
+        seen.clear();
+        PlatTestMouseDown(m_hwndDisplay, button, 20, 20);
+        uitest::DispatchUntil([&seen] { return !seen.empty(); });
+        PlatTestMouseUp(m_hwndDisplay, button, 20, 20);
+        uitest::Settle();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].hwnd, m_hwndHost);
+        EXPECT_EQ(seen[0].msg, button == 1 ? ULONG(WM_BUTTON1DOWN) : ULONG(WM_BUTTON2DOWN));
+    }
+
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(m_hwndDisplay, DM_DRAGOVER, nullptr, nullptr)), 0xBFFF0001u);
+    seen.clear();
+    const std::string a = tdtest::WriteFile(tdtest::Scratch("songs/a.mp3"), "a");
+    const std::string b = tdtest::WriteFile(tdtest::Scratch("songs/b.ogg"), "b");
+    PCSZ paths[] = {a.c_str(), b.c_str()};
+    EXPECT_TRUE(PlatTestDropFiles(m_hwndDisplay, paths, 2));
+    uitest::DispatchUntil([&seen] { return !seen.empty(); });
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].hwnd, m_hwndHost);
+    EXPECT_EQ(seen[0].msg, ULONG(DM_DROP));
+    EXPECT_EQ(seen[0].names, (std::vector<std::string>{a, b}));
+}
+
+}  // namespace

@@ -1,0 +1,323 @@
+#include "tests/display/ui_harness.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "app/globals.h"
+#include "resources/resources.h"
+#include "ui/display/info_zone.h"
+
+namespace uitest {
+
+const char* const kPlainClass = "UiTestPlain";
+const char* const kDeferredDisplayClass = "UiTestDeferredInfoZone";
+
+namespace {
+
+const char* const kFlushClass = "UiTestFlush";
+constexpr ULONG WM_WAKE = WM_USER + 700;
+constexpr ULONG kFlushTimer = 77;
+
+std::atomic<uint64_t> g_clock{1'000'000};
+uint64_t ClockFn() { return g_clock.load(); }
+
+HWND g_hwndFlush = NULLHANDLE;
+bool g_quit = false;
+HWND g_hwndWatched = NULLHANDLE;
+int g_ticks = 0;
+std::function<void(HWND, ULONG, MPARAM, MPARAM)> g_hostHook;
+
+MRESULT PlainProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    switch (msg) {
+        case WM_BUTTON1DOWN:
+        case WM_BUTTON2DOWN:
+        case DM_DROP:
+            if (g_hostHook) g_hostHook(hwnd, msg, mp1, mp2);
+            return nullptr;
+    }
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+MRESULT FlushProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) { return WinDefWindowProc(hwnd, msg, mp1, mp2); }
+
+ULONG BoxHook(PCSZ pszText, PCSZ pszCaption, ULONG flStyle, void*) {
+    MessageBoxes& boxes = Boxes();
+    boxes.shown.push_back({pszText ? pszText : "", pszCaption ? pszCaption : "", flStyle});
+    if (boxes.onShow) boxes.onShow();
+    if (!boxes.answers.empty()) {
+        const ULONG answer = boxes.answers.front();
+        boxes.answers.pop_front();
+        return answer;
+    }
+    return (flStyle & 0xF) == MB_YESNO ? MBID_NO : MBID_OK;
+}
+
+ULONG FileDlgHook(const FILEDLG* pfd, PCSZ const*, ULONG, PCSZ* papszChoose, ULONG cChooseMax, void*) {
+    FileDialogs& dlgs = FileDlgs();
+    ++dlgs.count;
+    dlgs.fl = pfd->fl;
+    dlgs.title = pfd->pszTitle ? pfd->pszTitle : "";
+    dlgs.fullFile = pfd->szFullFile;
+    const ULONG n = std::min<ULONG>(cChooseMax, static_cast<ULONG>(dlgs.choose.size()));
+    for (ULONG i = 0; i < n; ++i) papszChoose[i] = dlgs.choose[i].c_str();
+    return n;
+}
+
+// Takes one message; false for WM_QUIT, which is noted.
+bool GetOne(QMSG& qmsg) {
+    if (!WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0)) {
+        g_quit = true;
+        return false;
+    }
+    if (qmsg.msg == WM_TIMER && qmsg.hwnd == g_hwndWatched && g_hwndWatched != NULLHANDLE) ++g_ticks;
+    return true;
+}
+
+std::string Hex(ULONG v) {
+    char sz[16];
+    std::snprintf(sz, sizeof sz, "%08X", v);
+    return sz;
+}
+
+}  // namespace
+
+// ---- Process
+
+void SetUpProcess() {
+    hab = WinInitialize(0);
+    WinCreateMsgQueue(hab, 0);
+    RegisterResources();
+    WinRegisterClass(hab, INFOZONE_CLASS, fnInfoZone, CS_SYNCPAINT, 0);
+    WinRegisterClass(hab, kDeferredDisplayClass, fnInfoZone, 0, 0);
+    WinRegisterClass(hab, kPlainClass, PlainProc, 0, 0);
+    WinRegisterClass(hab, kFlushClass, FlushProc, 0, 0);
+    g_hwndFlush = WinCreateWindow(HWND_OBJECT, kFlushClass, nullptr, 0, 0, 0, 0, 0, NULLHANDLE, HWND_BOTTOM, 1,
+                                  nullptr, nullptr);
+    PlatTestSetClock(ClockFn);
+    PlatTestOnMessageBox(BoxHook, nullptr);
+    PlatTestOnFileDlg(FileDlgHook, nullptr);
+}
+
+uint64_t Now() { return g_clock.load(); }
+void SetClock(uint64_t ms) { g_clock.store(ms); }
+
+// ---- Watchdog
+
+struct Watchdog::State {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool done = false;
+    std::thread thread;
+};
+
+Watchdog::Watchdog(std::chrono::seconds limit) : m_state(new State) {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "set-up";
+    m_state->thread = std::thread([state = m_state, limit, name] {
+        std::unique_lock<std::mutex> lock(state->mutex);
+        if (!state->cv.wait_for(lock, limit, [state] { return state->done; })) {
+            std::fprintf(stderr, "watchdog: %s still runs after %lld s, giving up\n", name.c_str(),
+                         static_cast<long long>(limit.count()));
+            std::fflush(stderr);
+            std::_Exit(3);
+        }
+    });
+}
+
+Watchdog::~Watchdog() {
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        m_state->done = true;
+    }
+    m_state->cv.notify_all();
+    m_state->thread.join();
+    delete m_state;
+}
+
+// ---- Message loop
+
+void DispatchUntil(const std::function<bool()>& done) {
+    std::atomic<bool> stop{false};
+    std::thread waker([&stop] {
+        while (!stop.load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            WinPostMsg(g_hwndFlush, WM_WAKE, nullptr, nullptr);
+        }
+    });
+    QMSG qmsg;
+    while (!done()) {
+        if (GetOne(qmsg)) WinDispatchMsg(hab, &qmsg);
+    }
+    stop.store(true);
+    waker.join();
+}
+
+void Settle() {
+    WinStartTimer(hab, g_hwndFlush, kFlushTimer, 1);
+    SetClock(Now() + 1);
+    QMSG qmsg;
+    for (;;) {
+        if (!GetOne(qmsg)) continue;
+        if (qmsg.hwnd == g_hwndFlush && qmsg.msg == WM_TIMER && LONGFROMMP(qmsg.mp1) == kFlushTimer) break;
+        WinDispatchMsg(hab, &qmsg);
+    }
+    WinStopTimer(hab, g_hwndFlush, kFlushTimer);
+}
+
+bool QuitSeen() { return g_quit; }
+void ResetQuit() { g_quit = false; }
+
+void WatchTimer(HWND hwnd) {
+    g_hwndWatched = hwnd;
+    g_ticks = 0;
+}
+int TimerTicks() { return g_ticks; }
+
+void TickAt(uint64_t t) {
+    const int before = g_ticks;
+    if (Now() + 2 < t) {
+        SetClock(t - 2);
+        Settle();
+    }
+    EXPECT_EQ(g_ticks, before) << "the timer ticked before " << t;
+    SetClock(t);
+    DispatchUntil([before] { return g_ticks > before; });
+    EXPECT_EQ(g_ticks, before + 1) << "the timer ticked more than once at " << t;
+}
+
+// ---- Windows
+
+HWND CreateHost(LONG cx, LONG cy) {
+    return WinCreateWindow(HWND_DESKTOP, kPlainClass, "test host", WS_VISIBLE, 100, 100, cx, cy, NULLHANDLE,
+                           HWND_TOP, 1, nullptr, nullptr);
+}
+
+HWND CreateCanvas(HWND hwndParent, LONG x, LONG y, LONG cx, LONG cy) {
+    return WinCreateWindow(hwndParent, kPlainClass, nullptr, WS_VISIBLE, x, y, cx, cy, hwndParent, HWND_TOP, 2,
+                           nullptr, nullptr);
+}
+
+void OnHostMessage(std::function<void(HWND, ULONG, MPARAM, MPARAM)> fn) { g_hostHook = std::move(fn); }
+
+// ---- Images
+
+Image Grab(HWND hwnd) {
+    SWP swp = {};
+    WinQueryWindowPos(hwnd, &swp);
+    Image img;
+    img.cx = swp.cx;
+    img.cy = swp.cy;
+    img.px.assign(static_cast<size_t>(swp.cx) * swp.cy, 0);
+    EXPECT_TRUE(PlatTestGrabWindow(hwnd, img.px.data(), img.cx, img.cy)) << "grab of window " << hwnd;
+    return img;
+}
+
+HBITMAP LoadBitmap(ULONG idBitmap) { return GpiLoadBitmap(NULLHANDLE, NULLHANDLE, idBitmap, 0, 0); }
+
+Image BitmapImage(HBITMAP hbm) {
+    Image img;
+    EXPECT_TRUE(PlatTestBitmapSize(hbm, &img.cx, &img.cy)) << "bitmap " << hbm;
+    img.px.assign(static_cast<size_t>(img.cx) * img.cy, 0);
+    EXPECT_TRUE(PlatTestBitmapPixels(hbm, img.px.data(), img.cx, img.cy)) << "bitmap " << hbm;
+    return img;
+}
+
+Image ResourceImage(ULONG idBitmap) { return BitmapImage(LoadBitmap(idBitmap)); }
+
+void Fill(HWND hwnd, LONG lColor) {
+    SWP swp = {};
+    WinQueryWindowPos(hwnd, &swp);
+    const RECTL rcl = {0, 0, swp.cx, swp.cy};
+    HPS hps = WinGetPS(hwnd);
+    WinFillRect(hps, &rcl, lColor);
+    WinReleasePS(hps);
+}
+
+::testing::AssertionResult ShowsAt(const Image& img, const Image& bmp, LONG x, LONG y) {
+    if (bmp.cx == 0 || bmp.cy == 0) return ::testing::AssertionFailure() << "empty bitmap";
+    if (x < 0 || y < 0 || x + bmp.cx > img.cx || y + bmp.cy > img.cy) {
+        return ::testing::AssertionFailure() << "bitmap at (" << x << ", " << y << ") leaves the image";
+    }
+    int cDiffer = 0;
+    std::ostringstream first;
+    for (LONG j = 0; j < bmp.cy; ++j) {
+        for (LONG i = 0; i < bmp.cx; ++i) {
+            if (img.At(x + i, y + j) == bmp.At(i, j)) continue;
+            if (cDiffer++ == 0) {
+                first << "first at (" << x + i << ", " << y + j << "): " << Hex(img.At(x + i, y + j))
+                      << " instead of " << Hex(bmp.At(i, j));
+            }
+        }
+    }
+    if (cDiffer == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << cDiffer << " pixels differ from the bitmap at (" << x << ", " << y
+                                         << "), " << first.str();
+}
+
+::testing::AssertionResult SameInside(const Image& a, const Image& b, const RECTL& rcl) {
+    if (a.cx != b.cx || a.cy != b.cy) return ::testing::AssertionFailure() << "images of different sizes";
+    for (LONG y = rcl.yBottom; y < rcl.yTop; ++y) {
+        for (LONG x = rcl.xLeft; x < rcl.xRight; ++x) {
+            if (a.At(x, y) != b.At(x, y)) {
+                return ::testing::AssertionFailure()
+                       << "(" << x << ", " << y << ") is " << Hex(a.At(x, y)) << " and " << Hex(b.At(x, y));
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult SameOutside(const Image& a, const Image& b, const std::vector<RECTL>& except) {
+    if (a.cx != b.cx || a.cy != b.cy) return ::testing::AssertionFailure() << "images of different sizes";
+    for (LONG y = 0; y < a.cy; ++y) {
+        for (LONG x = 0; x < a.cx; ++x) {
+            const bool excepted = std::any_of(except.begin(), except.end(), [x, y](const RECTL& r) {
+                return x >= r.xLeft && x < r.xRight && y >= r.yBottom && y < r.yTop;
+            });
+            if (!excepted && a.At(x, y) != b.At(x, y)) {
+                return ::testing::AssertionFailure() << "(" << x << ", " << y << ") changed from " << Hex(a.At(x, y))
+                                                     << " to " << Hex(b.At(x, y));
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult AllInside(const Image& img, const RECTL& rcl, ULONG color) {
+    for (LONG y = rcl.yBottom; y < rcl.yTop; ++y) {
+        for (LONG x = rcl.xLeft; x < rcl.xRight; ++x) {
+            if (img.At(x, y) != color) {
+                return ::testing::AssertionFailure()
+                       << "(" << x << ", " << y << ") is " << Hex(img.At(x, y)) << ", not " << Hex(color);
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// ---- Boxes and dialogs
+
+MessageBoxes& Boxes() {
+    static MessageBoxes boxes;
+    return boxes;
+}
+void ResetBoxes() { Boxes() = MessageBoxes(); }
+
+FileDialogs& FileDlgs() {
+    static FileDialogs dlgs;
+    return dlgs;
+}
+void ResetFileDlgs() { FileDlgs() = FileDialogs(); }
+
+}  // namespace uitest
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    uitest::SetUpProcess();
+    return RUN_ALL_TESTS();
+}

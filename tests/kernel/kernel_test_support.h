@@ -1,0 +1,85 @@
+// Helpers for the kernel tests: child processes, termination queues and
+// fake player sessions.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <initializer_list>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/kernel.h"
+
+namespace ktest {
+
+// A helper process started with posix_spawn, its stdin and stdout piped.
+struct Child {
+    pid_t pid = -1;
+    int toChild = -1;    // its stdin
+    int fromChild = -1;  // its stdout
+};
+// argv[0] is the program. env entries ("NAME=value", or "NAME" to remove it)
+// change this process's environment for the child.
+Child SpawnChild(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
+// One line of the child's output, without its newline; nullopt when none
+// comes within the timeout (a hang guard) or the child closed its output.
+std::optional<std::string> ReadLine(Child& child, std::chrono::seconds timeout = std::chrono::seconds(20));
+// Closes the pipes and reaps the child; returns its wait status.
+int Finish(Child& child);
+
+std::string HelperPath();
+std::string FakePlayerPath();
+
+// Whether a process is gone or only a zombie (whose parent may not reap).
+bool ProcessEnded(long pid);
+// Children of this process left as zombies.
+std::vector<long> ZombieChildren();
+
+// Sets environment variables for the lifetime of the object.
+class ScopedEnv {
+public:
+    explicit ScopedEnv(std::initializer_list<std::pair<std::string, std::string>> vars);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::map<std::string, std::optional<std::string>> saved_;
+};
+
+// A termination queue open for the lifetime of the object.
+class TermQueue {
+public:
+    static constexpr const char* kName = "\\QUEUES\\KERNEL_TEST.QUE";
+    TermQueue();
+    ~TermQueue();
+    TermQueue(const TermQueue&) = delete;
+    TermQueue& operator=(const TermQueue&) = delete;
+
+    // The next record, read with DCWW_WAIT on another thread; nullopt when
+    // none arrives within the timeout (a hang guard; the queue is then
+    // closed) or the element is not a termination record.
+    std::optional<TERMINATION_RECORD> Next(std::chrono::seconds timeout = std::chrono::seconds(20));
+    // Starts a session that ends at once and reads records up to its own:
+    // the ids of the records that arrived before it.
+    std::vector<ULONG> RecordsBeforeSentinel();
+
+private:
+    HQUEUE hq_ = 0;
+    bool open_ = false;
+};
+
+struct StartResult {
+    APIRET rc = 0;
+    ULONG idSession = 0;
+    PID pid = 0;
+    std::string objectBuffer;
+};
+// DosStartSession of a program with the launcher's settings, reporting to
+// TermQueue::kName.
+StartResult StartSession(const std::string& program, const std::string& inputs, ULONG objectBuffLen = 100);
+
+}  // namespace ktest

@@ -1,0 +1,229 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/kernel.h"
+#include "platform/sessions_internal.h"
+#include "tests/kernel/kernel_test_support.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+class SessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::string file;
+        for (char c : name) file += c == '/' ? '_' : c;
+        log_ = tdtest::Scratch(file + ".log");
+        std::filesystem::remove(log_);
+        setenv("FAKE_PLAYER_LOG", log_.c_str(), 1);
+    }
+    void TearDown() override {
+        DosStopSession(STOP_SESSION_ALL, 0);
+        EXPECT_TRUE(tdtest::WaitUntil([] { return plat::LiveSessionGroups().empty(); }, std::chrono::seconds(20)));
+        EXPECT_THAT(ktest::ZombieChildren(), IsEmpty());
+        unsetenv("FAKE_PLAYER_LOG");
+    }
+
+    std::vector<tdtest::FakePlayerRun> Runs() const { return tdtest::ReadFakePlayerLog(log_); }
+    // Waits until the player of this test has logged its start.
+    bool PlayerStarted() const {
+        return tdtest::WaitUntil([&] { return !Runs().empty(); });
+    }
+
+    ktest::TermQueue queue_;
+    std::string log_;
+};
+
+struct CommandLineCase {
+    const char* params;
+    std::vector<std::string> expectedBeforeSong;
+};
+
+TEST_F(SessionTest, PlayerGetsItsArgumentsAndTheCurrentDirectory) {
+    const std::string songDir = tdtest::Scratch("dir with blanks");
+    const std::string song = tdtest::WriteFile(songDir + "/a song.mp3", "tune");
+    const std::string workDir = tdtest::Scratch("work dir");
+    std::filesystem::create_directories(workDir);
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(workDir);
+
+    // The launcher's form: parameters, one blank, a quote and the path.
+    const std::vector<CommandLineCase> cases = {
+        {"", {}},
+        {"--no-video  --really-quiet", {"--no-video", "--really-quiet"}},
+        {"-a\t-b", {"-a", "-b"}},
+    };
+    ktest::ScopedEnv env({{"FAKE_PLAYER_MS", "0"}, {"FAKE_PLAYER_EXIT", "7"}});
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].params);
+        const ktest::StartResult started =
+            ktest::StartSession(ktest::FakePlayerPath(), std::string(cases[i].params) + " \"" + song);
+        ASSERT_EQ(started.rc, NO_ERROR);
+        EXPECT_NE(started.idSession, 0u);
+        auto record = queue_.Next();
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->idSession, started.idSession);
+        EXPECT_EQ(record->ulResult, 7u);
+
+        auto runs = Runs();
+        ASSERT_EQ(runs.size(), i + 1);
+        std::vector<std::string> expected = cases[i].expectedBeforeSong;
+        expected.push_back(song);
+        EXPECT_THAT(runs[i].args, ElementsAreArray(expected));
+        EXPECT_EQ(runs[i].pid, static_cast<long>(started.pid));
+        EXPECT_EQ(runs[i].cwd, workDir);
+    }
+    std::filesystem::current_path(before);
+}
+
+TEST_F(SessionTest, PlayerRunsInItsOwnGroupWithNothingInherited) {
+    // A descriptor of ours that would leak into a program started carelessly.
+    const std::string leak = tdtest::WriteFile(tdtest::Scratch("leak"), "x");
+    const int leaked = open(leak.c_str(), O_RDONLY);
+    ASSERT_GE(leaked, 3);
+    const ktest::StartResult started = ktest::StartSession(ktest::FakePlayerPath(), " x");
+    close(leaked);
+    ASSERT_EQ(started.rc, NO_ERROR);
+    ASSERT_TRUE(PlayerStarted());
+
+    EXPECT_EQ(getpgid(static_cast<pid_t>(started.pid)), static_cast<pid_t>(started.pid));
+    const std::string fdDir = "/proc/" + std::to_string(started.pid) + "/fd";
+    std::vector<std::string> fds;
+    for (auto& entry : std::filesystem::directory_iterator(fdDir)) fds.push_back(entry.path().filename());
+    std::sort(fds.begin(), fds.end());
+    EXPECT_THAT(fds, ElementsAreArray({"0", "1", "2"}));
+    EXPECT_EQ(std::filesystem::read_symlink(fdDir + "/0"), "/dev/null");
+
+    EXPECT_EQ(DosStopSession(STOP_SESSION_SPECIFIED, started.idSession), NO_ERROR);
+    EXPECT_TRUE(queue_.Next());
+}
+
+TEST_F(SessionTest, StopEndsPlayerAndItsChildWithOneRecord) {
+    ktest::ScopedEnv env({{"FAKE_PLAYER_CHILD", "1"}});
+    const ktest::StartResult started = ktest::StartSession(ktest::FakePlayerPath(), " song");
+    ASSERT_EQ(started.rc, NO_ERROR);
+    ASSERT_TRUE(PlayerStarted());
+    const long child = Runs()[0].childPid;
+    ASSERT_GT(child, 0);
+
+    EXPECT_EQ(DosStopSession(STOP_SESSION_SPECIFIED, started.idSession), NO_ERROR);
+    auto record = queue_.Next();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->idSession, started.idSession);
+    EXPECT_EQ(record->ulResult, 0u);
+    EXPECT_EQ(Runs()[0].stopHow, "term");
+    EXPECT_TRUE(tdtest::WaitUntil([&] { return ktest::ProcessEnded(child); }));
+
+    // Stopping it again, or a session that never was, changes nothing.
+    EXPECT_EQ(DosStopSession(STOP_SESSION_SPECIFIED, started.idSession), ERROR_SMG_SESSION_NOT_FOUND);
+    EXPECT_EQ(DosStopSession(STOP_SESSION_SPECIFIED, started.idSession + 1000), ERROR_SMG_SESSION_NOT_FOUND);
+    EXPECT_THAT(queue_.RecordsBeforeSentinel(), IsEmpty());
+}
+
+TEST_F(SessionTest, PlayerThatIgnoresTermIsKilled) {
+    ktest::ScopedEnv env({{"FAKE_PLAYER_IGNORE_TERM", "1"}});
+    const ktest::StartResult started = ktest::StartSession(ktest::FakePlayerPath(), " song");
+    ASSERT_EQ(started.rc, NO_ERROR);
+    ASSERT_TRUE(PlayerStarted());
+
+    EXPECT_EQ(DosStopSession(STOP_SESSION_SPECIFIED, started.idSession), NO_ERROR);
+    auto record = queue_.Next();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->idSession, started.idSession);
+    EXPECT_EQ(record->ulResult, 128u + SIGKILL);
+    EXPECT_EQ(Runs()[0].stopHow, "");
+    EXPECT_THAT(queue_.RecordsBeforeSentinel(), IsEmpty());
+}
+
+TEST_F(SessionTest, ChildrenDoNotOutliveAPlayerThatEnds) {
+    ktest::ScopedEnv env({{"FAKE_PLAYER_DAEMON", "1"}});
+    const ktest::StartResult started = ktest::StartSession(ktest::FakePlayerPath(), " song");
+    ASSERT_EQ(started.rc, NO_ERROR);
+    auto record = queue_.Next();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->idSession, started.idSession);
+    ASSERT_EQ(Runs().size(), 1u);
+    const long child = Runs()[0].childPid;
+    ASSERT_GT(child, 0);
+    EXPECT_TRUE(tdtest::WaitUntil([&] { return ktest::ProcessEnded(child); }));
+}
+
+TEST_F(SessionTest, ProgramThatCannotStartIsNamedAndWritesNoRecord) {
+    const std::string plain = tdtest::WriteFile(tdtest::Scratch("not executable"), "#!/bin/sh\n");
+    chmod(plain.c_str(), 0644);
+    const std::string garbage = tdtest::WriteFile(tdtest::Scratch("garbage"), "not a program\n");
+    chmod(garbage.c_str(), 0755);
+    const std::string dir = tdtest::Scratch("a directory");
+    std::filesystem::create_directories(dir);
+    struct Case {
+        std::string program;
+        APIRET expected;
+    };
+    const std::vector<Case> cases = {
+        {tdtest::Scratch("no such player"), ERROR_FILE_NOT_FOUND},
+        {plain + "/below", ERROR_FILE_NOT_FOUND},
+        {plain, ERROR_ACCESS_DENIED},
+        {dir, ERROR_ACCESS_DENIED},
+        {garbage, ERROR_SMG_START_FAILED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        ktest::StartResult started = ktest::StartSession(c.program, " song");
+        EXPECT_EQ(started.rc, c.expected);
+        EXPECT_EQ(started.objectBuffer, c.program);
+        // A name longer than the buffer is cut to fit it, terminator included.
+        started = ktest::StartSession(c.program, " song", 8);
+        EXPECT_NE(started.rc, NO_ERROR);
+        EXPECT_EQ(started.objectBuffer, c.program.substr(0, 7));
+    }
+    EXPECT_THAT(queue_.RecordsBeforeSentinel(), IsEmpty());
+}
+
+TEST_F(SessionTest, RecordForAQueueThatIsNotOpenIsDropped) {
+    ktest::ScopedEnv env({{"FAKE_PLAYER_MS", "0"}});
+    STARTDATA sd{};
+    sd.Length = sizeof sd;
+    sd.Related = SSF_RELATED_CHILD;
+    sd.PgmName = FAKE_PLAYER_PATH;
+    sd.PgmInputs = " song";
+    sd.TermQ = "\\QUEUES\\NOBODY.QUE";
+    ULONG id = 0;
+    PID pid = 0;
+    ASSERT_EQ(DosStartSession(&sd, &id, &pid), NO_ERROR);
+    EXPECT_TRUE(tdtest::WaitUntil([&] { return plat::LiveSessionGroups().empty(); }));
+    EXPECT_THAT(queue_.RecordsBeforeSentinel(), IsEmpty());
+}
+
+TEST_F(SessionTest, SessionIdsAreDistinct) {
+    ktest::ScopedEnv env({{"FAKE_PLAYER_MS", "0"}});
+    const ktest::StartResult first = ktest::StartSession(ktest::FakePlayerPath(), " one");
+    const ktest::StartResult second = ktest::StartSession(ktest::FakePlayerPath(), " two");
+    ASSERT_EQ(first.rc, NO_ERROR);
+    ASSERT_EQ(second.rc, NO_ERROR);
+    EXPECT_NE(first.idSession, 0u);
+    EXPECT_NE(first.idSession, second.idSession);
+    std::vector<ULONG> ids;
+    for (int i = 0; i < 2; ++i) {
+        auto record = queue_.Next();
+        ASSERT_TRUE(record);
+        ids.push_back(record->idSession);
+    }
+    EXPECT_THAT(ids, ::testing::UnorderedElementsAre(first.idSession, second.idSession));
+}
+
+}  // namespace

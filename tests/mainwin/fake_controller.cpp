@@ -1,0 +1,39 @@
+#include "tests/mainwin/fake_controller.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "queue/controller.h"
+
+namespace fakequeue {
+
+namespace {
+
+char* g_pszCurrent = nullptr;
+
+}  // namespace
+
+std::vector<Call>& Calls() {
+    static std::vector<Call> calls;
+    return calls;
+}
+
+void SetCurrent(const char* pszEntry) {
+    if (g_pszCurrent) {
+        std::memset(g_pszCurrent, 'X', std::strlen(g_pszCurrent));
+        std::free(g_pszCurrent);
+    }
+    g_pszCurrent = pszEntry ? strdup(pszEntry) : nullptr;
+}
+
+void Reset() {
+    Calls().clear();
+    SetCurrent(nullptr);
+}
+
+}  // namespace fakequeue
+
+void* LoadSongList(HWND hwnd, const char* pszNewSong, ULONG cmd) {
+    fakequeue::Calls().push_back({hwnd, pszNewSong != nullptr, pszNewSong ? pszNewSong : "", cmd});
+    return cmd == QCMD_CURRENT ? fakequeue::g_pszCurrent : nullptr;
+}

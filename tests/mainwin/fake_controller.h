@@ -1,0 +1,25 @@
+// A recording stand-in for the queue controller: the main window's tests
+// see every call it makes, and choose what the current song is.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace fakequeue {
+
+struct Call {
+    HWND hwnd;
+    bool fString;  // whether a string came with the command
+    std::string song;
+    ULONG cmd;
+};
+
+std::vector<Call>& Calls();
+// The entry string QCMD_CURRENT returns; none when pszEntry is null. The
+// previous string is scribbled over and freed, as a changing queue would.
+void SetCurrent(const char* pszEntry);
+void Reset();
+
+}  // namespace fakequeue

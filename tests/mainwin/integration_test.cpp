@@ -1,0 +1,119 @@
+// The main window with the real queue controller and player launcher: a
+// dropped song plays in the fake player, deleting it while the player holds
+// it is refused, deleting it once stopped succeeds and keeps the queue, and
+// closing saves the window's place.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "app/Tunedeck.h"
+#include "app/globals.h"
+#include "player/launcher.h"
+#include "queue/controller.h"
+#include "settings/settings.h"
+#include "tests/display/ui_harness.h"
+#include "tests/support/test_support.h"
+#include "ui/main/main_window.h"
+
+namespace {
+
+bool HoldsOpen(long pid, const std::string& path) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        std::error_code ecLink;
+        if (std::filesystem::read_symlink(entry.path(), ecLink) == path) return true;
+    }
+    return false;
+}
+
+class WithController : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::filesystem::path player = FAKE_PLAYER_PATH;
+        auto* pPlayer = static_cast<PROG_DATA*>(std::calloc(1, sizeof(PROG_DATA)));
+        pPlayer->pszPlayer = strdup(player.filename().c_str());
+        pPlayer->pszPath = strdup(player.parent_path().c_str());
+        pPlayer->pszExtentions = strdup("*.MP3;");
+        PlayersInfo = pPlayer;
+        GenOptions.fNewAction = 1;
+        GenOptions.fAutoPlay = 1;
+        GenOptions.fConfirmDel = 0;
+        GenOptions.fBMP_BG = 1;
+        hINIFile = PrfOpenProfile(hab, "Tunedeck.INI");
+
+        m_log = tdtest::Scratch("player.log");
+        setenv("FAKE_PLAYER_OPEN", "1", 1);
+        setenv("FAKE_PLAYER_LOG", m_log.c_str(), 1);
+
+        PVOID pvBlock = nullptr;
+        ASSERT_EQ(DosAllocSharedMem(&pvBlock, "\\SHAREMEM\\TD_HWND", 1024, PAG_COMMIT | PAG_WRITE), NO_ERROR);
+        SharedHwnd = static_cast<HWND*>(pvBlock);
+        m_hwndMain = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, fnTunedeck, NULLHANDLE, DLG_MAIN, nullptr);
+        ASSERT_NE(m_hwndMain, NULLHANDLE);
+        *SharedHwnd = m_hwndMain;
+        uitest::Settle();
+    }
+    void TearDown() override {
+        if (Status == QSTAT_PLAYING || Status == QSTAT_SWITCHING) DosStopSession(STOP_SESSION_SPECIFIED, pidSession);
+        if (WinIsWindow(hab, m_hwndMain)) WinDestroyWindow(m_hwndMain);
+    }
+
+    void Click(ULONG id, const std::function<bool()>& pred) {
+        PlatTestClick(WinWindowFromID(m_hwndMain, id));
+        uitest::DispatchUntil(pred);
+        uitest::Settle();
+    }
+
+    std::vector<tdtest::FakePlayerRun> Runs() { return tdtest::ReadFakePlayerLog(m_log); }
+
+    uitest::Watchdog m_watchdog;
+    HWND m_hwndMain = NULLHANDLE;
+    std::string m_log;
+};
+
+TEST_F(WithController, DeleteIsRefusedWhilePlayingAndKeepsTheQueueAfterwards) {
+    const std::string song = tdtest::WriteFile(tdtest::Scratch("music/song.mp3"), "music");
+    const std::string entry = "\"" + song;
+    PCSZ paths[] = {song.c_str()};
+    ASSERT_TRUE(PlatTestDropFiles(m_hwndMain, paths, 1));
+    uitest::DispatchUntil([&] {
+        const auto runs = Runs();
+        return runs.size() == 1 && HoldsOpen(runs[0].pid, song);
+    });
+    EXPECT_EQ(Runs()[0].args, (std::vector<std::string>{song}));
+    HWND hwndDisplay = WinWindowFromID(m_hwndMain, ID_INFOZONE);
+    EXPECT_TRUE(uitest::ShowsAt(uitest::Grab(hwndDisplay), uitest::ResourceImage(BMP_PLAYING), 162, 18));
+
+    Click(PB_DELETE, [] { return !uitest::Boxes().shown.empty(); });
+    ASSERT_EQ(uitest::Boxes().shown.size(), 1u);
+    EXPECT_EQ(uitest::Boxes().shown[0].text, "Unable to delete, file is locked..\n(Common for MP3 players!)");
+    EXPECT_TRUE(std::filesystem::exists(song));
+    EXPECT_EQ(Status, ULONG(QSTAT_PLAYING));
+
+    Click(PB_STOP, [this] { return !Runs().empty() && !Runs()[0].stopHow.empty(); });
+    EXPECT_EQ(Status, ULONG(QSTAT_STOPPED));
+
+    uitest::ResetBoxes();
+    PlatTestClick(WinWindowFromID(m_hwndMain, PB_DELETE));
+    uitest::DispatchUntil([&song] { return !std::filesystem::exists(song); });
+    uitest::Settle();
+    EXPECT_TRUE(uitest::Boxes().shown.empty());
+    EXPECT_EQ(sQueSize, 1);
+    ASSERT_NE(rootSong, nullptr);
+    EXPECT_EQ(std::string(rootSong->pszFile), entry);
+    EXPECT_EQ(Status, ULONG(QSTAT_STOPPED));
+    EXPECT_TRUE(uitest::ShowsAt(uitest::Grab(hwndDisplay), uitest::ResourceImage(BMP_STOPPED), 162, 18));
+
+    Click(PB_CLOSE, [] { return uitest::QuitSeen(); });
+    SharedHwnd = nullptr;
+    HINI hini = PrfOpenProfile(hab, "Tunedeck.INI");
+    ULONG cb = 0;
+    EXPECT_TRUE(PrfQueryProfileSize(hini, "Tunedeck", "WinPos", &cb));
+    EXPECT_EQ(cb, 36u);
+    PrfCloseProfile(hini);
+}
+
+}  // namespace

@@ -1,0 +1,591 @@
+// The main window with a recording queue controller: its buttons, the open
+// dialog, drops, deleting the current song's file, the background and
+// closing.
+#include <dirent.h>
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/Tunedeck.h"
+#include "app/globals.h"
+#include "queue/controller.h"
+#include "settings/settings.h"
+#include "tests/display/ui_harness.h"
+#include "tests/mainwin/fake_controller.h"
+#include "tests/support/test_support.h"
+#include "ui/main/main_window.h"
+
+// Records the release of file dialog lists and passes it on to the layer.
+namespace {
+int g_cFreedLists = 0;
+}  // namespace
+
+BOOL WinFreeFileDlgList(PAPSZ papszFQFilename) {
+    using PFNFREE = BOOL (*)(PAPSZ);
+    static const PFNFREE pfnReal = reinterpret_cast<PFNFREE>(dlsym(RTLD_NEXT, "_Z18WinFreeFileDlgListPPc"));
+    ++g_cFreedLists;
+    return pfnReal ? pfnReal(papszFQFilename) : FALSE;
+}
+
+namespace {
+
+using fakequeue::Calls;
+using uitest::Image;
+
+constexpr ULONG kErrorStyle = MB_OK | MB_MOVEABLE;
+constexpr ULONG kQuestionStyle = MB_YESNO | MB_MOVEABLE;
+
+// The players' extension lists, as records of the settings store.
+void SetPlayers(const std::vector<const char*>& lists) {
+    while (PlayersInfo) {
+        PROG_DATA* pNext = PlayersInfo->next;
+        std::free(PlayersInfo->pszPlayer);
+        std::free(PlayersInfo->pszPath);
+        std::free(PlayersInfo->pszExtentions);
+        std::free(PlayersInfo);
+        PlayersInfo = pNext;
+    }
+    PROG_DATA** ppNext = &PlayersInfo;
+    for (const char* pszList : lists) {
+        auto* pPlayer = static_cast<PROG_DATA*>(std::calloc(1, sizeof(PROG_DATA)));
+        pPlayer->pszPlayer = strdup("player");
+        pPlayer->pszPath = strdup("/usr/bin");
+        pPlayer->pszExtentions = strdup(pszList);
+        *ppNext = pPlayer;
+        ppNext = &pPlayer->next;
+    }
+}
+
+// A path of exactly cch bytes.
+std::string PathOfLength(size_t cch) {
+    std::string path = tdtest::Scratch("long/");
+    path += std::string(cch - path.size() - 4, 'n') + ".mp3";
+    return path;
+}
+
+std::vector<RECTL> ChildRects(HWND hwnd) {
+    std::vector<RECTL> rects;
+    for (HWND hwndChild = WinQueryWindow(hwnd, QW_TOP); hwndChild; hwndChild = WinQueryWindow(hwndChild, QW_NEXT)) {
+        SWP swp = {};
+        WinQueryWindowPos(hwndChild, &swp);
+        rects.push_back({swp.x, swp.y, swp.x + swp.cx, swp.y + swp.cy});
+    }
+    return rects;
+}
+
+bool Inside(const RECTL& r, LONG x, LONG y) { return x >= r.xLeft && x < r.xRight && y >= r.yBottom && y < r.yTop; }
+
+// Whether process pid has path open.
+bool HoldsOpen(PID pid, const std::string& path) {
+    const std::string dir = "/proc/" + std::to_string(pid) + "/fd";
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+        std::error_code ecLink;
+        if (std::filesystem::read_symlink(entry.path(), ecLink) == path) return true;
+    }
+    return false;
+}
+
+class MainWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GenOptions.fNewAction = 1;
+        GenOptions.fAutoPlay = 1;
+        GenOptions.fConfirmDel = 1;
+        GenOptions.fBMP_BG = 1;
+        swpWinPos = SWP{};
+        hINIFile = PrfOpenProfile(hab, "Tunedeck.INI");
+        SharedHwnd = nullptr;
+        fakequeue::Reset();
+        uitest::ResetBoxes();
+        uitest::ResetFileDlgs();
+        uitest::ResetQuit();
+        g_cFreedLists = 0;
+        m_hwndMain = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, fnTunedeck, NULLHANDLE, DLG_MAIN, nullptr);
+        ASSERT_NE(m_hwndMain, NULLHANDLE);
+        uitest::Settle();
+        Calls().clear();
+    }
+    void TearDown() override {
+        if (WinIsWindow(hab, m_hwndMain)) WinDestroyWindow(m_hwndMain);
+        if (hINIFile != NULLHANDLE) PrfCloseProfile(hINIFile);
+        hINIFile = NULLHANDLE;
+        SetPlayers({});
+        fakequeue::Reset();
+    }
+
+    HWND Button(ULONG id) { return WinWindowFromID(m_hwndMain, id); }
+    // Clicks a button and runs the loop until pred holds.
+    void Click(ULONG id, const std::function<bool()>& pred) {
+        HWND hwndButton = Button(id);
+        ASSERT_NE(hwndButton, NULLHANDLE) << "button " << id;
+        PlatTestClick(hwndButton);
+        uitest::DispatchUntil(pred);
+        uitest::Settle();
+    }
+    // Clicks a button whose command first asks the controller something.
+    void ClickAndWaitForController(ULONG id) {
+        Click(id, [] { return !Calls().empty(); });
+    }
+
+    static void ExpectAdds(const std::vector<std::string>& paths) {
+        ASSERT_EQ(Calls().size(), paths.size());
+        for (size_t i = 0; i < paths.size(); ++i) {
+            EXPECT_EQ(Calls()[i].cmd, ULONG(QCMD_ADD));
+            EXPECT_TRUE(Calls()[i].fString);
+            EXPECT_EQ(Calls()[i].song, "\"" + paths[i]);
+        }
+    }
+
+    uitest::Watchdog m_watchdog;
+    HWND m_hwndMain = NULLHANDLE;
+};
+
+TEST_F(MainWindow, TakesTheSavedPlaceAndItsFixedSize) {
+    SWP swp = {};
+    ASSERT_TRUE(WinQueryWindowPos(m_hwndMain, &swp));
+    EXPECT_EQ(swp.x, 0);
+    EXPECT_EQ(swp.y, 0);
+    EXPECT_EQ(swp.cx, 326);
+    EXPECT_EQ(swp.cy, 110);
+    HWND hwndDisplay = WinWindowFromID(m_hwndMain, ID_INFOZONE);
+    ASSERT_NE(hwndDisplay, NULLHANDLE);
+    ASSERT_TRUE(WinQueryWindowPos(hwndDisplay, &swp));
+    EXPECT_EQ((std::vector<LONG>{swp.x, swp.y, swp.cx, swp.cy}), (std::vector<LONG>{6, 42, 313, 62}));
+}
+
+TEST_F(MainWindow, ButtonsSendTheirQueueCommands) {
+    const std::pair<ULONG, ULONG> cases[] = {
+        {PB_PREV, QCMD_PREV}, {PB_PLAY, QCMD_PLAY}, {PB_STOP, QCMD_STOP}, {PB_NEXT, QCMD_NEXT}};
+    for (const auto& [id, cmd] : cases) {
+        SCOPED_TRACE(testing::Message() << "button " << id);
+        Calls().clear();
+        ClickAndWaitForController(id);
+        ASSERT_EQ(Calls().size(), 1u);
+        EXPECT_EQ(Calls()[0].hwnd, m_hwndMain);
+        EXPECT_EQ(Calls()[0].cmd, cmd);
+        EXPECT_FALSE(Calls()[0].fString);
+    }
+}
+
+TEST_F(MainWindow, HandsQueueMessagesToTheController) {
+    const char* pszEntry = "\"/music/a song.mp3";
+    WinSendMsg(m_hwndMain, WM_QUEUECMD, MPFROMP(pszEntry), MPFROMSHORT(QCMD_ADD));
+    WinPostMsg(m_hwndMain, WM_SONGDONE, nullptr, nullptr);
+    uitest::DispatchUntil([] { return Calls().size() == 2; });
+    EXPECT_EQ(Calls()[0].hwnd, m_hwndMain);
+    EXPECT_EQ(Calls()[0].cmd, ULONG(QCMD_ADD));
+    EXPECT_EQ(Calls()[0].song, pszEntry);
+    EXPECT_EQ(Calls()[1].hwnd, m_hwndMain);
+    EXPECT_EQ(Calls()[1].cmd, ULONG(QCMD_ENDED));
+}
+
+TEST_F(MainWindow, EscapeDoesNotDismissTheWindow) {
+    PlatTestKey(Button(PB_PLAY), VK_ESC, 0);
+    WinPostMsg(m_hwndMain, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPFROM2SHORT(CMDSRC_OTHER, 0));
+    uitest::Settle();
+    uitest::Settle();
+    EXPECT_TRUE(WinQueryWindowULong(m_hwndMain, QWL_STYLE) & WS_VISIBLE);
+    EXPECT_TRUE(Calls().empty());
+}
+
+TEST_F(MainWindow, OpenDialogSelectionFollowsTheQueuingMode) {
+    const std::pair<ULONG, ULONG> cases[] = {{0, 0x101}, {1, 0x501}, {2, 0x501}};
+    for (const auto& [fNewAction, fl] : cases) {
+        SCOPED_TRACE(testing::Message() << "fNewAction " << fNewAction);
+        GenOptions.fNewAction = fNewAction;
+        uitest::ResetFileDlgs();
+        Click(PB_OPEN, [] { return uitest::FileDlgs().count == 1; });
+        EXPECT_EQ(uitest::FileDlgs().fl, fl);
+        EXPECT_EQ(uitest::FileDlgs().title, "Select a song");
+    }
+    EXPECT_TRUE(Calls().empty()) << "cancelled dialogs queue nothing";
+}
+
+TEST_F(MainWindow, OpenDialogQueuesTheChosenFiles) {
+    const std::string a = tdtest::WriteFile(tdtest::Scratch("music/one.mp3"), "1");
+    const std::string b = tdtest::WriteFile(tdtest::Scratch("music/two tone.mp3"), "2");
+    const std::string c = tdtest::WriteFile(tdtest::Scratch("music/three.wav"), "3");
+
+    GenOptions.fNewAction = 0;
+    uitest::FileDlgs().choose = {a};
+    Click(PB_OPEN, [] { return uitest::FileDlgs().count == 1; });
+    ExpectAdds({a});
+    EXPECT_EQ(g_cFreedLists, 0);
+
+    Calls().clear();
+    uitest::ResetFileDlgs();
+    GenOptions.fNewAction = 1;
+    uitest::FileDlgs().choose = {b, a, c};
+    Click(PB_OPEN, [] { return uitest::FileDlgs().count == 1; });
+    ExpectAdds({b, a, c});
+    EXPECT_EQ(g_cFreedLists, 1) << "the list of chosen files is released once";
+    EXPECT_TRUE(uitest::Boxes().shown.empty());
+}
+
+TEST_F(MainWindow, OpenDialogRefusesNamesTooLongForAnEntry) {
+    const std::string fits = PathOfLength(CCHMAXPATH);
+    const std::string tooLong = PathOfLength(CCHMAXPATH + 1);
+    const std::string shortOne = tdtest::Scratch("short.mp3");
+
+    for (ULONG fNewAction : {0u, 1u}) {
+        SCOPED_TRACE(testing::Message() << "fNewAction " << fNewAction);
+        GenOptions.fNewAction = fNewAction;
+        Calls().clear();
+        uitest::ResetBoxes();
+        uitest::ResetFileDlgs();
+        uitest::FileDlgs().choose = {tooLong};
+        Click(PB_OPEN, [] { return uitest::FileDlgs().count == 1; });
+        EXPECT_TRUE(Calls().empty());
+        ASSERT_EQ(uitest::Boxes().shown.size(), 1u);
+        EXPECT_EQ(uitest::Boxes().shown[0].caption, "Tunedeck: Error!");
+        EXPECT_EQ(uitest::Boxes().shown[0].style, kErrorStyle);
+        EXPECT_EQ(uitest::Boxes().shown[0].text,
+                  "The file name is too long to be queued:\n" + tooLong.substr(tooLong.rfind('/') + 1));
+    }
+
+    Calls().clear();
+    uitest::ResetBoxes();
+    uitest::ResetFileDlgs();
+    uitest::FileDlgs().choose = {shortOne, tooLong, fits};
+    Click(PB_OPEN, [] { return uitest::FileDlgs().count == 1; });
+    ExpectAdds({shortOne, fits});
+    EXPECT_EQ(uitest::Boxes().shown.size(), 1u);
+}
+
+TEST_F(MainWindow, InitialPatternJoinsThePlayersPatterns) {
+    // As many whole patterns as the field holds.
+    std::string manyList, manyPattern;
+    const std::string item = "*.ABCDEFGHI";
+    for (int i = 0; i < 400; ++i) {
+        manyList += item + ";";
+        if (manyPattern.size() + 1 + item.size() <= CCHMAXPATH - 1) manyPattern += (i ? ";" : "") + item;
+    }
+    ASSERT_LT(manyPattern.size(), manyList.size());
+
+    const struct {
+        std::vector<const char*> lists;
+        std::string pattern;
+    } cases[] = {
+        {{"*.MP3;", "*.OGG;*.WAV;"}, "*.MP3;*.OGG;*.WAV"},
+        {{"*.MP3;"}, "*.MP3"},
+        {{}, ""},
+        {{"", ""}, ""},
+        {{"", "*.FLAC;", ""}, "*.FLAC"},
+        {{manyList.c_str(), "*.MP3;"}, manyPattern},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "pattern " << c.pattern.substr(0, 40));
+        SetPlayers(c.lists);
+        uitest::ResetFileDlgs();
+        Click(PB_OPEN, [] { return uitest::FileDlgs().count == 1; });
+        EXPECT_EQ(uitest::FileDlgs().fullFile, c.pattern);
+    }
+}
+
+TEST_F(MainWindow, DropQueuesTheFilesAsTheQueuingModeSays) {
+    const std::string a = tdtest::WriteFile(tdtest::Scratch("drop/a.mp3"), "a");
+    const std::string b = tdtest::WriteFile(tdtest::Scratch("drop/b b.mp3"), "b");
+    const std::string c = tdtest::WriteFile(tdtest::Scratch("drop/c.ogg"), "c");
+    PCSZ paths[] = {a.c_str(), b.c_str(), c.c_str()};
+    HWND hwndDisplay = WinWindowFromID(m_hwndMain, ID_INFOZONE);
+
+    const struct {
+        ULONG fNewAction;
+        HWND hwndTarget;
+        std::vector<std::string> queued;
+    } cases[] = {
+        {0, m_hwndMain, {a}},
+        {1, m_hwndMain, {a, b, c}},
+        {2, m_hwndMain, {a, b, c}},
+        {0, hwndDisplay, {a}},
+        {1, hwndDisplay, {a, b, c}},
+    };
+    for (const auto& cs : cases) {
+        SCOPED_TRACE(testing::Message() << "fNewAction " << cs.fNewAction << " on " << cs.hwndTarget);
+        GenOptions.fNewAction = cs.fNewAction;
+        Calls().clear();
+        EXPECT_TRUE(PlatTestDropFiles(cs.hwndTarget, paths, 3));
+        const size_t n = cs.queued.size();
+        uitest::DispatchUntil([n] { return Calls().size() >= n; });
+        uitest::Settle();
+        ExpectAdds(cs.queued);
+    }
+}
+
+TEST_F(MainWindow, DropRefusesNamesTooLongForAnEntry) {
+    const std::string fits = PathOfLength(CCHMAXPATH);
+    const std::string tooLong = PathOfLength(CCHMAXPATH + 1);
+    PCSZ paths[] = {tooLong.c_str(), fits.c_str()};
+    EXPECT_TRUE(PlatTestDropFiles(m_hwndMain, paths, 2));
+    uitest::DispatchUntil([] { return !Calls().empty(); });
+    uitest::Settle();
+    ExpectAdds({fits});
+    ASSERT_EQ(uitest::Boxes().shown.size(), 1u);
+    EXPECT_EQ(uitest::Boxes().shown[0].caption, "Tunedeck: Error!");
+    EXPECT_EQ(uitest::Boxes().shown[0].text,
+              "The file name is too long to be queued:\n" + tooLong.substr(tooLong.rfind('/') + 1));
+}
+
+TEST_F(MainWindow, DeleteAsksAsConfiguredAndReportsFailures) {
+    const struct {
+        const char* name;
+        bool fSong;
+        bool fFileExists;
+        ULONG fConfirmDel;
+        std::deque<ULONG> answers;
+        std::vector<uitest::ShownBox> boxes;
+        bool fDeleted;
+    } cases[] = {
+        {"no song", false, true, 1, {}, {{"Like DUH!!\nThere is no file to delete!", "Tunedeck: Error!", kErrorStyle}},
+         false},
+        {"asked, no", true, true, 1, {MBID_NO},
+         {{"Delete the song!\nmy song.mp3\nAre you sure?", "Tunedeck: Warning!", kQuestionStyle}}, false},
+        {"asked, yes", true, true, 1, {MBID_YES},
+         {{"Delete the song!\nmy song.mp3\nAre you sure?", "Tunedeck: Warning!", kQuestionStyle}}, true},
+        {"not asked (2)", true, true, 2, {}, {}, true},
+        {"not asked (0)", true, true, 0, {}, {}, true},
+        {"file gone", true, false, 0, {},
+         {{"Unable to delete, delete error = 2..\n(Have you deleted the file already?)", "Tunedeck: Error!",
+           kErrorStyle}},
+         false},
+    };
+    const std::string path = tdtest::Scratch("del/my song.mp3");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(path);
+        if (c.fFileExists) tdtest::WriteFile(path, "music");
+        fakequeue::SetCurrent(c.fSong ? ("\"" + path).c_str() : nullptr);
+        GenOptions.fConfirmDel = c.fConfirmDel;
+        uitest::ResetBoxes();
+        uitest::Boxes().answers = c.answers;
+        Calls().clear();
+
+        ClickAndWaitForController(PB_DELETE);
+        ASSERT_EQ(Calls().size(), 1u) << "the queue is only asked, never changed";
+        EXPECT_EQ(Calls()[0].cmd, ULONG(QCMD_CURRENT));
+        ASSERT_EQ(uitest::Boxes().shown.size(), c.boxes.size());
+        for (size_t i = 0; i < c.boxes.size(); ++i) {
+            EXPECT_EQ(uitest::Boxes().shown[i].text, c.boxes[i].text);
+            EXPECT_EQ(uitest::Boxes().shown[i].caption, c.boxes[i].caption);
+            EXPECT_EQ(uitest::Boxes().shown[i].style, c.boxes[i].style);
+        }
+        EXPECT_EQ(std::filesystem::exists(path), c.fFileExists && !c.fDeleted);
+    }
+}
+
+TEST_F(MainWindow, DeleteWorksOnTheSongAsItWasWhenAsked) {
+    const std::string path = tdtest::WriteFile(tdtest::Scratch("del/first.mp3"), "1");
+    const std::string other = tdtest::WriteFile(tdtest::Scratch("del/second.mp3"), "2");
+    fakequeue::SetCurrent(("\"" + path).c_str());
+    GenOptions.fConfirmDel = 1;
+    uitest::Boxes().answers = {MBID_YES};
+    // The queue moves on while the question is open.
+    uitest::Boxes().onShow = [&other] { fakequeue::SetCurrent(("\"" + other).c_str()); };
+
+    ClickAndWaitForController(PB_DELETE);
+    EXPECT_EQ(uitest::Boxes().shown.size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_TRUE(std::filesystem::exists(other));
+}
+
+TEST_F(MainWindow, DeleteOfAFileAPlayerHoldsReportsTheLock) {
+    const std::string song = tdtest::WriteFile(tdtest::Scratch("held/song.mp3"), "music");
+    const char* pszQueue = "\\QUEUES\\MAINWIN_TEST.QUE";
+    HQUEUE hq = 0;
+    ASSERT_EQ(DosCreateQueue(&hq, QUE_FIFO, pszQueue), NO_ERROR);
+
+    setenv("FAKE_PLAYER_OPEN", "1", 1);
+    setenv("FAKE_PLAYER_LOG", tdtest::Scratch("held/player.log").c_str(), 1);
+    const std::string inputs = "\"" + song;
+    STARTDATA sd = {};
+    sd.Length = sizeof sd;
+    sd.Related = SSF_RELATED_CHILD;
+    sd.FgBg = SSF_FGBG_BACK;
+    sd.PgmName = FAKE_PLAYER_PATH;
+    sd.PgmInputs = inputs.c_str();
+    sd.TermQ = pszQueue;
+    sd.PgmControl = SSF_CONTROL_INVISIBLE;
+    ULONG idSession = 0;
+    PID pid = 0;
+    ASSERT_EQ(DosStartSession(&sd, &idSession, &pid), NO_ERROR);
+    unsetenv("FAKE_PLAYER_OPEN");
+    unsetenv("FAKE_PLAYER_LOG");
+    ASSERT_TRUE(tdtest::WaitUntil([&] { return HoldsOpen(pid, song); }));
+
+    fakequeue::SetCurrent(inputs.c_str());
+    GenOptions.fConfirmDel = 0;
+    ClickAndWaitForController(PB_DELETE);
+    ASSERT_EQ(uitest::Boxes().shown.size(), 1u);
+    EXPECT_EQ(uitest::Boxes().shown[0].text, "Unable to delete, file is locked..\n(Common for MP3 players!)");
+    EXPECT_EQ(uitest::Boxes().shown[0].caption, "Tunedeck: Error!");
+    EXPECT_EQ(uitest::Boxes().shown[0].style, kErrorStyle);
+    EXPECT_TRUE(std::filesystem::exists(song));
+
+    DosStopSession(STOP_SESSION_SPECIFIED, idSession);
+    REQUESTDATA request = {};
+    ULONG cb = 0;
+    PVOID pv = nullptr;
+    BYTE bPriority = 0;
+    ASSERT_EQ(DosReadQueue(hq, &request, &cb, &pv, 0, DCWW_WAIT, &bPriority, 0), NO_ERROR);
+    DosFreeMem(pv);
+    DosCloseQueue(hq);
+
+    // Once the player is gone the same delete goes through, silently.
+    uitest::ResetBoxes();
+    Calls().clear();
+    ClickAndWaitForController(PB_DELETE);
+    EXPECT_TRUE(uitest::Boxes().shown.empty());
+    EXPECT_FALSE(std::filesystem::exists(song));
+}
+
+TEST_F(MainWindow, BackgroundBitmapStaysInsideTheBorder) {
+    const Image bmp = uitest::ResourceImage(BMP_BACKGROUND);
+    ASSERT_GE(bmp.cx, 323);
+    ASSERT_GE(bmp.cy, 107);
+    const std::vector<RECTL> children = ChildRects(m_hwndMain);
+    const RECTL inner = {3, 3, 323, 107};
+
+    const RECTL updates[] = {
+        {0, 0, 326, 110},  // the whole window
+        {0, 0, 3, 110},    // only the left border strip
+        {0, 107, 326, 110},
+        {0, 20, 40, 41},   // across the left border
+        {300, 100, 326, 110},
+    };
+    for (const RECTL& update : updates) {
+        SCOPED_TRACE(testing::Message() << "update " << update.xLeft << "," << update.yBottom << ","
+                                        << update.xRight << "," << update.yTop);
+        uitest::Fill(m_hwndMain, CLR_PINK);
+        const Image before = uitest::Grab(m_hwndMain);
+        WinInvalidateRect(m_hwndMain, &update, FALSE);
+        uitest::Settle();
+        const Image after = uitest::Grab(m_hwndMain);
+        int cWrong = 0;
+        for (LONG y = 0; y < after.cy && cWrong == 0; ++y) {
+            for (LONG x = 0; x < after.cx; ++x) {
+                if (std::any_of(children.begin(), children.end(), [x, y](const RECTL& r) { return Inside(r, x, y); }))
+                    continue;
+                const ULONG expected = Inside(inner, x, y) && Inside(update, x, y) ? bmp.At(x, y) : before.At(x, y);
+                if (after.At(x, y) != expected && cWrong++ == 0) {
+                    ADD_FAILURE() << "(" << x << ", " << y << ") is " << std::hex << after.At(x, y) << ", not "
+                                  << expected;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(MainWindow, PlainBackgroundUnlessTheOptionIsExactlyOne) {
+    const std::vector<RECTL> children = ChildRects(m_hwndMain);
+    for (ULONG fBMP_BG : {0u, 2u}) {
+        SCOPED_TRACE(testing::Message() << "fBMP_BG " << fBMP_BG);
+        GenOptions.fBMP_BG = fBMP_BG;
+        uitest::Fill(m_hwndMain, CLR_PINK);
+        WinInvalidateRect(m_hwndMain, nullptr, FALSE);
+        uitest::Settle();
+        const Image after = uitest::Grab(m_hwndMain);
+        int cWrong = 0;
+        for (LONG y = 3; y < 107; ++y) {
+            for (LONG x = 3; x < 323; ++x) {
+                if (std::any_of(children.begin(), children.end(), [x, y](const RECTL& r) { return Inside(r, x, y); }))
+                    continue;
+                if (after.At(x, y) != 0xFFCCCCCC && cWrong++ == 0) {
+                    ADD_FAILURE() << "(" << x << ", " << y << ") is " << std::hex << after.At(x, y);
+                }
+            }
+        }
+    }
+}
+
+TEST_F(MainWindow, SettingsButtonOpensTheNotebookModally) {
+    // A probe that runs inside the notebook's loop: it looks at the windows,
+    // then ends the loop as a quit would.
+    static HWND s_hwndMain;
+    static bool s_fOwnerDisabled;
+    static HWND s_hwndNotebook;
+    s_hwndMain = m_hwndMain;
+    s_fOwnerDisabled = false;
+    s_hwndNotebook = NULLHANDLE;
+    WinRegisterClass(hab, "MainWinProbe",
+                     [](HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) -> MRESULT {
+                         if (msg == WM_TIMER && !WinIsWindowEnabled(s_hwndMain) && !s_hwndNotebook) {
+                             s_fOwnerDisabled = true;
+                             s_hwndNotebook = WinWindowFromID(HWND_DESKTOP, DLG_NOTEBOOK);
+                             WinPostMsg(hwnd, WM_QUIT, nullptr, nullptr);
+                         }
+                         return WinDefWindowProc(hwnd, msg, mp1, mp2);
+                     },
+                     0, 0);
+    HWND hwndProbe = WinCreateWindow(HWND_OBJECT, "MainWinProbe", nullptr, 0, 0, 0, 0, 0, NULLHANDLE, HWND_BOTTOM,
+                                     1, nullptr, nullptr);
+    WinStartTimer(hab, hwndProbe, 1, 1);
+    std::atomic<bool> fStop{false};
+    std::thread clock([&fStop] {
+        while (!fStop.load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            uitest::SetClock(uitest::Now() + 1);
+        }
+    });
+
+    PlatTestClick(Button(PB_SETTINGS));
+    uitest::DispatchUntil([] { return uitest::QuitSeen(); });
+    fStop.store(true);
+    clock.join();
+    WinDestroyWindow(hwndProbe);
+
+    EXPECT_TRUE(s_fOwnerDisabled) << "the main window is disabled while the notebook is open";
+    EXPECT_NE(s_hwndNotebook, NULLHANDLE);
+    EXPECT_TRUE(WinIsWindowEnabled(m_hwndMain));
+    EXPECT_FALSE(WinIsWindow(hab, s_hwndNotebook)) << "the notebook is gone";
+}
+
+TEST_F(MainWindow, CloseSavesThePlaceAndANewWindowTakesIt) {
+    PVOID pvBlock = nullptr;
+    ASSERT_EQ(DosAllocSharedMem(&pvBlock, "\\SHAREMEM\\TD_HWND", 1024, PAG_COMMIT | PAG_WRITE), NO_ERROR);
+    SharedHwnd = static_cast<HWND*>(pvBlock);
+    *SharedHwnd = m_hwndMain;
+    ASSERT_TRUE(WinSetWindowPos(m_hwndMain, HWND_TOP, 50, 60, 0, 0, SWP_MOVE));
+
+    Click(PB_CLOSE, [] { return uitest::QuitSeen(); });
+    // A second close already on its way changes nothing.
+    WinSendMsg(m_hwndMain, WM_CLOSE, nullptr, nullptr);
+    uitest::Settle();
+    SharedHwnd = nullptr;
+
+    EXPECT_EQ(hINIFile, NULLHANDLE) << "the profile is closed";
+    PVOID pvOpened = nullptr;
+    EXPECT_EQ(DosGetNamedSharedMem(&pvOpened, "\\SHAREMEM\\TD_HWND", PAG_READ), ULONG(ERROR_FILE_NOT_FOUND))
+        << "the instance block is released";
+
+    HINI hini = PrfOpenProfile(hab, "Tunedeck.INI");
+    ULONG cb = 0;
+    ASSERT_TRUE(PrfQueryProfileSize(hini, "Tunedeck", "WinPos", &cb));
+    EXPECT_EQ(cb, 36u);
+    SWP swp = {};
+    cb = sizeof swp;
+    ASSERT_TRUE(PrfQueryProfileData(hini, "Tunedeck", "WinPos", &swp, &cb));
+    PrfCloseProfile(hini);
+    EXPECT_EQ(swp.x, 50);
+    EXPECT_EQ(swp.y, 60);
+    EXPECT_EQ(swp.cx, 326);
+    EXPECT_EQ(swp.cy, 110);
+
+    WinDestroyWindow(m_hwndMain);
+    LoadINI();
+    GenOptions.fBMP_BG = 1;
+    m_hwndMain = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, fnTunedeck, NULLHANDLE, DLG_MAIN, nullptr);
+    ASSERT_NE(m_hwndMain, NULLHANDLE);
+    uitest::Settle();
+    ASSERT_TRUE(WinQueryWindowPos(m_hwndMain, &swp));
+    EXPECT_EQ((std::vector<LONG>{swp.x, swp.y, swp.cx, swp.cy}), (std::vector<LONG>{50, 60, 326, 110}));
+}
+
+}  // namespace

@@ -1,0 +1,162 @@
+// The General page: the controls mirror GenOptions when the notebook opens
+// and go back into it when the page is deactivated.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "app/Tunedeck.h"
+#include "settings/settings.h"
+#include "tests/notebook/notebook_harness.h"
+
+using namespace nbtest;
+
+namespace {
+
+const ULONG aidQueuing[] = {RB_NO_QUEUING, RB_APPEND, RB_INSERT};
+
+std::optional<std::string> MixerExe() {
+    if (!GenOptions.pszMixerExe) {
+        return std::nullopt;
+    }
+    return std::string(GenOptions.pszMixerExe);
+}
+
+class GeneralPage : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { InitWindowSystem(); }
+};
+
+struct ShownCase {
+    const char* name;
+    ULONG fNewAction, fAutoPlay, fConfirmDel, fBMP_BG;
+    std::optional<std::string> mixer;
+};
+
+class GeneralPageShows : public ::testing::TestWithParam<ShownCase> {
+protected:
+    static void SetUpTestSuite() { InitWindowSystem(); }
+};
+
+// Opening shows the options; leaving the page without a change stores them
+// as the rest of the program understands them.
+TEST_P(GeneralPageShows, TheOptionsAndStoresThemUnchanged) {
+    const ShownCase& c = GetParam();
+    LoadProfile([&](HINI hini) {
+        WriteULong(hini, "Tunedeck", "NewAction", c.fNewAction);
+        WriteULong(hini, "Tunedeck", "AutoPlay", c.fAutoPlay);
+        WriteULong(hini, "Tunedeck", "ConfirmDel", c.fConfirmDel);
+        WriteULong(hini, "Tunedeck", "BMP_BackGround", c.fBMP_BG);
+        if (c.mixer) {
+            PrfWriteProfileString(hini, "Tunedeck", "ExtMixer", c.mixer->c_str());
+        }
+    });
+    RunNotebook(Steps({{Do("check the controls",
+                           [&] {
+                               for (ULONG i = 0; i < std::size(aidQueuing); ++i) {
+                                   EXPECT_EQ(IsChecked(Ctl(PAGE_GENERAL, aidQueuing[i])), i == c.fNewAction)
+                                       << aidQueuing[i];
+                               }
+                               EXPECT_EQ(IsChecked(Ctl(PAGE_GENERAL, CB_AUTOPLAY)), c.fAutoPlay == 1);
+                               EXPECT_EQ(IsChecked(Ctl(PAGE_GENERAL, CB_CONFIRM_DEL)), c.fConfirmDel == 1);
+                               EXPECT_EQ(IsChecked(Ctl(PAGE_GENERAL, CB_BMP_BG)), c.fBMP_BG == 1);
+                               EXPECT_EQ(Text(Ctl(PAGE_GENERAL, EF_MIXER)), c.mixer.value_or(""));
+                           })},
+                       TurnTo(PAGE_PLAYERS), CloseWithEscape()}));
+    EXPECT_EQ(GenOptions.fNewAction, c.fNewAction);
+    EXPECT_EQ(GenOptions.fAutoPlay, c.fAutoPlay == 1 ? 1u : 0u);
+    EXPECT_EQ(GenOptions.fConfirmDel, c.fConfirmDel == 1 ? 1u : 0u);
+    EXPECT_EQ(GenOptions.fBMP_BG, c.fBMP_BG == 1 ? 1u : 0u);
+    EXPECT_EQ(MixerExe(), c.mixer.value_or(""));
+}
+
+const std::string strLongMixer = "/opt/" + std::string(290, 'm') + "/mixer";
+
+INSTANTIATE_TEST_SUITE_P(Cases, GeneralPageShows,
+                         ::testing::Values(ShownCase{"Defaults", 0, 1, 1, 1, std::nullopt},
+                                           ShownCase{"Append", 1, 0, 1, 0, "/usr/bin/aumix"},
+                                           ShownCase{"InsertWithLongMixerPath", 2, 1, 0, 1, strLongMixer},
+                                           // Only a damaged profile holds these; 2 and 0x10001 are off
+                                           // wherever the program reads a switch.
+                                           ShownCase{"DamagedValues", 7, 2, 0x10001, 1, std::nullopt}),
+                         [](const ::testing::TestParamInfo<ShownCase>& caseInfo) { return caseInfo.param.name; });
+
+TEST_F(GeneralPage, DeactivatingStoresTheControls) {
+    LoadProfile([](HINI) {});
+    RunNotebook(Steps({ClickCtl(PAGE_GENERAL, RB_INSERT), ClickCtl(PAGE_GENERAL, CB_AUTOPLAY),
+                       ClickCtl(PAGE_GENERAL, CB_CONFIRM_DEL),
+                       {Do("set the mixer", [] { WinSetWindowText(Ctl(PAGE_GENERAL, EF_MIXER), "/opt/mix/mixer"); }),
+                        Do("check nothing is stored before the page is left",
+                           [] {
+                               EXPECT_EQ(GenOptions.fNewAction, 0u);
+                               EXPECT_EQ(GenOptions.fAutoPlay, 1u);
+                               EXPECT_EQ(MixerExe(), std::nullopt);
+                           })},
+                       TurnTo(PAGE_SONGLISTS),
+                       {Do("check the options",
+                           [] {
+                               EXPECT_EQ(GenOptions.fNewAction, 2u);
+                               EXPECT_EQ(GenOptions.fAutoPlay, 0u);
+                               EXPECT_EQ(GenOptions.fConfirmDel, 0u);
+                               EXPECT_EQ(GenOptions.fBMP_BG, 1u);
+                               EXPECT_EQ(MixerExe(), "/opt/mix/mixer");
+                           })},
+                       CloseWithEscape()}));
+}
+
+struct FindCase {
+    const char* name;
+    std::optional<std::string> mixer;       // in the profile
+    std::vector<std::string> chosen;        // none: cancelled
+    std::optional<std::string> expectMixer;
+};
+
+class GeneralPageFind : public ::testing::TestWithParam<FindCase> {
+protected:
+    static void SetUpTestSuite() { InitWindowSystem(); }
+};
+
+// Find puts the chosen program into the field and the options at once; a
+// cancelled Find changes neither.
+TEST_P(GeneralPageFind, SetsTheMixerAtOnce) {
+    const FindCase& c = GetParam();
+    LoadProfile([&](HINI hini) {
+        if (c.mixer) {
+            PrfWriteProfileString(hini, "Tunedeck", "ExtMixer", c.mixer->c_str());
+        }
+    });
+    RunNotebook(Steps({{Do("queue the answer", [&] { QueueFileAnswer(c.chosen); })},
+                       ClickCtl(PAGE_GENERAL, PB_MIXER_FIND),
+                       {When("the dialog was answered", [] { return FileAnswersLeft() == 0; },
+                             [&] {
+                                 EXPECT_EQ(MixerExe(), c.expectMixer);
+                                 EXPECT_EQ(Text(Ctl(PAGE_GENERAL, EF_MIXER)), c.expectMixer.value_or(""));
+                             })},
+                       CloseWithEscape()}));
+    ASSERT_EQ(FileDialogsSeen().size(), 1u);
+    EXPECT_EQ(FileDialogsSeen()[0].title, "Select the Mixers EXE file");
+    EXPECT_EQ(FileDialogsSeen()[0].initial, "*.EXE");
+    EXPECT_EQ(FileDialogsSeen()[0].fl, FDS_OPEN_DIALOG | FDS_CENTER);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GeneralPageFind,
+                         ::testing::Values(FindCase{"CancelledWithoutMixer", std::nullopt, {}, std::nullopt},
+                                           FindCase{"CancelledWithMixer", "/usr/bin/aumix", {}, "/usr/bin/aumix"},
+                                           FindCase{"Chosen", "/usr/bin/aumix", {"/opt/mix/mixer"},
+                                                    "/opt/mix/mixer"}),
+                         [](const ::testing::TestParamInfo<FindCase>& caseInfo) { return caseInfo.param.name; });
+
+TEST_F(GeneralPage, ClearedMixerIsSavedEmptyAndLoadsAsNone) {
+    LoadProfile([](HINI hini) { PrfWriteProfileString(hini, "Tunedeck", "ExtMixer", "/usr/bin/aumix"); });
+    ULONG ulResult =
+        RunNotebook(Steps({{Do("clear the mixer", [] { WinSetWindowText(Ctl(PAGE_GENERAL, EF_MIXER), ""); })},
+                           CloseWithOK()}));
+    EXPECT_EQ(ulResult, 0u);
+    EXPECT_EQ(MixerExe(), "");
+    ULONG cb = 0;
+    EXPECT_TRUE(PrfQueryProfileSize(hINIFile, "Tunedeck", "ExtMixer", &cb));
+    EXPECT_EQ(cb, 1u);
+    ReloadProfile();
+    EXPECT_EQ(MixerExe(), std::nullopt);
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+// A song starts while the Players page removes the song's player: the
+// launcher either plays the song with that player or finds none, and never
+// reads a record that is gone (AddressSanitizer would report it).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/Tunedeck.h"
+#include "app/globals.h"
+#include "player/launcher.h"
+#include "queue/controller.h"
+#include "settings/settings.h"
+#include "tests/notebook/notebook_harness.h"
+#include "tests/support/test_support.h"
+#include "ui/display/info_zone.h"
+
+using namespace nbtest;
+
+namespace {
+
+constexpr int cSongs = 25;
+
+HWND hwndMainStandIn = NULLHANDLE;
+int cSongsDone = 0;
+// The player text of each WM_IZ_SETSONG, "" for none; main thread.
+std::vector<std::string> g_playersShown;
+
+MRESULT MainStandInProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_SONGDONE) {
+        ++cSongsDone;
+        return 0;
+    }
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+MRESULT DisplayStandInProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_IZ_SETSONG) {
+        g_playersShown.emplace_back(mp2 ? static_cast<const char*>(mp2) : "");
+        return 0;
+    }
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+TEST(LauncherRace, RemovingThePlayerWhileItsSongStarts) {
+    InitWindowSystem();
+    WinRegisterClass(hab, "TDTestMain", MainStandInProc, 0, 0);
+    WinRegisterClass(hab, "TDTestDisplay", DisplayStandInProc, 0, 0);
+    hwndMainStandIn =
+        WinCreateWindow(HWND_OBJECT, "TDTestMain", "", 0, 0, 0, 0, 0, NULLHANDLE, HWND_BOTTOM, DLG_MAIN, nullptr, nullptr);
+    WinCreateWindow(hwndMainStandIn, "TDTestDisplay", "", 0, 0, 0, 0, 0, hwndMainStandIn, HWND_BOTTOM, ID_INFOZONE,
+                    nullptr, nullptr);
+    SharedHwnd = &hwndMainStandIn;
+
+    const std::string log = tdtest::Scratch("fake_player.log");
+    setenv("FAKE_PLAYER_LOG", log.c_str(), 1);
+    setenv("FAKE_PLAYER_MS", "20", 1);
+    static const std::string song = "\"" + tdtest::WriteFile(tdtest::Scratch("song.mp3"), "tune");
+    const std::filesystem::path fakePlayer(FAKE_PLAYER_PATH);
+
+    LoadProfile([](HINI) {});
+    std::vector<Step> steps = TurnTo(PAGE_PLAYERS);
+    for (int k = 0; k < cSongs; ++k) {
+        steps.push_back(Do("queue the player", [] { QueueFileAnswer({FAKE_PLAYER_PATH}); }));
+        for (const Step& step : ClickCtl(PAGE_PLAYERS, PB_PLAYER_NEW)) steps.push_back(step);
+        steps.push_back(Do("type the extension", [] { WinSetWindowText(Ctl(PAGE_PLAYERS, EF_EXTENSION), "mp3"); }));
+        for (const Step& step : ClickCtl(PAGE_PLAYERS, PB_EXT_ADD)) steps.push_back(step);
+        steps.push_back(When("the player holds the extension",
+                             [] { return PlayersInfo && std::string(PlayersInfo->pszExtentions) == "*.MP3;"; },
+                             [] {
+                                 TID tid = 0;
+                                 ASSERT_EQ(DosCreateThread(&tid, NewSong, const_cast<char*>(song.c_str()), 0, 8192),
+                                           static_cast<APIRET>(NO_ERROR));
+                                 WinSendMsg(Page(PAGE_PLAYERS), WM_COMMAND, MPFROMSHORT(PB_PLAYER_REMOVE),
+                                            MPFROM2SHORT(CMDSRC_PUSHBUTTON, TRUE));
+                                 EXPECT_EQ(PlayersInfo, nullptr);
+                             }));
+        steps.push_back(When("the launcher reports", [k] { return cSongsDone == k + 1; }, [] {}));
+    }
+    for (const Step& step : CloseWithEscape()) steps.push_back(step);
+    RunNotebook(steps);
+
+    EXPECT_EQ(cSongsDone, cSongs);
+    EXPECT_EQ(g_playersShown.size(), static_cast<size_t>(cSongs));
+    size_t cPlayed = 0;
+    for (const std::string& shown : g_playersShown) {
+        EXPECT_TRUE(shown.empty() || shown == fakePlayer.filename().string()) << shown;
+        cPlayed += !shown.empty();
+    }
+    std::vector<tdtest::FakePlayerRun> runs = tdtest::ReadFakePlayerLog(log);
+    EXPECT_EQ(runs.size(), cPlayed);
+    for (const tdtest::FakePlayerRun& run : runs) {
+        EXPECT_EQ(run.cwd, fakePlayer.parent_path().string());
+        EXPECT_EQ(run.args, std::vector<std::string>{song.substr(1)});
+    }
+    for (const MsgBoxSeen& box : MessageBoxesSeen()) {
+        EXPECT_EQ(box.caption, "Tunedeck: Warning!") << box.text;
+    }
+    EXPECT_EQ(MessageBoxesSeen().size(), cSongs - cPlayed);
+}
+
+}  // namespace

@@ -1,0 +1,371 @@
+#include "tests/notebook/notebook_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "app/Tunedeck.h"
+#include "app/globals.h"
+#include "platform/testing.h"
+#include "resources/resources.h"
+#include "settings/notebook/notebook.h"
+#include "settings/settings.h"
+
+namespace nbtest {
+
+namespace {
+
+constexpr ULONG msTick = 10;
+// Ticks between two steps: the second one comes only after the loop has
+// waited for input once, so what a step's input caused is handled first.
+constexpr int cSettleTicks = 2;
+// A step that is not ready after this many ticks has hung.
+constexpr int cMaxWaitTicks = 1500;
+// Kills a test whose message loop stopped turning altogether.
+constexpr auto tHardLimit = std::chrono::seconds(120);
+
+// ---- Hard watchdog
+
+std::mutex g_watchMutex;
+std::condition_variable g_watchCv;
+bool g_watchArmed = false;
+std::chrono::steady_clock::time_point g_watchDeadline;
+std::string g_watchWhat;
+
+void WatchdogThread() {
+    std::unique_lock lock(g_watchMutex);
+    for (;;) {
+        if (!g_watchArmed) {
+            g_watchCv.wait(lock);
+            continue;
+        }
+        if (g_watchCv.wait_until(lock, g_watchDeadline) == std::cv_status::timeout && g_watchArmed &&
+            std::chrono::steady_clock::now() >= g_watchDeadline) {
+            std::fprintf(stderr, "watchdog: the notebook hung at step \"%s\"\n", g_watchWhat.c_str());
+            std::fflush(stderr);
+            std::_Exit(3);
+        }
+    }
+}
+
+void ArmWatchdog(bool fArm) {
+    std::lock_guard lock(g_watchMutex);
+    g_watchArmed = fArm;
+    g_watchDeadline = std::chrono::steady_clock::now() + tHardLimit;
+    g_watchCv.notify_all();
+}
+
+void NoteWatchdogStep(const std::string& what) {
+    std::lock_guard lock(g_watchMutex);
+    g_watchWhat = what;
+}
+
+// ---- Hooks
+
+std::mutex g_hookMutex;
+std::deque<std::vector<std::string>> g_fileAnswers;
+std::vector<FileDlgSeen> g_fileDialogs;
+std::vector<MsgBoxSeen> g_messageBoxes;
+
+ULONG AnswerFileDlg(const FILEDLG* pfd, PCSZ const*, ULONG, PCSZ* papszChoose, ULONG cChooseMax, void*) {
+    static std::vector<std::string> chosen;
+    std::lock_guard lock(g_hookMutex);
+    g_fileDialogs.push_back({pfd->pszTitle ? pfd->pszTitle : "", pfd->szFullFile, pfd->fl});
+    chosen.clear();
+    if (!g_fileAnswers.empty()) {
+        chosen = std::move(g_fileAnswers.front());
+        g_fileAnswers.pop_front();
+    } else {
+        ADD_FAILURE() << "a file dialog showed that the test did not expect";
+    }
+    ULONG c = 0;
+    for (; c < chosen.size() && c < cChooseMax; ++c) {
+        papszChoose[c] = chosen[c].c_str();
+    }
+    return c;
+}
+
+ULONG AnswerMessageBox(PCSZ pszText, PCSZ pszCaption, ULONG flStyle, void*) {
+    std::lock_guard lock(g_hookMutex);
+    g_messageBoxes.push_back({pszText, pszCaption, flStyle});
+    return MBID_OK;
+}
+
+// ---- The step driver
+
+struct Run {
+    const std::vector<Step>* pSteps = nullptr;
+    size_t iNext = 0;
+    int cSettle = 0;
+    int cWaited = 0;
+    int cAfterLast = 0;
+};
+Run* g_pRun = nullptr;
+HWND g_hwndDriver = NULLHANDLE;
+
+void Abandon(PCSZ pszWhy) {
+    ADD_FAILURE() << pszWhy;
+    g_pRun->iNext = g_pRun->pSteps->size() + 1;
+    if (HWND hwndWarning = WarningDialog()) {
+        WinDismissDlg(hwndWarning, PB_WARN_CANCEL);
+    }
+    if (HWND hwndBook = Notebook()) {
+        WinDismissDlg(hwndBook, DID_ERROR);
+    }
+}
+
+void Tick() {
+    Run& run = *g_pRun;
+    const std::vector<Step>& steps = *run.pSteps;
+    if (run.iNext >= steps.size()) {
+        if (run.iNext == steps.size() && Notebook() && ++run.cAfterLast > cMaxWaitTicks) {
+            Abandon("the notebook stayed open after the last step");
+        }
+        return;
+    }
+    if (run.cSettle > 0) {
+        --run.cSettle;
+        return;
+    }
+    const Step& step = steps[run.iNext];
+    if (WarningDialog() && !step.answersWarning) {
+        Abandon(("a warning showed before step: " + step.what).c_str());
+        return;
+    }
+    if (step.ready && !step.ready()) {
+        if (++run.cWaited > cMaxWaitTicks) {
+            Abandon(("this step never became ready: " + step.what).c_str());
+        }
+        return;
+    }
+    run.cWaited = 0;
+    run.cSettle = cSettleTicks;
+    ++run.iNext;
+    NoteWatchdogStep(step.what);
+    SCOPED_TRACE(step.what);
+    // The action may run a modal loop of its own, in which later steps go on.
+    std::function<void()> act = step.act;
+    act();
+}
+
+MRESULT DriverProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_TIMER && g_pRun) {
+        Tick();
+        return 0;
+    }
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+std::string ConfigDir() {
+    const char* pszConfig = std::getenv("XDG_CONFIG_HOME");
+    return std::string(pszConfig ? pszConfig : "") + "/tunedeck";
+}
+
+}  // namespace
+
+void InitWindowSystem() {
+    static bool fDone = false;
+    if (fDone) {
+        return;
+    }
+    fDone = true;
+    hab = WinInitialize(0);
+    WinCreateMsgQueue(hab, 0);
+    RegisterResources();
+    WinRegisterClass(hab, "TDTestDriver", DriverProc, 0, 0);
+    g_hwndDriver = WinCreateWindow(HWND_OBJECT, "TDTestDriver", "", 0, 0, 0, 0, 0, NULLHANDLE, HWND_BOTTOM, 1,
+                                   nullptr, nullptr);
+    PlatTestOnFileDlg(AnswerFileDlg, nullptr);
+    PlatTestOnMessageBox(AnswerMessageBox, nullptr);
+    std::thread(WatchdogThread).detach();
+}
+
+std::string ProfilePath() { return ConfigDir() + "/Tunedeck.INI"; }
+
+void LoadProfile(const std::function<void(HINI)>& fill) {
+    if (hINIFile) {
+        PrfCloseProfile(hINIFile);
+        hINIFile = NULLHANDLE;
+    }
+    std::filesystem::remove_all(ConfigDir());
+    HINI hini = PrfOpenProfile(hab, "Tunedeck.INI");
+    ASSERT_NE(hini, NULLHANDLE);
+    fill(hini);
+    ASSERT_TRUE(PrfCloseProfile(hini));
+    LoadINI();
+    ASSERT_NE(hINIFile, NULLHANDLE);
+    std::lock_guard lock(g_hookMutex);
+    g_fileAnswers.clear();
+    g_fileDialogs.clear();
+    g_messageBoxes.clear();
+}
+
+void ReloadProfile() {
+    ASSERT_TRUE(PrfCloseProfile(hINIFile));
+    hINIFile = NULLHANDLE;
+    LoadINI();
+}
+
+void WriteULong(HINI hini, PCSZ pszApp, PCSZ pszKey, ULONG ul) {
+    BYTE ab[4] = {BYTE(ul), BYTE(ul >> 8), BYTE(ul >> 16), BYTE(ul >> 24)};
+    PrfWriteProfileData(hini, pszApp, pszKey, ab, sizeof ab);
+}
+
+void WritePlayer(HINI hini, int n, const PlayerDef& def) {
+    std::string app = "Prog" + std::to_string(n);
+    PrfWriteProfileString(hini, app.c_str(), "Program", def.player.c_str());
+    PrfWriteProfileString(hini, app.c_str(), "Path", def.path.c_str());
+    PrfWriteProfileString(hini, app.c_str(), "Params", def.params.c_str());
+    WriteULong(hini, app.c_str(), "Options", 0);
+    PrfWriteProfileString(hini, app.c_str(), "Extentions", def.extensions.c_str());
+}
+
+Step Do(std::string what, std::function<void()> act) { return Step{std::move(what), nullptr, std::move(act)}; }
+
+Step When(std::string what, std::function<bool()> ready, std::function<void()> act) {
+    return Step{std::move(what), std::move(ready), std::move(act)};
+}
+
+std::vector<Step> Steps(std::initializer_list<std::vector<Step>> parts) {
+    std::vector<Step> all;
+    for (const std::vector<Step>& part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
+ULONG RunNotebook(const std::vector<Step>& steps) {
+    Run run;
+    run.pSteps = &steps;
+    g_pRun = &run;
+    ArmWatchdog(true);
+    WinStartTimer(hab, g_hwndDriver, 1, msTick);
+    ULONG ulResult = WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, fnNoteBook, NULLHANDLE, DLG_NOTEBOOK, nullptr);
+    WinStopTimer(hab, g_hwndDriver, 1);
+    ArmWatchdog(false);
+    g_pRun = nullptr;
+    if (run.iNext < steps.size()) {
+        ADD_FAILURE() << "the notebook closed before step: " << steps[run.iNext].what;
+    }
+    return ulResult;
+}
+
+HWND Notebook() { return WinWindowFromID(HWND_DESKTOP, DLG_NOTEBOOK); }
+
+HWND Page(int page) { return BookData1[page].FrameHwnd; }
+
+HWND Ctl(int page, ULONG id) { return WinWindowFromID(Page(page), id); }
+
+std::vector<Step> TurnTo(int page) {
+    return {Do("turn to page " + std::to_string(page), [page] {
+        WinSendDlgItemMsg(Notebook(), ID_NOTEBOOK, BKM_TURNTOPAGE,
+                          MPFROMLONG(static_cast<ULONG>(BookData1[page].PageId)), nullptr);
+    })};
+}
+
+std::vector<Step> Click(std::function<HWND()> hwnd, std::string what) {
+    return {Do("click " + what, [hwnd] {
+        HWND hwndTarget = hwnd();
+        ASSERT_NE(hwndTarget, NULLHANDLE);
+        PlatTestClick(hwndTarget);
+    })};
+}
+
+std::vector<Step> ClickCtl(int page, ULONG id) {
+    return Click([page, id] { return Ctl(page, id); }, std::to_string(id) + " on page " + std::to_string(page));
+}
+
+std::vector<Step> CloseWithOK() {
+    return Click([] { return WinWindowFromID(Notebook(), PB_NOTEBOOK_OK); }, "OK");
+}
+
+std::vector<Step> CloseWithEscape() {
+    return {Do("press Escape", [] { PlatTestKey(Notebook(), VK_ESC, 0); })};
+}
+
+HWND WarningDialog() { return WinWindowFromID(HWND_DESKTOP, DLG_WARNING); }
+
+std::vector<Step> AnswerWarning(std::string expectedPlayer, ULONG idButton) {
+    Step step = When(
+        "answer the warning about " + expectedPlayer, [] { return WarningDialog() != NULLHANDLE; },
+        [expectedPlayer, idButton] {
+            HWND hwndWarning = WarningDialog();
+            EXPECT_EQ(Text(WinWindowFromID(hwndWarning, ST_WARN_PLAYER)), expectedPlayer);
+            PlatTestClick(WinWindowFromID(hwndWarning, idButton));
+        });
+    step.answersWarning = true;
+    Step gone = When("the warning closes", [] { return WarningDialog() == NULLHANDLE; }, [] {});
+    gone.answersWarning = true;
+    return {step, gone};
+}
+
+std::string Text(HWND hwnd) {
+    LONG cch = WinQueryWindowTextLength(hwnd);
+    std::string text(static_cast<size_t>(cch) + 1, '\0');
+    WinQueryWindowText(hwnd, cch + 1, text.data());
+    text.resize(static_cast<size_t>(cch));
+    return text;
+}
+
+std::vector<std::string> ListItems(HWND hwndList) {
+    std::vector<std::string> items;
+    LONG c = static_cast<SHORT>(SHORT1FROMMR(WinSendMsg(hwndList, LM_QUERYITEMCOUNT, nullptr, nullptr)));
+    for (LONG i = 0; i < c; ++i) {
+        char sz[256] = "";
+        WinSendMsg(hwndList, LM_QUERYITEMTEXT, MPFROM2SHORT(static_cast<USHORT>(i), sizeof sz), MPFROMP(sz));
+        items.emplace_back(sz);
+    }
+    return items;
+}
+
+LONG Selection(HWND hwndList) {
+    return static_cast<SHORT>(
+        SHORT1FROMMR(WinSendMsg(hwndList, LM_QUERYSELECTION, MPFROMSHORT(static_cast<USHORT>(LIT_FIRST)), nullptr)));
+}
+
+bool IsChecked(HWND hwndButton) { return SHORT1FROMMR(WinSendMsg(hwndButton, BM_QUERYCHECK, nullptr, nullptr)) == 1; }
+
+void QueueFileAnswer(std::vector<std::string> files) {
+    std::lock_guard lock(g_hookMutex);
+    g_fileAnswers.push_back(std::move(files));
+}
+
+size_t FileAnswersLeft() {
+    std::lock_guard lock(g_hookMutex);
+    return g_fileAnswers.size();
+}
+
+const std::vector<FileDlgSeen>& FileDialogsSeen() { return g_fileDialogs; }
+
+std::vector<MsgBoxSeen> MessageBoxesSeen() {
+    std::lock_guard lock(g_hookMutex);
+    return g_messageBoxes;
+}
+
+std::string DescribePlayers() {
+    std::string all;
+    LockPlayers();
+    for (PROG_DATA* p = PlayersInfo; p; p = p->next) {
+        all += std::string(p->pszPlayer) + "|" + p->pszPath + "|" + p->szParams + "|" +
+               (p->pszExtentions ? p->pszExtentions : "(null)") + "\n";
+    }
+    UnlockPlayers();
+    return all;
+}
+
+std::vector<std::string> PlayerNames() {
+    std::vector<std::string> names;
+    for (PROG_DATA* p = PlayersInfo; p; p = p->next) {
+        names.emplace_back(p->pszPlayer);
+    }
+    return names;
+}
+
+}  // namespace nbtest

@@ -1,0 +1,74 @@
+// Screenshots of the notebook's pages and of the warning under a real X
+// server, for a person to look at: each page must show something of its own.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/Tunedeck.h"
+#include "platform/testing.h"
+#include "settings/notebook/notebook.h"
+#include "tests/notebook/notebook_harness.h"
+#include "tests/support/test_support.h"
+
+using namespace nbtest;
+
+namespace {
+
+std::vector<ULONG> GrabNotebook() {
+    SWP swp{};
+    WinQueryWindowPos(Notebook(), &swp);
+    std::vector<ULONG> pixels(static_cast<size_t>(swp.cx) * static_cast<size_t>(swp.cy));
+    EXPECT_TRUE(PlatTestGrabWindow(Notebook(), pixels.data(), swp.cx, swp.cy));
+    return pixels;
+}
+
+void Screenshot(const std::string& name) {
+    std::string path = tdtest::Scratch(name + ".png");
+    std::string command = "import -window root '" + path + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    EXPECT_GT(std::filesystem::file_size(path), 0u);
+}
+
+TEST(NotebookScreenshots, EachPageShowsItsOwnControls) {
+    InitWindowSystem();
+    LoadProfile([](HINI hini) {
+        PrfWriteProfileString(hini, "Tunedeck", "ExtMixer", "/usr/bin/alsamixer");
+        WriteULong(hini, "Tunedeck", "NewAction", 1);
+        WritePlayer(hini, 1, {"mpv", "/usr/bin", "--no-video", "*.MP3;*.OGG;*.FLAC;*.WAV;"});
+        WritePlayer(hini, 2, {"play", "/usr/bin", "-q", "*.AU;*.AIFF;"});
+    });
+    const char* apszNames[] = {"general", "players", "songlists", "about"};
+    std::vector<std::vector<ULONG>> grabs;
+    std::vector<Step> steps;
+    for (int page = PAGE_GENERAL; page <= PAGE_ABOUT; ++page) {
+        for (const Step& step : TurnTo(page)) steps.push_back(step);
+        steps.push_back(Do(std::string("screenshot ") + apszNames[page], [&grabs, page, &apszNames] {
+            Screenshot(std::string("page-") + apszNames[page]);
+            grabs.push_back(GrabNotebook());
+        }));
+    }
+    for (const Step& step : Steps({TurnTo(PAGE_PLAYERS),
+                                   {Do("select play", [] {
+                                        WinSendMsg(Ctl(PAGE_PLAYERS, LB_PLAYERS), LM_SELECTITEM, MPFROMSHORT(1),
+                                                   MPFROMSHORT(TRUE));
+                                        WinSetWindowText(Ctl(PAGE_PLAYERS, EF_EXTENSION), "wav");
+                                    })},
+                                   ClickCtl(PAGE_PLAYERS, PB_EXT_ADD),
+                                   {When("the warning shows", [] { return WarningDialog() != NULLHANDLE; },
+                                         [] { Screenshot("warning"); })}})) {
+        steps.push_back(step);
+    }
+    steps.back().answersWarning = true;
+    for (const Step& step : Steps({AnswerWarning("mpv", PB_WARN_CANCEL), CloseWithEscape()})) steps.push_back(step);
+    RunNotebook(steps);
+
+    ASSERT_EQ(grabs.size(), 4u);
+    for (size_t i = 0; i < grabs.size(); ++i) {
+        for (size_t j = 0; j < i; ++j) {
+            EXPECT_NE(grabs[i], grabs[j]) << apszNames[i] << " looks like " << apszNames[j];
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+// The queue controller's commands: what each sends the display, in order,
+// and where it leaves the queue, from every state, as one table of cases.
+#include <string>
+#include <vector>
+
+#include "queue/controller.h"
+#include "settings/settings.h"
+#include "tests/playing/playing_fixture.h"
+
+namespace playing {
+namespace {
+
+constexpr ULONG NO_QUEUING = 0, APPEND = 1, INSERT = 2;
+constexpr ULONG OFF = 0, ON = 1;
+
+// Steps (see RunSteps), then the display's messages they caused and the
+// state they leave.
+struct Phase {
+    const char* steps;
+    std::vector<std::string> display;
+    const char* state;
+};
+
+struct Case {
+    const char* name;
+    ULONG newAction;
+    ULONG autoPlay;
+    const char* setup;
+    std::vector<Phase> phases;
+};
+
+const std::vector<Case> kCases = {
+    {"Add to an empty queue, AutoPlay off", APPEND, OFF, "",
+     {{"add a", {"QUECUR 1", "QUETOT 1", "STOPPED", "SONG a.mp3 / -"}, "STOPPED 1/1 [a] cur=a"}}},
+    {"Add to an empty queue, AutoPlay on", APPEND, ON, "",
+     {{"add a; launch", {"QUETOT 1", "QUECUR 1", "SONG a.mp3 / fp"}, "PLAYING 1/1 [a] cur=a"}}},
+    {"Append while stopped starts nothing, AutoPlay on", APPEND, ON, "add a; launch; stop; report",
+     {{"add b", {"QUETOT 2"}, "STOPPED 1/2 [a b] cur=a"}}},
+    {"Append while playing", APPEND, ON, "add a; launch",
+     {{"add b", {"QUETOT 2"}, "PLAYING 1/2 [a b] cur=a"}}},
+    {"Insert while stopped goes after the current song", INSERT, OFF, "add a; add b",
+     {{"add c", {"QUETOT 3"}, "STOPPED 1/3 [a c b] cur=a"}}},
+    {"Insert while playing: the inserted song plays next", INSERT, ON, "add a; launch; add b",
+     {{"add c", {"QUETOT 3"}, "PLAYING 1/3 [a c b] cur=a"},
+      {"end; report; launch", {"QUETOT 3", "QUECUR 2", "SONG c.mp3 / fp"}, "PLAYING 2/3 [a c b] cur=c"}}},
+    {"NewAction outside 0 to 2 appends", 7, OFF, "add a; add b",
+     {{"add c", {"QUETOT 3"}, "STOPPED 1/3 [a b c] cur=a"}}},
+    {"No Queuing while stopped", NO_QUEUING, OFF, "add a",
+     {{"add b", {"QUETOT 1"}, "STOPPED 1/1 [b] cur=b"},
+      {"play; launch", {"QUETOT 1", "QUECUR 1", "SONG b.mp3 / fp"}, "PLAYING 1/1 [b] cur=b"}}},
+    {"No Queuing while playing", NO_QUEUING, ON, "add a; launch",
+     {{"add b", {"QUETOT 1"}, "SWITCHING 1/1 [b] cur=b next=b"},
+      {"report; launch", {"QUETOT 1", "QUECUR 1", "SONG b.mp3 / fp"}, "PLAYING 1/1 [b] cur=b"}}},
+    {"No Queuing while switching: the newest song plays", NO_QUEUING, ON, "add a; launch; add b",
+     {{"add c", {"QUETOT 1"}, "SWITCHING 1/1 [c] cur=c next=c"},
+      {"report; launch", {"QUETOT 1", "QUECUR 1", "SONG c.mp3 / fp"}, "PLAYING 1/1 [c] cur=c"}}},
+    {"Append while switching keeps the pending song", APPEND, ON, "add a; add b; launch; next",
+     {{"add c", {"QUETOT 3"}, "SWITCHING 2/3 [a b c] cur=a next=b"},
+      {"report; launch", {"QUETOT 3", "QUECUR 2", "SONG b.mp3 / fp"}, "PLAYING 2/3 [a b c] cur=b"}}},
+    {"Insert while switching goes after the pending song; Stop goes back to the current one", INSERT, ON,
+     "add a; launch; add c; add b; end; report; launch; prev",
+     {{"add x", {"QUETOT 4"}, "SWITCHING 1/4 [a x b c] cur=b next=a"},
+      {"stop", {"STOPPED", "QUETOT 4"}, "STOPPED 3/4 [a x b c] cur=b"},
+      {"report", {"QUETOT 4"}, "STOPPED 3/4 [a x b c] cur=b"}}},
+    {"Stop while playing, then the stopped song's report", APPEND, ON, "add a; add b; launch",
+     {{"stop", {"STOPPED", "QUETOT 2"}, "STOPPED 1/2 [a b] cur=a"},
+      {"report", {"QUETOT 2"}, "STOPPED 1/2 [a b] cur=a"}}},
+    {"Stop while switching drops the pending song", APPEND, ON, "add a; add b; launch; next",
+     {{"stop", {"STOPPED", "QUETOT 2"}, "STOPPED 1/2 [a b] cur=a"},
+      {"report", {"QUETOT 2"}, "STOPPED 1/2 [a b] cur=a"}}},
+    {"Stop while stopped empties the queue", APPEND, OFF, "add a; add b",
+     {{"stop", {"SONG idle", "QUECUR 0", "QUETOT 0", "QUETOT 0"}, "EMPTY 0/0 [] cur=-"}}},
+    {"Stop while empty", APPEND, OFF, "",
+     {{"stop", {"SONG idle", "QUECUR 0", "QUETOT 0", "QUETOT 0"}, "EMPTY 0/0 [] cur=-"}}},
+    {"A second Stop before the report, then the report", APPEND, ON, "add a; launch; stop",
+     {{"stop", {"SONG idle", "QUECUR 0", "QUETOT 0", "QUETOT 0"}, "EMPTY 0/0 [] cur=-"},
+      {"report", {"QUETOT 0"}, "EMPTY 0/0 [] cur=-"}}},
+    {"Next while stopped", APPEND, OFF, "add a; add b",
+     {{"next", {"QUECUR 2", "SONG b.mp3 / -"}, "STOPPED 2/2 [a b] cur=b"}}},
+    {"Previous while stopped", APPEND, OFF, "add a; add b; next",
+     {{"prev", {"QUECUR 1", "SONG a.mp3 / -"}, "STOPPED 1/2 [a b] cur=a"}}},
+    {"Next while playing", APPEND, ON, "add a; add b; launch",
+     {{"next", {"QUETOT 2"}, "SWITCHING 2/2 [a b] cur=a next=b"},
+      {"report; launch", {"QUETOT 2", "QUECUR 2", "SONG b.mp3 / fp"}, "PLAYING 2/2 [a b] cur=b"}}},
+    {"Previous while playing", APPEND, ON, "add a; add b; launch; end; report; launch",
+     {{"prev", {"QUETOT 2"}, "SWITCHING 1/2 [a b] cur=b next=a"},
+      {"report; launch", {"QUETOT 2", "QUECUR 1", "SONG a.mp3 / fp"}, "PLAYING 1/2 [a b] cur=a"}}},
+    {"Next and Previous while switching move the pending song", APPEND, ON, "add a; add b; add c; launch; next",
+     {{"next", {"QUETOT 3"}, "SWITCHING 3/3 [a b c] cur=a next=c"},
+      {"next", {}, "SWITCHING 3/3 [a b c] cur=a next=c"},
+      {"prev; prev", {"QUETOT 3", "QUETOT 3"}, "SWITCHING 1/3 [a b c] cur=a next=a"},
+      {"report; launch", {"QUETOT 3", "QUECUR 1", "SONG a.mp3 / fp"}, "PLAYING 1/3 [a b c] cur=a"}}},
+    {"Next and Previous without a neighbour, stopped", APPEND, OFF, "add a",
+     {{"next; prev", {}, "STOPPED 1/1 [a] cur=a"}}},
+    {"Next and Previous without a neighbour, playing", APPEND, ON, "add a; launch",
+     {{"next; prev", {}, "PLAYING 1/1 [a] cur=a"}}},
+    {"Next and Previous on an empty queue", APPEND, ON, "",
+     {{"next; prev", {}, "EMPTY 0/0 [] cur=-"}}},
+    {"Play while stopped", APPEND, OFF, "add a; add b; next",
+     {{"play; launch", {"QUETOT 2", "QUECUR 2", "SONG b.mp3 / fp"}, "PLAYING 2/2 [a b] cur=b"}}},
+    {"Play while empty", APPEND, ON, "", {{"play", {}, "EMPTY 0/0 [] cur=-"}}},
+    {"Play while playing", APPEND, ON, "add a; launch", {{"play", {}, "PLAYING 1/1 [a] cur=a"}}},
+    {"Play while switching", APPEND, ON, "add a; add b; launch; next",
+     {{"play", {}, "SWITCHING 2/2 [a b] cur=a next=b"}}},
+    {"Play before the stopped song's report starts it after the report", APPEND, ON, "add a; add b; launch; stop",
+     {{"play", {"QUETOT 2"}, "SWITCHING 1/2 [a b] cur=a next=a"},
+      {"report; launch", {"QUETOT 2", "QUECUR 1", "SONG a.mp3 / fp"}, "PLAYING 1/2 [a b] cur=a"}}},
+    {"Add to an emptied queue before the report starts it after the report", APPEND, ON,
+     "add a; launch; stop; stop",
+     {{"add b", {"QUETOT 1"}, "SWITCHING 1/1 [b] cur=b next=b"},
+      {"report; launch", {"QUETOT 1", "QUECUR 1", "SONG b.mp3 / fp"}, "PLAYING 1/1 [b] cur=b"}}},
+    {"Ended, another song follows", APPEND, ON, "add a; add b; launch",
+     {{"end; report; launch", {"QUETOT 2", "QUECUR 2", "SONG b.mp3 / fp"}, "PLAYING 2/2 [a b] cur=b"}}},
+    {"Ended after the last song empties the queue; Play then does nothing", APPEND, ON,
+     "add a; add b; launch; end; report; launch",
+     {{"end; report", {"SONG idle", "QUECUR 0", "QUETOT 0"}, "EMPTY 0/0 [] cur=-"},
+      {"play", {}, "EMPTY 0/0 [] cur=-"}}},
+    {"Unused codes, a null Add and Current change nothing", APPEND, ON, "add a; add b; launch",
+     {{"cmd 1; cmd 2; cmd 3; cmd 4; cmd 11; cmd 65535; addnull; current", {}, "PLAYING 1/2 [a b] cur=a"}}},
+};
+
+class ControllerTest : public PlayingTest, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(ControllerTest, SendsTheDisplayItsMessagesAndMovesTheQueue) {
+    const Case& c = GetParam();
+    GenOptions.fNewAction = c.newAction;
+    GenOptions.fAutoPlay = c.autoPlay;
+    {
+        SCOPED_TRACE("setup");
+        RunSteps(c.setup);
+        ASSERT_FALSE(HasFatalFailure());
+    }
+    for (const Phase& phase : c.phases) {
+        SCOPED_TRACE(std::string("phase \"") + phase.steps + "\"");
+        g_display.clear();
+        RunSteps(phase.steps);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(g_display, phase.display);
+        EXPECT_EQ(StateText(), phase.state);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, ControllerTest, ::testing::ValuesIn(kCases), CaseName<Case>);
+
+TEST_F(PlayingTest, CurrentGivesTheCurrentSongsOwnEntry) {
+    EXPECT_EQ(LoadSongList(MainWindow(), nullptr, QCMD_CURRENT), nullptr);
+
+    GenOptions.fAutoPlay = 0;
+    RunSteps("add a; add b; next");
+    void* pCurrent = LoadSongList(MainWindow(), nullptr, QCMD_CURRENT);
+    ASSERT_NE(pCurrent, nullptr);
+    EXPECT_EQ(pCurrent, pCurSong->pszFile);
+    EXPECT_EQ(static_cast<const char*>(pCurrent), Entry(Song("b.mp3")));
+
+    RunSteps("prev; play; launch");
+    EXPECT_EQ(static_cast<const char*>(LoadSongList(MainWindow(), nullptr, QCMD_CURRENT)), Entry(Song("a.mp3")));
+}
+
+}  // namespace
+}  // namespace playing

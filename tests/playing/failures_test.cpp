@@ -1,0 +1,137 @@
+// Songs that cannot be played: each shows its box, the display shows what
+// the launcher got to, and the queue goes on to the next song only once the
+// box has been answered.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/testing.h"
+#include "player/launcher.h"
+#include "queue/controller.h"
+#include "tests/playing/playing_fixture.h"
+
+namespace playing {
+namespace {
+
+constexpr char ERROR[] = "Tunedeck: Error!";
+constexpr char WARNING[] = "Tunedeck: Warning!";
+constexpr char NO_PLAYER[] =
+    "No Player specfied for this file type.\nClick Setup to associate a player to this file type.";
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+struct FailureCase {
+    const char* name;
+    const char* song;      // a file name
+    bool fCreate;          // whether the file exists
+    bool fBare;            // queued without a directory
+    const char* playerDir;  // a second player for *.WAV whose program is missing, or null
+    const char* playerProg;
+    bool fDirExists;       // whether that player's directory exists
+    const char* text;      // "$PLAYERS" stands for the scratch directory
+    const char* caption;
+    const char* display;   // the display's song at the time of the box
+};
+
+const std::vector<FailureCase> kFailures = {
+    {"NoPlayerForTheExtension", "a.ogg", true, false, nullptr, nullptr, false, NO_PLAYER, WARNING,
+     "SONG a.ogg / -"},
+    {"NoExtension", "noext", true, false, nullptr, nullptr, false, NO_PLAYER, WARNING, "SONG noext / -"},
+    {"FileMissing", "gone.mp3", false, false, nullptr, nullptr, false, "File not found..", ERROR,
+     "SONG gone.mp3 / -"},
+    {"BareFileNameNotInTheCurrentDirectory", "elsewhere.mp3", true, true, nullptr, nullptr, false,
+     "File not found..", ERROR, "SONG elsewhere.mp3 / -"},
+    {"PlayerDirectoryMissing", "a.wav", true, false, "removed dir", "fp", false,
+     "Can't find player!\nHave you deleted one of the players?", ERROR, "SONG a.wav / fp"},
+    {"PlayerProgramMissing", "a.wav", true, false, "wav dir", "gone", true,
+     "Error starting a new process!\nThe following DLL or EXE was not found!\n\n$PLAYERS/wav dir/gone", ERROR,
+     "SONG a.wav / gone"},
+    {"QuoteInTheFileName", "x\" --script=evil.lua \"y.mp3", true, false, nullptr, nullptr, false,
+     "Can't hand this file to its player!\nIts name holds a double quote (\"). Rename the file, then queue it "
+     "again.",
+     ERROR, "SONG x\" --script=evil.lua \"y.mp3 / -"},
+};
+
+class FailureTest : public PlayingTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(FailureTest, ShowsItsBoxThenTheQueueGoesOn) {
+    const FailureCase& c = GetParam();
+    if (c.playerDir) {
+        const std::string dir = tdtest::Scratch(c.playerDir);
+        if (c.fDirExists) std::filesystem::create_directories(dir);
+        AddPlayer(dir, c.playerProg, "", "*.WAV;");
+    }
+    const std::string path = c.fCreate ? Song(c.song) : MusicDir() + "/" + c.song;
+    const std::string badEntry = c.fBare ? std::string("\"") + c.song : Entry(path);
+    Send(QCMD_ADD, badEntry.c_str());
+    Send(QCMD_ADD, Entry(Song("a.mp3")).c_str());
+    RunSteps("launch");
+    ASSERT_FALSE(HasFatalFailure());
+
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(g_boxes[0].text, Replaced(c.text, "$PLAYERS", tdtest::ScratchDir()));
+    EXPECT_EQ(g_boxes[0].caption, c.caption);
+    EXPECT_EQ(g_boxes[0].style, static_cast<ULONG>(MB_OK | MB_MOVEABLE));
+    EXPECT_EQ(g_boxes[0].display, c.display);
+    EXPECT_EQ(g_boxes[0].runs, 0u) << "the queue went on while the box was up";
+    EXPECT_EQ(g_display, (std::vector<std::string>{"QUETOT 1", "QUECUR 1", "QUETOT 2", c.display, "QUETOT 2",
+                                                   "QUECUR 2", "SONG a.mp3 / fp"}));
+    ASSERT_EQ(Runs().size(), 1u);
+    EXPECT_EQ(Runs()[0].args, std::vector<std::string>{Song("a.mp3")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Launcher, FailureTest, ::testing::ValuesIn(kFailures), CaseName<FailureCase>);
+
+TEST_F(PlayingTest, ASongInADirectoryNamedWithASemicolonIsFound) {
+    const std::string path = tdtest::WriteFile(MusicDir() + "/live; 1999/a.mp3", "");
+    Send(QCMD_ADD, Entry(path).c_str());
+    RunSteps("launch");
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(g_boxes.empty());
+    EXPECT_EQ(Runs().back().args, std::vector<std::string>{path});
+}
+
+TEST_F(PlayingTest, AHeldTerminationQueueShowsABoxThenTheQueueGoesOn) {
+    HQUEUE hq = NULLHANDLE;
+    ASSERT_EQ(DosCreateQueue(&hq, QUE_FIFO, TD_TERM_QUEUE), static_cast<APIRET>(NO_ERROR));
+    g_onBox = [&] { DosCloseQueue(hq); };
+    RunSteps("add a; add b; launch");
+    ASSERT_FALSE(HasFatalFailure());
+
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(g_boxes[0].text,
+              "Can't wait for the player!\nIts termination queue could not be made. Close Tunedeck and start it "
+              "again.");
+    EXPECT_EQ(g_boxes[0].caption, ERROR);
+    EXPECT_EQ(g_boxes[0].display, "SONG a.mp3 / fp");
+    EXPECT_EQ(g_boxes[0].runs, 0u);
+    ASSERT_EQ(Runs().size(), 1u);
+    EXPECT_EQ(Runs()[0].args, std::vector<std::string>{Song("b.mp3")});
+}
+
+TEST_F(PlayingTest, ALauncherThatCannotBeMadeLeavesTheSongStoppedAndCurrent) {
+    PlatTestFailNextThread();
+    RunSteps("add a");
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(g_boxes[0].text,
+              "Can't start the song!\nNo thread could be made for its player. Close some programs, then press "
+              "Play.");
+    EXPECT_EQ(g_boxes[0].caption, ERROR);
+    EXPECT_EQ(g_boxes[0].style, static_cast<ULONG>(MB_OK | MB_MOVEABLE));
+    EXPECT_EQ(g_display, (std::vector<std::string>{"QUETOT 1", "QUECUR 1", "STOPPED", "SONG a.mp3 / -"}));
+    EXPECT_EQ(StateText(), "STOPPED 1/1 [a] cur=a");
+
+    g_display.clear();
+    RunSteps("play; launch");
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(g_display, (std::vector<std::string>{"QUETOT 1", "QUECUR 1", "SONG a.mp3 / fp"}));
+    EXPECT_EQ(StateText(), "PLAYING 1/1 [a] cur=a");
+}
+
+}  // namespace
+}  // namespace playing

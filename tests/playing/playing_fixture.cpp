@@ -1,0 +1,308 @@
+#include "tests/playing/playing_fixture.h"
+
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+#include "app/Tunedeck.h"
+#include "app/globals.h"
+#include "platform/testing.h"
+#include "queue/controller.h"
+#include "settings/settings.h"
+#include "ui/display/info_zone.h"
+
+namespace playing {
+
+std::vector<std::string> g_display;
+int g_launches = 0;
+int g_reports = 0;
+long long g_lastReportNs = 0;
+std::function<void(const std::string&)> g_onDisplay;
+std::vector<Box> g_boxes;
+std::function<void()> g_onBox;
+
+namespace {
+
+HWND g_hwndMain = NULLHANDLE;
+// Depth of controller calls made by the main window: a song that reaches
+// the display outside them was sent by a launcher.
+int g_controllerDepth = 0;
+std::string g_logPath;
+
+std::atomic<long long> g_watchdogDeadlineNs{0};
+const char* g_watchedTest = "";
+
+long long MonotonicNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
+// Ends the whole run when a test hangs where no deadline of its own helps.
+void Watchdog() {
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const long long deadline = g_watchdogDeadlineNs;
+        if (deadline != 0 && MonotonicNs() > deadline) {
+            std::fprintf(stderr, "watchdog: %s hung\n", g_watchedTest);
+            std::_Exit(3);
+        }
+    }
+}
+
+MRESULT fnTestDisplay(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    std::string text;
+    switch (msg) {
+        case WM_IZ_SETSONG:
+            if (g_controllerDepth == 0) ++g_launches;
+            text = mp1 ? "SONG " + std::string(static_cast<const char*>(mp1)) + " / " +
+                             (mp2 ? static_cast<const char*>(mp2) : "-")
+                       : "SONG idle";
+            break;
+        case WM_IZ_SETQUECUR:
+            text = "QUECUR " + std::to_string(SHORT1FROMMP(mp1));
+            break;
+        case WM_IZ_SETQUETOT:
+            text = "QUETOT " + std::to_string(SHORT1FROMMP(mp1));
+            break;
+        case WM_IZ_STOPPED:
+            text = "STOPPED";
+            break;
+        default:
+            return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+    g_display.push_back(text);
+    if (g_onDisplay) g_onDisplay(text);
+    return 0;
+}
+
+MRESULT fnTestMain(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    switch (msg) {
+        case WM_QUEUECMD:
+            ++g_controllerDepth;
+            LoadSongList(hwnd, static_cast<const char*>(mp1), LONGFROMMP(mp2));
+            --g_controllerDepth;
+            return 0;
+        case WM_SONGDONE:
+            ++g_reports;
+            g_lastReportNs = MonotonicNs();
+            ++g_controllerDepth;
+            LoadSongList(hwnd, static_cast<const char*>(mp1), QCMD_ENDED);
+            --g_controllerDepth;
+            return 0;
+        case WM_TIMER:
+            return 0;
+        default:
+            return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+}
+
+ULONG AnswerBox(PCSZ pszText, PCSZ pszCaption, ULONG flStyle, void*) {
+    g_boxes.push_back({pszText, pszCaption, flStyle, g_display.empty() ? "" : g_display.back(), Runs().size()});
+    if (g_onBox) g_onBox();
+    return MBID_OK;
+}
+
+void CreateWindows(bool fPresented) {
+    hab = WinInitialize(0);
+    WinCreateMsgQueue(hab, 0);
+    WinRegisterClass(hab, "TestMain", fnTestMain, 0, 0);
+    WinRegisterClass(hab, "TestDisplay", fnTestDisplay, 0, 0);
+    g_hwndMain = WinCreateWindow(fPresented ? HWND_DESKTOP : HWND_OBJECT, "TestMain", "", 0, 0, 0, 335, 110,
+                                 NULLHANDLE, HWND_TOP, DLG_MAIN, nullptr, nullptr);
+    WinCreateWindow(g_hwndMain, "TestDisplay", "", 0, 6, 42, 313, 62, g_hwndMain, HWND_TOP, ID_INFOZONE, nullptr,
+                    nullptr);
+    // Wakes the loop so that PumpUntil sees conditions no message announces.
+    WinStartTimer(hab, g_hwndMain, 1, 10);
+    SharedHwnd = &g_hwndMain;
+    PlatTestOnMessageBox(AnswerBox, nullptr);
+}
+
+std::string Stem(const LIST_DATA* pSong) {
+    std::string name = FNOnly(pSong->pszFile);
+    if (!name.empty() && name[0] == '"') name.erase(0, 1);
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+std::vector<std::string> Words(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;) words.push_back(word);
+    return words;
+}
+
+void RunStep(const std::string& step) {
+    SCOPED_TRACE("step \"" + step + "\"");
+    const std::vector<std::string> words = Words(step);
+    if (words.empty()) return;
+    const std::string& verb = words[0];
+    if (verb == "add" && words.size() == 2) {
+        const std::string name = words[1].find('.') == std::string::npos ? words[1] + ".mp3" : words[1];
+        Send(QCMD_ADD, Entry(Song(name)).c_str());
+    } else if (verb == "addnull") {
+        Send(QCMD_ADD, nullptr);
+    } else if (verb == "stop") {
+        Send(QCMD_STOP);
+    } else if (verb == "next") {
+        Send(QCMD_NEXT);
+    } else if (verb == "prev") {
+        Send(QCMD_PREV);
+    } else if (verb == "play") {
+        Send(QCMD_PLAY);
+    } else if (verb == "current") {
+        LoadSongList(MainWindow(), nullptr, QCMD_CURRENT);
+    } else if (verb == "cmd" && words.size() == 2) {
+        Send(static_cast<ULONG>(std::stoul(words[1])));
+    } else if (verb == "launch") {
+        const int launches = g_launches;
+        const size_t runs = Runs().size();
+        ASSERT_TRUE(PumpUntil([&] { return g_launches > launches && Runs().size() > runs; }))
+            << "no player started";
+        const std::vector<tdtest::FakePlayerRun> all = Runs();
+        for (size_t i = 0; i + 1 < all.size(); ++i) {
+            EXPECT_TRUE(all[i].stopNs != 0 && all[i].stopNs < all.back().startNs)
+                << "player " << i + 1 << " still ran when player " << all.size() << " started";
+        }
+    } else if (verb == "report") {
+        const int reports = g_reports;
+        ASSERT_TRUE(PumpUntil([&] { return g_reports > reports; })) << "no report";
+    } else if (verb == "end") {
+        const std::vector<tdtest::FakePlayerRun> all = Runs();
+        ASSERT_FALSE(all.empty()) << "no player to end";
+        ASSERT_EQ(all.back().stopNs, 0) << "the last player has ended already";
+        kill(static_cast<pid_t>(all.back().pid), SIGTERM);
+    } else {
+        FAIL() << "unknown step";
+    }
+}
+
+}  // namespace
+
+HWND MainWindow() { return g_hwndMain; }
+
+std::string MusicDir() { return tdtest::Scratch("music dir"); }
+
+std::string Song(const std::string& fileName) {
+    const std::string path = MusicDir() + "/" + fileName;
+    if (!std::filesystem::exists(path)) tdtest::WriteFile(path, "");
+    return path;
+}
+
+std::string Entry(const std::string& path) { return "\"" + path; }
+
+std::string InstallFakePlayer(const std::string& dir, const std::string& prog) {
+    std::filesystem::create_directories(dir);
+    const std::string link = dir + "/" + prog;
+    if (!std::filesystem::is_symlink(link)) std::filesystem::create_symlink(FAKE_PLAYER_PATH, link);
+    return dir;
+}
+
+void AddPlayer(const std::string& dir, const std::string& prog, const std::string& params,
+               const std::string& extensions) {
+    auto* pNew = new PROG_DATA{};
+    pNew->pszPlayer = strdup(prog.c_str());
+    pNew->pszPath = strdup(dir.c_str());
+    std::snprintf(pNew->szParams, sizeof pNew->szParams, "%s", params.c_str());
+    pNew->pszExtentions = strdup(extensions.c_str());
+    LockPlayers();
+    PROG_DATA** ppTail = &PlayersInfo;
+    while (*ppTail) ppTail = &(*ppTail)->next;
+    *ppTail = pNew;
+    UnlockPlayers();
+}
+
+void ClearPlayers() {
+    LockPlayers();
+    PROG_DATA* p = PlayersInfo;
+    PlayersInfo = nullptr;
+    UnlockPlayers();
+    while (p) {
+        PROG_DATA* pNext = p->next;
+        std::free(p->pszPlayer);
+        std::free(p->pszPath);
+        std::free(p->pszExtentions);
+        delete p;
+        p = pNext;
+    }
+}
+
+void Send(ULONG cmd, const char* pszEntry) {
+    WinSendMsg(MainWindow(), WM_QUEUECMD, MPFROMP(pszEntry), MPFROMLONG(cmd));
+}
+
+bool PumpUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    QMSG qmsg{};
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        if (!WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0)) return false;
+        WinDispatchMsg(hab, &qmsg);
+    }
+    return true;
+}
+
+std::vector<tdtest::FakePlayerRun> Runs() { return tdtest::ReadFakePlayerLog(g_logPath); }
+
+std::string StateText() {
+    static const char* const names[] = {"STOPPED", "SWITCHING", "PLAYING", "EMPTY"};
+    std::string text = Status < 4 ? names[Status] : "?" + std::to_string(Status);
+    text += " " + std::to_string(sQueCur) + "/" + std::to_string(sQueSize) + " [";
+    for (const LIST_DATA* p = rootSong; p; p = p->Next) text += (p == rootSong ? "" : " ") + Stem(p);
+    text += "] cur=" + (pCurSong ? Stem(pCurSong) : "-");
+    if (Status == QSTAT_SWITCHING) text += " next=" + (pSongList ? Stem(pSongList) : "-");
+    return text;
+}
+
+void RunSteps(const std::string& steps) {
+    std::istringstream in(steps);
+    for (std::string step; std::getline(in, step, ';');) {
+        RunStep(step);
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+}
+
+void PlayingTest::SetUp() {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    g_watchedTest = info->name();
+    g_watchdogDeadlineNs = MonotonicNs() + 120 * 1000000000LL;
+    // No launcher runs between tests, so nothing reads the environment now.
+    static int s_tests = 0;
+    g_logPath = tdtest::Scratch("fake_player_" + std::to_string(++s_tests) + ".log");
+    setenv("FAKE_PLAYER_LOG", g_logPath.c_str(), 1);
+    unsetenv("FAKE_PLAYER_MS");
+    GenOptions.fNewAction = 1;
+    GenOptions.fAutoPlay = 1;
+    g_display.clear();
+    g_boxes.clear();
+    AddPlayer(InstallFakePlayer(PlayerDir(), "fp"), "fp", "", "*.MP3;");
+}
+
+void PlayingTest::TearDown() {
+    g_onDisplay = nullptr;
+    g_onBox = nullptr;
+    for (int i = 0; i < 2 && Status != QSTAT_EMPTY; ++i) Send(QCMD_STOP);
+    EXPECT_TRUE(PumpUntil([] { return g_reports == g_launches; })) << "a launcher never reported";
+    EXPECT_EQ(StateText(), "EMPTY 0/0 [] cur=-");
+    ClearPlayers();
+    g_watchdogDeadlineNs = 0;
+}
+
+std::string PlayingTest::PlayerDir() { return tdtest::Scratch("player dir"); }
+
+}  // namespace playing
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    playing::CreateWindows(TD_PLAYING_PRESENTED);
+    std::thread(playing::Watchdog).detach();
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,235 @@
+// Songs really played through the fake player: what a player gets (program,
+// arguments, directory), which player a song finds, how Stop, Next and
+// Previous end a session, and whole runs of a queue.
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "player/launcher.h"
+#include "queue/controller.h"
+#include "settings/settings.h"
+#include "tests/playing/playing_fixture.h"
+
+namespace playing {
+namespace {
+
+// The running process's argument vector, argv[0] included.
+std::vector<std::string> CommandLineOf(long pid) {
+    const std::string raw = tdtest::ReadFile("/proc/" + std::to_string(pid) + "/cmdline");
+    std::vector<std::string> args;
+    for (size_t start = 0; start < raw.size();) {
+        const size_t end = raw.find('\0', start);
+        args.push_back(raw.substr(start, end - start));
+        start = end == std::string::npos ? raw.size() : end + 1;
+    }
+    return args;
+}
+
+std::vector<std::string> SongsShown() {
+    std::vector<std::string> songs;
+    for (const std::string& text : g_display) {
+        if (text.rfind("SONG ", 0) == 0) songs.push_back(text);
+    }
+    return songs;
+}
+
+struct PlayerSpec {
+    const char* dir;  // in the scratch directory
+    const char* prog;
+    const char* params;
+    const char* extensions;
+};
+
+struct StartCase {
+    const char* name;
+    std::vector<PlayerSpec> players;
+    const char* song;  // a file of the music directory
+    size_t chosen;     // index of the player that must play it
+    std::vector<std::string> params;  // the arguments before the song's path
+};
+
+const std::vector<StartCase> kStartCases = {
+    {"ParametersSplitAtBlanksThenThePathWhole",
+     {{"player dir", "fp", "--no-video --really-quiet", "*.MP3;"}}, "My Song.mp3", 0,
+     {"--no-video", "--really-quiet"}},
+    {"WithoutParametersOnlyThePath", {{"player dir", "fp", "", "*.MP3;"}}, "a.mp3", 0, {}},
+    {"ProgramAndDirectoryWithBlanks", {{"my players/the player", "my player", "-q", "*.MP3;"}}, "a.mp3", 0, {"-q"}},
+    {"TwoPlayersHoldTheExtensionTheFirstWins",
+     {{"first player", "fp", "--first", "*.WAV;*.MP3;"}, {"second player", "fp", "--second", "*.MP3;"}}, "a.mp3",
+     0, {"--first"}},
+    {"TheFirstPlayerThatListsItWins",
+     {{"wav player", "fp", "", "*.WAV;"}, {"mp3 player", "fp", "", "*.OGG;*.MP3;"}}, "a.mp3", 1, {}},
+    {"UpperCaseSongFindsTheSamePlayerAndKeepsItsCase",
+     {{"wav player", "fp", "", "*.WAV;"}, {"mp3 player", "fp", "", "*.OGG;*.MP3;"}}, "SONG.MP3", 1, {}},
+    {"LowerCaseSongFindsThatPlayer",
+     {{"wav player", "fp", "", "*.WAV;"}, {"mp3 player", "fp", "", "*.OGG;*.MP3;"}}, "song.mp3", 1, {}},
+    {"AShorterExtensionMatchesALongerListedOne",
+     {{"wav player", "fp", "", "*.WAV;"}, {"mp3 player", "fp", "", "*.MP3;"}}, "song.mp", 1, {}},
+    {"TheLastDotDecides",
+     {{"wav player", "fp", "", "*.WAV;"}, {"mp3 player", "fp", "", "*.MP3;"}}, "live.mp3.wav", 0, {}},
+};
+
+class StartTest : public PlayingTest, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(StartTest, ThePlayerGetsItsProgramArgumentsAndDirectory) {
+    const StartCase& c = GetParam();
+    ClearPlayers();
+    for (const PlayerSpec& p : c.players) {
+        AddPlayer(InstallFakePlayer(tdtest::Scratch(p.dir), p.prog), p.prog, p.params, p.extensions);
+    }
+    const std::string path = Song(c.song);
+    Send(QCMD_ADD, Entry(path).c_str());
+    RunSteps("launch");
+    ASSERT_FALSE(HasFatalFailure());
+
+    const std::vector<tdtest::FakePlayerRun> runs = Runs();
+    ASSERT_EQ(runs.size(), 1u);
+    const PlayerSpec& chosen = c.players[c.chosen];
+    const std::string dir = tdtest::Scratch(chosen.dir);
+    std::vector<std::string> args = c.params;
+    args.push_back(path);
+    EXPECT_EQ(runs[0].args, args);
+    EXPECT_EQ(runs[0].cwd, dir);
+    const std::vector<std::string> commandLine = CommandLineOf(runs[0].pid);
+    ASSERT_FALSE(commandLine.empty());
+    EXPECT_EQ(commandLine[0], dir + "/" + chosen.prog);
+    EXPECT_EQ(SongsShown(), std::vector<std::string>{std::string("SONG ") + c.song + " / " + chosen.prog});
+}
+
+INSTANTIATE_TEST_SUITE_P(Players, StartTest, ::testing::ValuesIn(kStartCases), CaseName<StartCase>);
+
+TEST_F(PlayingTest, ABareFileNameIsFoundInTheCurrentDirectory) {
+    tdtest::WriteFile(std::filesystem::current_path().string() + "/bare song.mp3", "");
+    Send(QCMD_ADD, "\"bare song.mp3");
+    RunSteps("launch");
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(Runs().back().args, std::vector<std::string>{"bare song.mp3"});
+    EXPECT_EQ(SongsShown(), std::vector<std::string>{"SONG bare song.mp3 / fp"});
+}
+
+struct EndCase {
+    const char* name;
+    const char* setup;   // leaves a song playing
+    ULONG cmd;
+    const char* follows;  // the song that starts after the report, or null
+};
+
+const std::vector<EndCase> kEndCases = {
+    {"Stop", "add a; add b; launch", QCMD_STOP, nullptr},
+    {"Next", "add a; add b; launch", QCMD_NEXT, "b.mp3"},
+    {"Previous", "add a; add b; launch; end; report; launch", QCMD_PREV, "a.mp3"},
+};
+
+class EndTest : public PlayingTest, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(EndTest, EndsTheSessionAndTheNextSongStartsOnlyAfterTheReport) {
+    const EndCase& c = GetParam();
+    RunSteps(c.setup);
+    ASSERT_FALSE(HasFatalFailure());
+    const size_t runsBefore = Runs().size();
+    const int reportsBefore = g_reports;
+
+    Send(c.cmd);
+    ASSERT_TRUE(PumpUntil([&] { return g_reports > reportsBefore; }));
+    EXPECT_EQ(Runs().back().stopHow, "term") << "the session was not ended";
+    if (c.follows) {
+        const long long reportNs = g_lastReportNs;
+        RunSteps("launch");
+        ASSERT_FALSE(HasFatalFailure());
+        const std::vector<tdtest::FakePlayerRun> runs = Runs();
+        ASSERT_EQ(runs.size(), runsBefore + 1);
+        EXPECT_GT(runs.back().startNs, reportNs);
+        EXPECT_EQ(std::filesystem::path(runs.back().args.back()).filename(), c.follows);
+    } else {
+        // Nothing starts by itself: the next start is Play's, of the same song.
+        RunSteps("play; launch");
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_EQ(Runs().size(), runsBefore + 1);
+        EXPECT_EQ(Runs().back().args.back(), Song("a.mp3"));
+    }
+    EXPECT_EQ(g_reports, reportsBefore + 1) << "the ended song was reported more than once";
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, EndTest, ::testing::ValuesIn(kEndCases), CaseName<EndCase>);
+
+TEST_F(PlayingTest, AStopWhileThePlayerIsStillStartingEndsIt) {
+    // The display's song comes from the launcher just before it starts the
+    // session; a Stop handled right then must still end that session.
+    bool fStopped = false;
+    g_onDisplay = [&](const std::string& text) {
+        if (!fStopped && text == "SONG a.mp3 / fp") {
+            fStopped = true;
+            Send(QCMD_STOP);
+        }
+    };
+    const int launches = g_launches, reports = g_reports;
+    const ULONG sessionBefore = pidSession;
+    RunSteps("add a");
+    ASSERT_TRUE(PumpUntil([&] { return g_launches == launches + 1 && g_reports == reports + 1; }))
+        << "the player went on playing";
+    ASSERT_TRUE(fStopped);
+    EXPECT_NE(pidSession, sessionBefore) << "no session was started";
+    // Ended so early, the player may not have got to write its log.
+    const std::vector<tdtest::FakePlayerRun> runs = Runs();
+    ASSERT_LE(runs.size(), 1u);
+    if (!runs.empty()) {
+        EXPECT_EQ(runs[0].stopHow, "term");
+    }
+    EXPECT_EQ(StateText(), "STOPPED 1/1 [a] cur=a");
+}
+
+TEST_F(PlayingTest, AWholeQueuePlaysOneSongAfterTheOther) {
+    setenv("FAKE_PLAYER_MS", "100", 1);
+    const int reports = g_reports;
+    RunSteps("add a; add b; add c");
+    ASSERT_TRUE(PumpUntil([&] { return g_reports == reports + 3 && Status == QSTAT_EMPTY; }));
+
+    const std::vector<tdtest::FakePlayerRun> runs = Runs();
+    ASSERT_EQ(runs.size(), 3u);
+    const char* const songs[] = {"a.mp3", "b.mp3", "c.mp3"};
+    for (size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(songs[i]);
+        EXPECT_EQ(runs[i].args, std::vector<std::string>{Song(songs[i])});
+        EXPECT_EQ(runs[i].stopHow, "done");
+        if (i > 0) {
+            EXPECT_GT(runs[i].startNs, runs[i - 1].stopNs) << "two players at once";
+        }
+    }
+    EXPECT_EQ(SongsShown(), (std::vector<std::string>{"SONG a.mp3 / fp", "SONG b.mp3 / fp", "SONG c.mp3 / fp",
+                                                      "SONG idle"}));
+    ASSERT_GE(g_display.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(g_display.end() - 3, g_display.end()),
+              (std::vector<std::string>{"SONG idle", "QUECUR 0", "QUETOT 0"}));
+    EXPECT_EQ(StateText(), "EMPTY 0/0 [] cur=-");
+}
+
+TEST_F(PlayingTest, AWholeQueueWithStopPlayAndNextInTheMiddle) {
+    const int reports = g_reports;
+    RunSteps("add a; add b; add c; launch; stop; play; launch");
+    ASSERT_FALSE(HasFatalFailure());
+    // The songs after the Next end by themselves. The players started so far
+    // have read the environment already.
+    setenv("FAKE_PLAYER_MS", "100", 1);
+    RunSteps("next");
+    ASSERT_TRUE(PumpUntil([&] { return g_reports == reports + 4 && Status == QSTAT_EMPTY; }));
+
+    const std::vector<tdtest::FakePlayerRun> runs = Runs();
+    ASSERT_EQ(runs.size(), 4u);
+    const char* const songs[] = {"a.mp3", "a.mp3", "b.mp3", "c.mp3"};
+    const char* const ends[] = {"term", "term", "done", "done"};
+    for (size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(runs[i].args, std::vector<std::string>{Song(songs[i])});
+        EXPECT_EQ(runs[i].stopHow, ends[i]);
+        if (i > 0) {
+            EXPECT_GT(runs[i].startNs, runs[i - 1].stopNs) << "two players at once";
+        }
+    }
+    EXPECT_EQ(SongsShown(), (std::vector<std::string>{"SONG a.mp3 / fp", "SONG a.mp3 / fp", "SONG b.mp3 / fp",
+                                                      "SONG c.mp3 / fp", "SONG idle"}));
+    EXPECT_EQ(StateText(), "EMPTY 0/0 [] cur=-");
+}
+
+}  // namespace
+}  // namespace playing

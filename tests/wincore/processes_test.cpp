@@ -1,0 +1,459 @@
+// Messages between processes: a child hands a string over in a given block,
+// bad or hostile connections leave the receiver working, a request whose
+// sender gave up is not delivered, and a send to an ended process fails at
+// once.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/kernel.h"
+#include "platform/remote_protocol.h"
+#include "platform/shared_memory_internal.h"
+#include "platform/window.h"
+#include "tests/support/test_support.h"
+#include "tests/wincore/wincore_test_support.h"
+
+extern char** environ;
+
+using namespace wctest;
+using namespace plat::core::remote;
+
+namespace {
+
+constexpr ULONG WM_HANDOFF = WM_USER + 1;
+constexpr ULONG WM_HOLD = WM_USER + 2;
+constexpr ULONG WM_PROBE = WM_USER + 3;
+constexpr ULONG WM_AFTER = WM_USER + 4;
+constexpr char kInstanceName[] = "\\SHAREMEM\\WINCORE_TEST";
+
+// The receiving window: records handed-over strings, and can be held busy.
+struct Receiver {
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::vector<std::string> strings;
+    bool holding = false;
+    bool held = false;
+};
+Receiver& TheReceiver() {
+    static Receiver r;
+    return r;
+}
+
+MRESULT ReceiverProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    Receiver& r = TheReceiver();
+    switch (msg) {
+        case WM_HANDOFF: {
+            std::lock_guard<std::mutex> lock(r.mutex);
+            r.strings.emplace_back(mp1 ? static_cast<const char*>(mp1) : "(null)");
+            return MRFROMLONG(0x1234);
+        }
+        case WM_HOLD: {
+            std::unique_lock<std::mutex> lock(r.mutex);
+            r.held = true;
+            r.cv.notify_all();
+            r.cv.wait(lock, [&] { return !r.holding; });
+            r.held = false;
+            return nullptr;
+        }
+        default:
+            return RecordingProc(hwnd, msg, mp1, mp2);
+    }
+}
+
+struct Child {
+    pid_t pid = -1;
+    int out = -1;
+};
+
+Child Spawn(const std::vector<std::string>& args) {
+    int pipeFds[2];
+    EXPECT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string var = *e;
+        if (var.rfind("DISPLAY=", 0) == 0 || var.rfind("WAYLAND_DISPLAY=", 0) == 0) continue;
+        env.push_back(var);
+    }
+    std::vector<char*> argv{const_cast<char*>(WINCORE_PEER_PATH)}, envp;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    Child child;
+    EXPECT_EQ(posix_spawn(&child.pid, WINCORE_PEER_PATH, &actions, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    child.out = pipeFds[0];
+    return child;
+}
+
+std::string ReadLine(int fd) {
+    std::string line;
+    char c;
+    while (read(fd, &c, 1) == 1 && c != '\n') line += c;
+    return line;
+}
+
+int Wait(Child& child) {
+    int status = 0;
+    waitpid(child.pid, &status, 0);
+    close(child.out);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A connection to this process's own message socket, as any local process
+// of this user could make it.
+int Connect() {
+    sockaddr_un addr;
+    socklen_t len;
+    int dirFd;
+    if (!MakeAddress(SocketPath(static_cast<PID>(getpid())), addr, len, dirFd)) return -1;
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int rc = connect(fd, reinterpret_cast<const sockaddr*>(&addr), len);
+    if (dirFd >= 0) close(dirFd);
+    if (rc != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool SendBytes(int fd, const void* data, size_t size, const std::vector<int>& fds = {}) {
+    iovec iov{const_cast<void*>(data), size};
+    msghdr msg{};
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 4)] = {};
+    if (!fds.empty()) {
+        msg.msg_control = control;
+        msg.msg_controllen = CMSG_SPACE(sizeof(int) * fds.size());
+        cmsghdr* c = CMSG_FIRSTHDR(&msg);
+        c->cmsg_level = SOL_SOCKET;
+        c->cmsg_type = SCM_RIGHTS;
+        c->cmsg_len = CMSG_LEN(sizeof(int) * fds.size());
+        std::memcpy(CMSG_DATA(c), fds.data(), sizeof(int) * fds.size());
+    }
+    return sendmsg(fd, &msg, MSG_NOSIGNAL) == static_cast<ssize_t>(size);
+}
+
+// What the receiver does with the connection: a reply, or closing it.
+struct Outcome {
+    bool replied = false;
+    Reply reply{};
+};
+Outcome Await(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    Outcome o;
+    if (poll(&p, 1, 10000) != 1) return o;
+    o.replied = recv(fd, &o.reply, sizeof o.reply, MSG_WAITALL) == static_cast<ssize_t>(sizeof o.reply);
+    return o;
+}
+
+Request Frame(HWND hwnd, ULONG msg) {
+    Request r{};
+    r.magic = kRequestMagic;
+    r.version = kVersion;
+    r.hwnd = hwnd;
+    r.msg = msg;
+    r.deadlineMs = MonotonicMs() + kSendTimeoutMs;
+    return r;
+}
+
+class ProcessesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WinInitialize(0);
+        hmq_ = WinCreateMsgQueue(0, 0);
+        RegisterRecordingClasses();
+        WinRegisterClass(0, "Receiver", ReceiverProc, 0, 0);
+        receiver_ = std::make_unique<LoopThread>([] {
+            const HWND top = WinCreateWindow(HWND_OBJECT, "Receiver", "", 0, 0, 0, 0, 0, 0, HWND_BOTTOM, 0, nullptr,
+                                             nullptr);
+            WinCreateWindow(top, "Receiver", "", 0, 0, 0, 0, 0, 0, HWND_BOTTOM, 8002, nullptr, nullptr);
+            return top;
+        });
+        hwnd_ = receiver_->window();
+        ASSERT_EQ(DosAllocSharedMem(reinterpret_cast<PPVOID>(&instance_), kInstanceName, 1024,
+                                    PAG_COMMIT | PAG_WRITE),
+                  static_cast<APIRET>(NO_ERROR));
+        *instance_ = hwnd_;
+        TheRecorder().Take();
+        std::lock_guard<std::mutex> lock(TheReceiver().mutex);
+        TheReceiver().strings.clear();
+    }
+    void TearDown() override {
+        receiver_.reset();
+        DosFreeMem(instance_);
+        WinDestroyMsgQueue(hmq_);
+    }
+
+    std::vector<std::string> Strings() {
+        std::lock_guard<std::mutex> lock(TheReceiver().mutex);
+        return TheReceiver().strings;
+    }
+
+    // A child's hand-off of text; returns its exit code and output.
+    int HandOff(const std::string& text, std::string* output = nullptr) {
+        Child child = Spawn({"handoff", kInstanceName, text});
+        const std::string line = ReadLine(child.out);
+        if (output) *output = line;
+        return Wait(child);
+    }
+
+    void Hold() {
+        {
+            std::lock_guard<std::mutex> lock(TheReceiver().mutex);
+            TheReceiver().holding = true;
+        }
+        WinPostMsg(hwnd_, WM_HOLD, nullptr, nullptr);
+        std::unique_lock<std::mutex> lock(TheReceiver().mutex);
+        TheReceiver().cv.wait(lock, [] { return TheReceiver().held; });
+    }
+    void Release() {
+        std::lock_guard<std::mutex> lock(TheReceiver().mutex);
+        TheReceiver().holding = false;
+        TheReceiver().cv.notify_all();
+    }
+
+    HMQ hmq_ = 0;
+    HWND hwnd_ = 0;
+    HWND* instance_ = nullptr;
+    std::unique_ptr<LoopThread> receiver_;
+    Watchdog watchdog_{60};
+};
+
+TEST_F(ProcessesTest, AChildHandsAStringOverInAGivenBlockWithoutLoadingTheToolkit) {
+    std::string output;
+    const int code = HandOff("/music/a song.mp3", &output);
+    EXPECT_NE(code, 3) << "the hand-off path loaded Qt";
+    EXPECT_EQ(code, 0) << output;
+    EXPECT_EQ(output, "result 4660 error 0");
+    EXPECT_EQ(Strings(), std::vector<std::string>{"\"/music/a song.mp3"});
+}
+
+TEST_F(ProcessesTest, MalformedAndSilentConnectionsAreDroppedAndOthersGoOn) {
+    const Request good = Frame(hwnd_, WM_PROBE);
+    Request badMagic = good;
+    badMagic.magic ^= 1;
+    Request badVersion = good;
+    badVersion.version = kVersion + 1;
+    Request blockWithoutFd = good;
+    blockWithoutFd.hasBlock = 1;
+    std::vector<char> oversized(sizeof good + 8, 0);
+    std::memcpy(oversized.data(), &good, sizeof good);
+    const int extraFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+
+    struct Case {
+        const char* name;
+        const void* data;
+        size_t size;
+        std::vector<int> fds;
+        bool thenClose;  // the sender hangs up; else it stays silent
+    };
+    const Case cases[] = {
+        {"WrongMagic", &badMagic, sizeof badMagic, {}, false},
+        {"WrongVersion", &badVersion, sizeof badVersion, {}, false},
+        {"BlockFlagWithoutDescriptor", &blockWithoutFd, sizeof blockWithoutFd, {}, false},
+        {"Oversized", oversized.data(), oversized.size(), {}, false},
+        {"TwoDescriptors", &good, sizeof good, {extraFd, extraFd}, false},
+        {"HalfAFrameThenClose", &good, sizeof good / 2, {}, true},
+    };
+    std::vector<int> dropped;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int fd = Connect();
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(SendBytes(fd, c.data, c.size, c.fds));
+        if (c.thenClose) {
+            close(fd);
+        } else {
+            dropped.push_back(fd);
+        }
+    }
+    // These stay open and silent while the rest goes on.
+    const int silent = Connect();
+    const int halfSilent = Connect();
+    ASSERT_TRUE(SendBytes(halfSilent, &good, 10));
+
+    std::string output;
+    EXPECT_EQ(HandOff("after the noise", &output), 0) << output;
+    EXPECT_EQ(Strings(), std::vector<std::string>{"\"after the noise"});
+    for (int fd : dropped) {
+        const Outcome o = Await(fd);
+        EXPECT_FALSE(o.replied);
+        close(fd);
+    }
+    // The silent ones are cut off after their read deadline.
+    EXPECT_FALSE(Await(halfSilent).replied);
+    EXPECT_FALSE(Await(silent).replied);
+    close(silent);
+    close(halfSilent);
+    close(extraFd);
+    EXPECT_TRUE(TheRecorder().Only({WM_PROBE}).empty());
+}
+
+TEST_F(ProcessesTest, RequestsThatMustNotBeTakenGetARefusal) {
+    PVOID block = nullptr;
+    ASSERT_EQ(DosAllocSharedMem(&block, nullptr, 64, OBJ_GIVEABLE | PAG_COMMIT | PAG_WRITE),
+              static_cast<APIRET>(NO_ERROR));
+    ASSERT_EQ(DosGiveSharedMem(block, static_cast<PID>(getpid()), PAG_WRITE), static_cast<APIRET>(NO_ERROR));
+    std::memset(block, 'x', 64);
+    static_cast<char*>(block)[20] = '\0';
+    plat::GivenBlockRef ref;
+    ASSERT_TRUE(plat::FindGivenBlock(block, static_cast<PID>(getpid()), ref));
+    const HWND child = WinWindowFromID(hwnd_, 8002);
+    ASSERT_NE(child, 0u);
+
+    struct Case {
+        const char* name;
+        Request req;
+        bool withBlock;
+        Status expected;
+    };
+    auto frame = [&](auto change) {
+        Request r = Frame(hwnd_, WM_PROBE);
+        change(r);
+        return r;
+    };
+    const Case cases[] = {
+        {"SystemMessage", frame([](Request& r) { r.msg = WM_CLOSE; }), false, kRefused},
+        {"WideMp2", frame([](Request& r) { r.mp2 = 0x10000; }), false, kRefused},
+        {"PointerWithoutBlock", frame([](Request& r) { r.mp1 = 0x7fff0000; }), false, kRefused},
+        {"ChildWindow", frame([&](Request& r) { r.hwnd = child; }), false, kNoWindow},
+        {"NoSuchWindow", frame([](Request& r) { r.hwnd = static_cast<HWND>(getpid()) << 10 | 1000; }), false,
+         kNoWindow},
+        {"DeadlinePassed", frame([](Request& r) { r.deadlineMs = MonotonicMs() - 1; }), false, kDropped},
+        {"NoZeroAfterTheOffset", frame([](Request& r) { r.hasBlock = 1, r.blockOffset = 21; }), true, kRefused},
+        {"OffsetOutsideTheBlock", frame([](Request& r) { r.hasBlock = 1, r.blockOffset = 1 << 20; }), true,
+         kRefused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int fd = Connect();
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(SendBytes(fd, &c.req, sizeof c.req, c.withBlock ? std::vector<int>{ref.fd} : std::vector<int>{}));
+        const Outcome o = Await(fd);
+        close(fd);
+        ASSERT_TRUE(o.replied);
+        EXPECT_EQ(o.reply.magic, kReplyMagic);
+        EXPECT_EQ(o.reply.status, static_cast<uint32_t>(c.expected));
+    }
+    // The same block with the string inside it goes through.
+    const int fd = Connect();
+    Request ok = Frame(hwnd_, WM_HANDOFF);
+    ok.hasBlock = 1;
+    ok.blockOffset = 10;
+    ASSERT_TRUE(SendBytes(fd, &ok, sizeof ok, {ref.fd}));
+    const Outcome o = Await(fd);
+    close(fd);
+    ASSERT_TRUE(o.replied);
+    EXPECT_EQ(o.reply.status, static_cast<uint32_t>(kDelivered));
+    EXPECT_EQ(o.reply.result, 0x1234u);
+    EXPECT_EQ(Strings(), std::vector<std::string>{"xxxxxxxxxx"});
+    EXPECT_TRUE(TheRecorder().Only({WM_PROBE, WM_CLOSE}).empty());
+    DosFreeMem(block);
+}
+
+// How the sender of a waiting request gives up.
+enum class GiveUp { HangsUp, DeadlinePasses };
+
+class GaveUpTest : public ProcessesTest, public ::testing::WithParamInterface<GiveUp> {};
+
+TEST_P(GaveUpTest, ARequestWhoseSenderGaveUpIsNotDelivered) {
+    Hold();
+    const int fd = Connect();
+    ASSERT_GE(fd, 0);
+    Request req = Frame(hwnd_, WM_PROBE);
+    if (GetParam() == GiveUp::DeadlinePasses) req.deadlineMs = MonotonicMs() + 200;
+    ASSERT_TRUE(SendBytes(fd, &req, sizeof req));
+    ASSERT_TRUE(tdtest::WaitUntil([&] { return PendingSendsFor(hwnd_) == 1; }));
+    if (GetParam() == GiveUp::HangsUp) {
+        close(fd);
+    } else {
+        ASSERT_TRUE(tdtest::WaitUntil([&] { return MonotonicMs() > req.deadlineMs; }));
+    }
+    Release();
+    // A send from here queues behind the dropped one.
+    WinSendMsg(hwnd_, WM_AFTER, nullptr, nullptr);
+    EXPECT_TRUE(TheRecorder().Only({WM_PROBE}).empty());
+    EXPECT_EQ(TheRecorder().Only({WM_AFTER}).size(), 1u);
+    if (GetParam() == GiveUp::DeadlinePasses) {
+        const Outcome o = Await(fd);
+        close(fd);
+        ASSERT_TRUE(o.replied);
+        EXPECT_EQ(o.reply.status, static_cast<uint32_t>(kDropped));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, GaveUpTest, ::testing::Values(GiveUp::HangsUp, GiveUp::DeadlinePasses));
+
+TEST_F(ProcessesTest, SendsToAnotherProcessAreCheckedThenFailAtOnceWhenItHasEnded) {
+    Child child = Spawn({"window", "wait"});
+    const HWND remote = static_cast<HWND>(std::stoul(ReadLine(child.out)));
+    PID pid = 0;
+    TID tid = 1;
+    ASSERT_TRUE(WinQueryWindowProcess(remote, &pid, &tid));
+    EXPECT_EQ(pid, static_cast<PID>(child.pid));
+    EXPECT_EQ(tid, 0u);
+
+    // The peer answers a plain private message...
+    WinGetLastError(0);
+    EXPECT_EQ(WinSendMsg(remote, WM_USER + 7, nullptr, MPFROMSHORT(3)), nullptr);
+    EXPECT_EQ(WinGetLastError(0), 0u);
+    // ...but nothing that would mean a pointer or a system message there.
+    int local = 0;
+    const struct {
+        const char* name;
+        ULONG msg;
+        MPARAM mp1;
+        MPARAM mp2;
+    } refused[] = {
+        {"LocalPointer", WM_USER + 7, &local, nullptr},
+        {"SystemMessage", WM_CLOSE, nullptr, nullptr},
+        {"WideMp2", WM_USER + 7, nullptr, MPFROMLONG(0x10000)},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(WinSendMsg(remote, r.msg, r.mp1, r.mp2), nullptr);
+        EXPECT_EQ(WinGetLastError(0), static_cast<ERRORID>(PMERR_INVALID_PARAMETER));
+    }
+
+    // Killed: the socket file stays behind, but nobody listens. Still a
+    // zombie, so the process id is taken.
+    kill(child.pid, SIGKILL);
+    ASSERT_TRUE(tdtest::WaitUntil([&] {
+        const std::string stat = tdtest::ReadFile("/proc/" + std::to_string(child.pid) + "/stat");
+        const size_t paren = stat.rfind(')');
+        return paren != std::string::npos && stat.compare(paren + 2, 1, "Z") == 0;
+    }));
+    EXPECT_EQ(WinSendMsg(remote, WM_USER + 7, nullptr, nullptr), nullptr);
+    EXPECT_EQ(WinGetLastError(0), static_cast<ERRORID>(PMERR_INVALID_HWND));
+    Wait(child);
+    // Gone altogether.
+    EXPECT_EQ(WinSendMsg(remote, WM_USER + 7, nullptr, nullptr), nullptr);
+    EXPECT_EQ(WinGetLastError(0), static_cast<ERRORID>(PMERR_INVALID_HWND));
+
+    // A process that ended normally takes its socket with it.
+    Child ended = Spawn({"window", "exit"});
+    const HWND gone = static_cast<HWND>(std::stoul(ReadLine(ended.out)));
+    EXPECT_EQ(Wait(ended), 0);
+    EXPECT_EQ(access(SocketPath(static_cast<PID>(ended.pid)).c_str(), F_OK), -1);
+    EXPECT_EQ(WinSendMsg(gone, WM_USER + 7, nullptr, nullptr), nullptr);
+    EXPECT_EQ(WinGetLastError(0), static_cast<ERRORID>(PMERR_INVALID_HWND));
+}
+
+}  // namespace

@@ -1,0 +1,185 @@
+#include "ui/display/info_zone.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "app/globals.h"
+#include "ui/display/draw_time.h"
+
+namespace {
+
+// Both idle texts fit the 18-byte buffers the display was laid out for.
+static_assert(sizeof(IZ_IDLE_TITLE) <= 18 && sizeof(IZ_IDLE_CREDIT) <= 18);
+
+// Layout in display pixels from its lower left corner; rectangles are
+// left, bottom, right, top.
+const POINTL pntBdrBL = {0, 0};
+const POINTL pntBdrBR = {312, 0};
+const POINTL pntBdrTR = {312, 61};
+const POINTL pntBdrTL = {0, 61};
+const RECTL posSong = {3, 35, 310, 58};
+const RECTL posPlayer = {3, 3, 160, 25};
+const POINTL pntStatus = {162, 18};
+const POINTL pntQueSlash = {182, 3};
+
+// Values of seconds below zero.
+constexpr LONG SECONDS_IDLE = -3;     // idle or stopped: not counting
+constexpr LONG SECONDS_STARTED = -2;  // a song started: 0:00 shows at the second tick
+
+constexpr SHORT STATUS_BLANK = 0;
+constexpr SHORT STATUS_PLAYING = 1;
+constexpr SHORT STATUS_STOPPED = 2;
+
+// The display's state: one display per process, main thread only.
+LONG seconds = SECONDS_IDLE;
+SHORT sStatus = STATUS_BLANK;
+SHORT sQueCur = 0;
+SHORT sQueTot = 0;
+char* pszFileName = nullptr;  // never null once the display exists
+char* pszPlayer = nullptr;
+GLYPHS glyphs = {};
+BOOL fGlyphsLoaded = FALSE;
+
+// Replaces a text buffer's content; when memory runs out the old text stays.
+void SetText(char*& pszText, const char* pszNew) {
+    const size_t cb = std::strlen(pszNew) + 1;
+    char* p = static_cast<char*>(std::realloc(pszText, cb));
+    if (!p) return;
+    std::memcpy(p, pszNew, cb);
+    pszText = p;
+}
+
+void DrawStatus(HPS hps) {
+    HBITMAP hbmp = glyphs.hbmpBlank;
+    if (sStatus == STATUS_PLAYING) hbmp = glyphs.hbmpPlaying;
+    if (sStatus == STATUS_STOPPED) hbmp = glyphs.hbmpStopped;
+    WinDrawBitmap(hps, hbmp, nullptr, &pntStatus, 0, 0, DBM_NORMAL);
+}
+
+void DrawTexts(HPS hps) {
+    RECTL rcl = posSong;
+    WinDrawText(hps, static_cast<LONG>(std::strlen(pszFileName)), pszFileName, &rcl, CLR_RED, CLR_BLACK,
+                DT_LEFT | DT_TOP | DT_ERASERECT);
+    rcl = posPlayer;
+    WinDrawText(hps, static_cast<LONG>(std::strlen(pszPlayer)), pszPlayer, &rcl, CLR_RED, CLR_BLACK,
+                DT_LEFT | DT_TOP | DT_ERASERECT);
+}
+
+void Create(HWND hwnd) {
+    sQueCur = 0;
+    sQueTot = 0;
+    WinSendMsg(hwnd, WM_IZ_SETSONG, nullptr, nullptr);
+    if (!fGlyphsLoaded) {
+        HPS hps = WinGetPS(hwnd);
+        LoadGlyphs(hps, &glyphs);
+        WinReleasePS(hps);
+        fGlyphsLoaded = TRUE;
+    }
+    WinStartTimer(hab, hwnd, 0, 1000);
+}
+
+void Tick(HWND hwnd) {
+    if (seconds > SECONDS_IDLE && seconds < std::numeric_limits<LONG>::max()) ++seconds;
+    if (seconds < 0) return;
+    HPS hps = WinGetPS(hwnd);
+    DrawColon(hps, seconds, &glyphs);
+    DrawTime(hps, seconds, glyphs.hbmpNumber);
+    WinReleasePS(hps);
+}
+
+void SetSong(HWND hwnd, const char* pszSong, const char* pszPlayerName) {
+    if (!pszSong) {
+        seconds = SECONDS_IDLE;
+        SetText(pszFileName, IZ_IDLE_TITLE);
+        SetText(pszPlayer, IZ_IDLE_CREDIT);
+        sStatus = STATUS_BLANK;
+    } else {
+        SetText(pszFileName, pszSong);
+        if (pszPlayerName) {
+            seconds = SECONDS_STARTED;
+            SetText(pszPlayer, pszPlayerName);
+            sStatus = STATUS_PLAYING;
+        } else {
+            SetText(pszPlayer, "");
+        }
+    }
+    HPS hps = WinGetPS(hwnd);
+    DrawStatus(hps);
+    DrawColon(hps, SECONDS_IDLE, &glyphs);  // odd: the unlit colon, whatever the time
+    DrawTime(hps, seconds, glyphs.hbmpNumber);
+    DrawTexts(hps);
+    WinReleasePS(hps);
+}
+
+void Paint(HWND hwnd) {
+    RECTL rcl;
+    HPS hps = WinBeginPaint(hwnd, NULLHANDLE, &rcl);
+    WinFillRect(hps, &rcl, CLR_BLACK);
+
+    // White bottom and right edges, dark grey top and left: a sunken panel.
+    GpiSetCurrentPosition(hps, &pntBdrBL);
+    GpiSetColor(hps, CLR_WHITE);
+    GpiLine(hps, &pntBdrBR);
+    GpiLine(hps, &pntBdrTR);
+    GpiSetColor(hps, CLR_DARKGRAY);
+    GpiSetCurrentPosition(hps, &pntBdrTR);
+    GpiLine(hps, &pntBdrTL);
+    GpiLine(hps, &pntBdrBL);
+
+    DrawStatus(hps);
+    WinDrawBitmap(hps, glyphs.hbmpQueSlash, nullptr, &pntQueSlash, 0, 0, DBM_NORMAL);
+    DrawTexts(hps);
+    DrawTime(hps, seconds, glyphs.hbmpNumber);
+    DrawColon(hps, seconds, &glyphs);
+    WinEndPaint(hps);
+
+    WinSendMsg(hwnd, WM_IZ_SETQUECUR, MPFROMSHORT(static_cast<USHORT>(sQueCur)), nullptr);
+    WinSendMsg(hwnd, WM_IZ_SETQUETOT, MPFROMSHORT(static_cast<USHORT>(sQueTot)), nullptr);
+}
+
+void SetCount(HWND hwnd, SHORT& sCount, MPARAM mp1, void (*pfnDraw)(HPS, SHORT, const GLYPHS*)) {
+    sCount = static_cast<SHORT>(SHORT1FROMMP(mp1));
+    HPS hps = WinGetPS(hwnd);
+    pfnDraw(hps, sCount, &glyphs);
+    WinReleasePS(hps);
+}
+
+}  // namespace
+
+MRESULT fnInfoZone(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    switch (msg) {
+        case WM_CREATE:
+            Create(hwnd);
+            break;
+        case WM_TIMER:
+            Tick(hwnd);
+            break;
+        case WM_PAINT:
+            Paint(hwnd);
+            return nullptr;
+        case WM_IZ_SETSONG:
+            SetSong(hwnd, static_cast<const char*>(mp1), static_cast<const char*>(mp2));
+            break;
+        case WM_IZ_SETQUECUR:
+            SetCount(hwnd, sQueCur, mp1, DrawQueCur);
+            break;
+        case WM_IZ_SETQUETOT:
+            SetCount(hwnd, sQueTot, mp1, DrawQueTot);
+            break;
+        case WM_IZ_STOPPED:
+            seconds = SECONDS_IDLE;
+            sStatus = STATUS_STOPPED;
+            WinInvalidateRect(hwnd, nullptr, FALSE);
+            break;
+        case WM_BUTTON1DOWN:
+        case WM_BUTTON2DOWN:
+        case DM_DROP:
+            // The main window moves itself and takes drops for the whole panel.
+            WinSendMsg(WinQueryWindow(hwnd, QW_PARENT), msg, mp1, mp2);
+            break;
+        case DM_DRAGOVER:
+            return MRFROM2SHORT(DOR_DROP, DO_UNKNOWN);
+    }
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}

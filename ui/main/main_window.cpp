@@ -1,0 +1,280 @@
+#include "ui/main/main_window.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "app/Tunedeck.h"
+#include "app/globals.h"
+#include "queue/controller.h"
+#include "queue/song_list.h"
+#include "settings/notebook/notebook.h"
+#include "settings/settings.h"
+#include "ui/display/info_zone.h"
+
+namespace {
+
+constexpr const char* kErrorTitle = "Tunedeck: Error!";
+constexpr const char* kWarningTitle = "Tunedeck: Warning!";
+
+// The window always has this size, whatever its template says; its dialog
+// border is 3 pixels wide.
+constexpr LONG WINDOW_CX = 326;
+constexpr LONG WINDOW_CY = 110;
+constexpr LONG BORDER = 3;
+
+// A queue entry string: the double quote, a path of up to CCHMAXPATH bytes,
+// the zero.
+constexpr size_t CB_ENTRY = CCHMAXPATH + 2;
+
+// The background bitmap, loaded once; it lives as long as the process.
+HBITMAP hbmp = NULLHANDLE;
+// Set once the window has saved its position and asked to quit, so that a
+// second WM_CLOSE already queued does not close the profile twice.
+BOOL fClosed = FALSE;
+
+void ErrorBox(HWND hwnd, const char* pszText) {
+    WinMessageBox(HWND_DESKTOP, hwnd, pszText, kErrorTitle, 0, MB_OK | MB_MOVEABLE);
+}
+
+// A path longer than an entry holds is refused: a cut path names another file.
+void RefuseTooLong(HWND hwnd, const char* pszName) {
+    const std::string text = "The file name is too long to be queued:\n" + std::string(pszName);
+    ErrorBox(hwnd, text.c_str());
+}
+
+void SendAdd(HWND hwnd, const char* pszEntry) { WinSendMsg(hwnd, WM_QUEUECMD, MPFROMP(pszEntry), MPFROMSHORT(QCMD_ADD)); }
+
+void QueuePath(HWND hwnd, const char* pszPath) {
+    const size_t cch = std::strlen(pszPath);
+    if (cch > CCHMAXPATH) {
+        RefuseTooLong(hwnd, FNOnly(pszPath));
+        return;
+    }
+    CHAR szEntry[CB_ENTRY];
+    szEntry[0] = '"';
+    std::memcpy(szEntry + 1, pszPath, cch + 1);
+    SendAdd(hwnd, szEntry);
+}
+
+// A dropped item's path is its container name (a directory ending in '/')
+// followed directly by its source name.
+void QueueDragItem(HWND hwnd, const DRAGITEM* pditem) {
+    const uint64_t cchDir = DrgQueryStrNameLen(pditem->hstrContainerName);
+    const uint64_t cchName = DrgQueryStrNameLen(pditem->hstrSourceName);
+    if (cchDir + cchName > CCHMAXPATH) {
+        std::string name(cchName + 1, '\0');
+        DrgQueryStrName(pditem->hstrSourceName, static_cast<ULONG>(name.size()), name.data());
+        RefuseTooLong(hwnd, name.c_str());
+        return;
+    }
+    CHAR szEntry[CB_ENTRY];
+    szEntry[0] = '"';
+    ULONG cch = 1;
+    cch += DrgQueryStrName(pditem->hstrContainerName, sizeof szEntry - cch, szEntry + cch);
+    DrgQueryStrName(pditem->hstrSourceName, sizeof szEntry - cch, szEntry + cch);
+    SendAdd(hwnd, szEntry);
+}
+
+void Drop(HWND hwnd, PDRAGINFO pdinfo) {
+    if (!DrgAccessDraginfo(pdinfo)) return;
+    ULONG cItems = DrgQueryDragitemCount(pdinfo);
+    // Without queuing each song replaces the queue, so only the first counts.
+    if (GenOptions.fNewAction == 0) cItems = std::min<ULONG>(cItems, 1);
+    for (ULONG i = 0; i < cItems; ++i) {
+        const DRAGITEM* pditem = DrgQueryDragitemPtr(pdinfo, i);
+        if (pditem) QueueDragItem(hwnd, pditem);
+    }
+    DrgFreeDraginfo(pdinfo);
+}
+
+// Appends the patterns of one player's list ("*.MP3;*.WAV;") to strPattern,
+// joined by ';'. False at the first pattern that would make it longer than
+// cchMax: patterns are left out whole rather than cut, since a cut pattern
+// would filter for another extension.
+bool AppendPatterns(std::string& strPattern, std::string_view list, size_t cchMax) {
+    while (!list.empty()) {
+        const size_t end = std::min(list.find(';'), list.size());
+        const std::string_view item = list.substr(0, end);
+        list.remove_prefix(std::min(end + 1, list.size()));
+        if (item.empty()) continue;
+        const size_t cchNew = strPattern.size() + (strPattern.empty() ? 0 : 1) + item.size();
+        if (cchNew > cchMax) return false;
+        if (!strPattern.empty()) strPattern += ';';
+        strPattern += item;
+    }
+    return true;
+}
+
+// The open dialog's initial patterns: every player's, in list order.
+void BuildPattern(CHAR* pszFullFile, size_t cbFullFile) {
+    std::string strPattern;
+    for (const PROG_DATA* pPlayer = PlayersInfo; pPlayer; pPlayer = pPlayer->next) {
+        if (pPlayer->pszExtentions && !AppendPatterns(strPattern, pPlayer->pszExtentions, cbFullFile - 1)) break;
+    }
+    std::memcpy(pszFullFile, strPattern.c_str(), strPattern.size() + 1);
+}
+
+void OpenFiles(HWND hwnd) {
+    static CHAR szFDlgTitle[] = "Select a song";
+    FILEDLG FileDlgData = {};
+    FileDlgData.cbSize = sizeof FileDlgData;
+    FileDlgData.pszTitle = szFDlgTitle;
+    BuildPattern(FileDlgData.szFullFile, sizeof FileDlgData.szFullFile);
+    FileDlgData.fl = FDS_CENTER | FDS_OPEN_DIALOG;
+    if (GenOptions.fNewAction != 0) FileDlgData.fl |= FDS_MULTIPLESEL;
+
+    if (!WinFileDlg(HWND_DESKTOP, hwnd, &FileDlgData) || FileDlgData.lReturn != DID_OK) return;
+    if (!FileDlgData.papszFQFilename) {
+        QueuePath(hwnd, FileDlgData.szFullFile);
+        return;
+    }
+    for (ULONG i = 0; i < FileDlgData.ulFQFCount; ++i) QueuePath(hwnd, FileDlgData.papszFQFilename[i]);
+    WinFreeFileDlgList(FileDlgData.papszFQFilename);
+}
+
+void DeleteCurrentSong(HWND hwnd) {
+    const char* pszCurrent = static_cast<const char*>(LoadSongList(hwnd, nullptr, QCMD_CURRENT));
+    if (!pszCurrent) {
+        ErrorBox(hwnd, "Like DUH!!\nThere is no file to delete!");
+        return;
+    }
+    // A copy: the queue may change, and free its string, while a box is open.
+    const std::string strEntry = pszCurrent;
+
+    ULONG ulAnswer = MBID_YES;
+    if (GenOptions.fConfirmDel == 1) {
+        const std::string text = "Delete the song!\n" + std::string(FNOnly(strEntry.c_str())) + "\nAre you sure?";
+        ulAnswer = WinMessageBox(HWND_DESKTOP, hwnd, text.c_str(), kWarningTitle, 0, MB_YESNO | MB_MOVEABLE);
+    }
+    if (ulAnswer != MBID_YES) return;
+
+    const char* pszPath = strEntry.c_str();
+    if (*pszPath == '"') ++pszPath;
+    const APIRET rc = DosDelete(pszPath);
+    if (rc == ERROR_SHARING_VIOLATION) {
+        ErrorBox(hwnd, "Unable to delete, file is locked..\n(Common for MP3 players!)");
+    } else if (rc != NO_ERROR) {
+        char szText[128];
+        std::snprintf(szText, sizeof szText,
+                      "Unable to delete, delete error = %u..\n(Have you deleted the file already?)",
+                      static_cast<unsigned>(rc));
+        ErrorBox(hwnd, szText);
+    }
+}
+
+void QueueCommand(HWND hwnd, ULONG cmd) { WinSendMsg(hwnd, WM_QUEUECMD, nullptr, MPFROMLONG(cmd)); }
+
+void Command(HWND hwnd, USHORT id) {
+    switch (id) {
+        case PB_CLOSE:
+            WinPostMsg(hwnd, WM_CLOSE, nullptr, nullptr);
+            break;
+        case PB_SETTINGS:
+            WinDlgBox(HWND_DESKTOP, hwnd, fnNoteBook, NULLHANDLE, DLG_NOTEBOOK, nullptr);
+            break;
+        case PB_STOP:
+            QueueCommand(hwnd, QCMD_STOP);
+            break;
+        case PB_PREV:
+            QueueCommand(hwnd, QCMD_PREV);
+            break;
+        case PB_NEXT:
+            QueueCommand(hwnd, QCMD_NEXT);
+            break;
+        case PB_PLAY:
+            QueueCommand(hwnd, QCMD_PLAY);
+            break;
+        case PB_DELETE:
+            DeleteCurrentSong(hwnd);
+            break;
+        case PB_OPEN:
+            OpenFiles(hwnd);
+            break;
+    }
+}
+
+void Initialise(HWND hwnd) {
+    fClosed = FALSE;
+    WinCreateWindow(hwnd, INFOZONE_CLASS, nullptr, WS_VISIBLE, 6, 42, 313, 62, hwnd, HWND_TOP, ID_INFOZONE,
+                    nullptr, nullptr);
+    // Only the saved place is used; the size is always the same.
+    WinSetWindowPos(hwnd, HWND_TOP, swpWinPos.x, swpWinPos.y, WINDOW_CX, WINDOW_CY,
+                    SWP_SIZE | SWP_MOVE | SWP_SHOW | SWP_ACTIVATE);
+    if (!hbmp) {
+        HPS hps = WinGetPS(hwnd);
+        hbmp = GpiLoadBitmap(hps, NULLHANDLE, BMP_BACKGROUND, 0, 0);
+        WinReleasePS(hps);
+    }
+    WinInvalidateRect(hwnd, nullptr, TRUE);
+}
+
+// The bitmap lies with its lower left corner on the window's, and only the
+// part inside the dialog border is drawn.
+MRESULT Paint(HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    if (GenOptions.fBMP_BG != 1) return WinDefDlgProc(hwnd, WM_PAINT, mp1, mp2);
+    RECTL rect;
+    HPS hps = WinBeginPaint(hwnd, NULLHANDLE, &rect);
+    rect.xLeft = std::max(rect.xLeft, BORDER);
+    rect.yBottom = std::max(rect.yBottom, BORDER);
+    rect.xRight = std::min(rect.xRight, WINDOW_CX - BORDER);
+    rect.yTop = std::min(rect.yTop, WINDOW_CY - BORDER);
+    if (rect.xLeft < rect.xRight && rect.yBottom < rect.yTop) {
+        const POINTL pnt = {rect.xLeft, rect.yBottom};
+        WinDrawBitmap(hps, hbmp, &rect, &pnt, 0, 0, DBM_NORMAL);
+    }
+    WinEndPaint(hps);
+    WinSendMsg(hwnd, WM_ACTIVATE, MPFROMSHORT(1), MPFROMHWND(hwnd));
+    return nullptr;
+}
+
+void Close(HWND hwnd) {
+    if (fClosed) return;
+    fClosed = TRUE;
+    WinQueryWindowPos(hwnd, &swpWinPos);
+    PrfWriteProfileData(hINIFile, "Tunedeck", "WinPos", &swpWinPos, sizeof swpWinPos);
+    PrfCloseProfile(hINIFile);
+    hINIFile = NULLHANDLE;
+    if (SharedHwnd) DosFreeMem(SharedHwnd);
+    WinPostMsg(hwnd, WM_QUIT, nullptr, nullptr);
+}
+
+}  // namespace
+
+MRESULT fnTunedeck(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    switch (msg) {
+        case WM_INITDLG:
+            Initialise(hwnd);
+            break;
+        case WM_PAINT:
+            return Paint(hwnd, mp1, mp2);
+        case WM_BUTTON1DOWN:
+        case WM_BUTTON2DOWN:
+            WinPostMsg(hwnd, WM_TRACKFRAME, MPFROMSHORT(TF_MOVE), nullptr);
+            break;
+        case WM_COMMAND:
+            // Every command is handled here: the default would dismiss the
+            // window (Escape sends DID_CANCEL) and leave the program running
+            // with no window.
+            Command(hwnd, SHORT1FROMMP(mp1));
+            return nullptr;
+        case DM_DRAGOVER:
+            return MRFROM2SHORT(DOR_DROP, DO_UNKNOWN);
+        case DM_DROP:
+            Drop(hwnd, static_cast<PDRAGINFO>(mp1));
+            break;
+        case WM_CLOSE:
+            Close(hwnd);
+            break;
+        case WM_QUEUECMD:
+            LoadSongList(hwnd, static_cast<const char*>(mp1), LONGFROMMP(mp2));
+            break;
+        case WM_SONGDONE:
+            LoadSongList(hwnd, static_cast<const char*>(mp1), QCMD_ENDED);
+            break;
+    }
+    return WinDefDlgProc(hwnd, msg, mp1, mp2);
+}
