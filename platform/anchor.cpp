@@ -2,6 +2,8 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <set>
+
 #include "platform/window.h"
 #include "platform/window_core.h"
 
@@ -88,12 +90,13 @@ BOOL WinDestroyMsgQueue(HMQ hmq) {
         SetError(PMERR_INVALID_PARAMETER);
         return FALSE;
     }
+    std::set<HWND> tried;
     for (;;) {
         HWND victim = 0;
         {
             std::lock_guard<std::mutex> lock(TheState().mutex);
             for (const auto& w : TheState().slots) {
-                if (!w || w->queue != q || w->destroying) continue;
+                if (!w || w->queue != q || w->destroying || tried.count(w->hwnd)) continue;
                 const Window* parent = FindLocked(w->parent);
                 if (!parent || parent->queue != q) {
                     victim = w->hwnd;
@@ -102,6 +105,7 @@ BOOL WinDestroyMsgQueue(HMQ hmq) {
             }
         }
         if (!victim) break;
+        tried.insert(victim);
         WinDestroyWindow(victim);
     }
     RetireQueue(q);

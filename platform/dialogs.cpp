@@ -123,7 +123,7 @@ ULONG WinDlgBox(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod,
         if (!WinGetMsg(0, &qmsg, 0, 0, 0)) {
             std::lock_guard<std::mutex> lock(TheState().mutex);
             if (ThreadQueuePtr q = CurrentQueue()) PostLocked(*q, qmsg);
-            DismissedLocked(dlg, result);
+            if (!DismissedLocked(dlg, result)) result = DID_ERROR;
             break;
         }
         WinDispatchMsg(0, &qmsg);

@@ -1,4 +1,5 @@
 // Fetching, dispatching and posting messages on a thread's queue.
+#include <algorithm>
 #include <chrono>
 
 #include "platform/idle.h"
@@ -118,21 +119,24 @@ void DispatchPendingMain() {
     ThreadQueuePtr q = CurrentQueue();
     if (!q) return;
     HandleAllSent(q);
-    std::vector<QMSG> batch;
+    // One at a time, so that a nested loop started by one of them takes up
+    // the rest in order; only those that are here now.
+    size_t budget;
     {
         std::lock_guard<std::mutex> lock(TheState().mutex);
-        std::deque<QMSG> keep;
-        for (const QMSG& m : q->posted) {
-            if (m.msg == WM_QUIT) {
-                keep.push_back(m);
-            } else {
-                batch.push_back(m);
-            }
-        }
-        q->posted.swap(keep);
+        budget = static_cast<size_t>(
+            std::count_if(q->posted.begin(), q->posted.end(), [](const QMSG& m) { return m.msg != WM_QUIT; }));
     }
-    for (QMSG& m : batch) {
+    for (; budget > 0; --budget) {
         HandleAllSent(q);
+        QMSG m;
+        {
+            std::lock_guard<std::mutex> lock(TheState().mutex);
+            auto it = std::find_if(q->posted.begin(), q->posted.end(), [](const QMSG& p) { return p.msg != WM_QUIT; });
+            if (it == q->posted.end()) break;
+            m = *it;
+            q->posted.erase(it);
+        }
         WinDispatchMsg(0, &m);
     }
     // Each window with an update region once: a procedure that leaves its

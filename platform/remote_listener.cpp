@@ -121,7 +121,9 @@ private:
     }
 
     void ReadFrom(uint64_t id) {
-        Connection& c = conns_.at(id);
+        auto found = conns_.find(id);
+        if (found == conns_.end()) return;
+        Connection& c = found->second;
         // One byte more than a frame, so that an oversized one shows.
         char buffer[sizeof(Request) + 1];
         iovec iov{buffer, sizeof(Request) + 1 - c.got};

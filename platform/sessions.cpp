@@ -134,15 +134,16 @@ void Monitor(std::shared_ptr<Session> session) {
     do {
         waited = waitid(P_PID, static_cast<id_t>(session->pid), &info, WEXITED | WNOWAIT);
     } while (waited != 0 && errno == EINTR);
-    {
-        std::lock_guard<std::mutex> lock(TheSessions().mutex);
-        TheSessions().live.erase(session->id);
-    }
     if (waited == 0) {
         SendToGroup(session->pid, SIGKILL);
         siginfo_t reaped{};
         while (waitid(P_PID, static_cast<id_t>(session->pid), &reaped, WEXITED) != 0 && errno == EINTR) {
         }
+    }
+    // Stops only write to stopFd, so the session may be listed until here.
+    {
+        std::lock_guard<std::mutex> lock(TheSessions().mutex);
+        TheSessions().live.erase(session->id);
     }
     close(session->pidFd);
     close(session->stopFd);

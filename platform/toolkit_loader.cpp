@@ -38,7 +38,8 @@ plat::Presenter* Load() {
     const std::string path = ModulePath();
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
-        Fail("tunedeck: cannot load the window module " + path + ": " + dlerror() +
+        // dlerror() names the file.
+        Fail(std::string("tunedeck: cannot load the window module: ") + dlerror() +
              ". Reinstall Tunedeck or rebuild it.");
     }
     auto create = reinterpret_cast<plat::PFNCREATEPRESENTER>(dlsym(module, PLAT_PRESENTER_ENTRY));

@@ -156,7 +156,7 @@ HWND WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle
 
 // Children first, each with WM_DESTROY (sent on its own thread), then the
 // window itself. Pending sends to it complete with 0 and PMERR_INVALID_HWND,
-// its timers and queued messages go, and its slot is freed.
+// its timers and queued messages (but WM_QUIT) go, and its slot is freed.
 BOOL WinDestroyWindow(HWND hwnd) {
     bool presented;
     {
@@ -213,7 +213,8 @@ BOOL WinDestroyWindow(HWND hwnd) {
         if (!w) return TRUE;
         ThreadQueue& q = *w->queue;
         RemoveTimersLocked(q, hwnd);
-        std::erase_if(q.posted, [hwnd](const QMSG& m) { return m.hwnd == hwnd; });
+        // WM_QUIT ends the thread's loop, whichever window it was posted to.
+        std::erase_if(q.posted, [hwnd](const QMSG& m) { return m.hwnd == hwnd && m.msg != WM_QUIT; });
         std::erase_if(q.sent, [&](const PendingSendPtr& s) {
             if (s->call || s->hwnd != hwnd) return false;
             FailSendLocked(s, PMERR_INVALID_HWND, completed);

@@ -19,7 +19,7 @@ namespace plat::qt {
 namespace {
 
 // OS/2 texts have no mnemonics for Qt; a '&' is shown as it is.
-QString ButtonText(const std::string& text) { return FromUtf8(text).replace(u'&', u"&&"); }
+QString ButtonText(const std::string& text) { return FromUtf8(text).replace(QStringLiteral("&"), QStringLiteral("&&")); }
 
 Qt::FocusPolicy FocusPolicyFor(ULONG style) {
     const bool pointer = !(style & BS_NOPOINTERFOCUS);

@@ -12,7 +12,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QWindow>
 
 #include "platform/qt/module.h"
 
@@ -85,9 +84,12 @@ protected:
         p.drawImage(e->rect(), image_, e->rect());
     }
 
-    // The image keeps its lower left corner, where the window's origin is.
+    // The image keeps its lower left corner, where the window's origin is,
+    // and the window repaints. A size the core did not set (a notebook page
+    // fitted to its notebook) reaches the window only this way.
     void resizeEvent(QResizeEvent*) override {
-        if (image_.size() != size()) {
+        const bool resized = image_.size() != size();
+        if (resized) {
             QImage next(size(), QImage::Format_RGB32);
             next.fill(kDialogBackground);
             QPainter p(&next);
@@ -97,6 +99,7 @@ protected:
         }
         PlaceChildren(this);
         if (border_) border_->setGeometry(rect());
+        if (resized && hwnd()) WinInvalidateRect(hwnd(), nullptr, TRUE);
     }
 
     void moveEvent(QMoveEvent*) override {
@@ -223,14 +226,7 @@ QWidget* CreateFrame(const WindowInfo& info, QWidget* parent) {
     if (info.style & FS_SYSMODAL) frame->setWindowModality(Qt::ApplicationModal);
     frame->setFont(DialogFont());
     frame->setAcceptDrops(true);
-    if (QWidget* owner = WidgetOf(info.hwndOwner)) {
-        QWidget* ownerTop = owner->window();
-        ownerTop->winId();
-        frame->winId();
-        if (frame->windowHandle() && ownerTop->windowHandle()) {
-            frame->windowHandle()->setTransientParent(ownerTop->windowHandle());
-        }
-    }
+    KeepAboveOwner(frame, info.hwndOwner);
     return frame;
 }
 

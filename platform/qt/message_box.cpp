@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QWindow>
 
 #include <map>
 #include <vector>
@@ -33,25 +32,7 @@ std::vector<ButtonDef> ButtonsOf(ULONG style) {
     }
 }
 
-// A top-level window of the module stays above its owner's window.
-void KeepAbove(QWidget* dialog, HWND hwndOwner) {
-    QWidget* owner = WidgetOf(hwndOwner);
-    if (!owner) {
-        dialog->setWindowModality(Qt::ApplicationModal);
-        return;
-    }
-    QWidget* ownerTop = owner->window();
-    ownerTop->winId();
-    dialog->winId();
-    if (dialog->windowHandle() && ownerTop->windowHandle()) {
-        dialog->windowHandle()->setTransientParent(ownerTop->windowHandle());
-    }
-    dialog->setWindowModality(Qt::WindowModal);
-}
-
 }  // namespace
-
-void KeepDialogAbove(QWidget* dialog, HWND hwndOwner) { KeepAbove(dialog, hwndOwner); }
 
 ULONG QtPresenter::messageBox(HWND hwndOwner, const char* text, const char* caption, ULONG style) {
     QMessageBox box;
@@ -71,7 +52,7 @@ ULONG QtPresenter::messageBox(HWND hwndOwner, const char* text, const char* capt
     box.setDefaultButton(static_cast<QPushButton*>(buttonFor(defs.front().answer)));
     QAbstractButton* escape = buttonFor(defs.back().answer);
     box.setEscapeButton(escape);
-    KeepAbove(&box, hwndOwner);
+    box.setWindowModality(KeepAboveOwner(&box, hwndOwner) ? Qt::WindowModal : Qt::ApplicationModal);
 
     ULONG answer = answers[escape];
     bool answeredByTest = false;

@@ -64,12 +64,18 @@ int ScreenHeight();
 // parent's lower edge whenever the parent's size changes.
 void SetPlacement(QWidget* w, const WindowInfo& info);
 void ClearPlacement(QWidget* w);
+// Whether the widget is placed from its record (a notebook page is not).
+bool HasPlacement(QWidget* w);
 void PlaceInParent(QWidget* w);
 // A child that shows at a size of its own (invalid: the record's size).
 void SetNaturalSize(QWidget* w, const QSize& size);
 void PlaceChildren(QWidget* parent);
 // A top-level window at its record's screen position and size.
 void PlaceOnScreen(QWidget* w, const WindowInfo& info);
+
+// A top-level window stays above its owner's top-level window (the window
+// manager's transient parent); false when the owner is no presented window.
+bool KeepAboveOwner(QWidget* top, HWND hwndOwner);
 
 // ---- Looks --------------------------------------------------------------------
 

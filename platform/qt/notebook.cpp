@@ -113,9 +113,9 @@ public:
         return true;
     }
 
-    bool setPageData(ULONG id, ULONG data) {
+    bool setPageData(ULONG id, ULONG value) {
         Page* page = find(id);
-        if (page) page->data = data;
+        if (page) page->data = value;
         return page != nullptr;
     }
 
@@ -150,7 +150,7 @@ public:
     bool setTabTextOf(ULONG id, const char* text) {
         Page* page = find(id);
         if (!page) return false;
-        setTabText(indexOf(page->container), QString::fromUtf8(text ? text : "").replace(u'&', u"&&"));
+        setTabText(indexOf(page->container), QString::fromUtf8(text ? text : "").replace(QStringLiteral("&"), QStringLiteral("&&")));
         return true;
     }
 

@@ -118,7 +118,7 @@ void QtPresenter::drawBitmap(HPS hps, HBITMAP hbm, const RECTL* src, const POINT
     if (!bitmap || !sp.ok()) return;
     const RECTL whole{0, 0, bitmap->width(), bitmap->height()};
     const RECTL asked = src ? *src : whole;
-    const RECTL part{std::max(asked.xLeft, 0L), std::max(asked.yBottom, 0L), std::min(asked.xRight, whole.xRight),
+    const RECTL part{std::max(asked.xLeft, LONG{0}), std::max(asked.yBottom, LONG{0}), std::min(asked.xRight, whole.xRight),
                      std::min(asked.yTop, whole.yTop)};
     if (part.xRight <= part.xLeft || part.yTop <= part.yBottom) return;
     const QRect from = ToQt(part, bitmap->height());

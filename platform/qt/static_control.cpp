@@ -37,7 +37,7 @@ public:
         showText(info);
     }
 
-    void showText(const WindowInfo& info) override { setTitle(FromUtf8(info.text).replace(u'&', u"&&")); }
+    void showText(const WindowInfo& info) override { setTitle(FromUtf8(info.text).replace(QStringLiteral("&"), QStringLiteral("&&"))); }
 };
 
 class StaticBitmap : public QLabel, public Presented {

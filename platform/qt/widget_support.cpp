@@ -5,6 +5,7 @@
 #include <QPalette>
 #include <QScreen>
 #include <QVariant>
+#include <QWindow>
 
 #include <cstdlib>
 
@@ -51,6 +52,8 @@ void SetPlacement(QWidget* w, const WindowInfo& info) {
 }
 
 void ClearPlacement(QWidget* w) { w->setProperty(kPlacement, QVariant()); }
+
+bool HasPlacement(QWidget* w) { return w->property(kPlacement).isValid(); }
 
 // A widget may show at a size of its own (a static bitmap shows its
 // bitmap's size), still anchored at its lower left corner.
@@ -137,6 +140,17 @@ QImage ResourceBitmap(const std::string& text) {
     if (*end != '\0') return QImage();
     const QImage* image = BitmapImage(GpiLoadBitmap(0, 0, static_cast<ULONG>(id), 0, 0));
     return image ? *image : QImage();
+}
+
+bool KeepAboveOwner(QWidget* top, HWND hwndOwner) {
+    QWidget* owner = WidgetOf(hwndOwner);
+    if (!owner) return false;
+    QWidget* ownerTop = owner->window();
+    ownerTop->winId();
+    top->winId();
+    if (!top->windowHandle() || !ownerTop->windowHandle()) return false;
+    top->windowHandle()->setTransientParent(ownerTop->windowHandle());
+    return true;
 }
 
 void SetNaturalSize(QWidget* w, const QSize& size) {

@@ -372,20 +372,23 @@ def bin_picture():
 def loudspeaker():
     canvas = Canvas(40, 40, FACE)
     edge = (30, 30, 36)
+
+    def at(x, y):
+        # Drawn on a 40-pixel grid, then spread a little to fill the picture.
+        return (20 + (x - 20) * 1.15, 20 + (y - 20) * 1.15)
+
     # Magnet box and cone, facing right; the cone is lit from above.
-    canvas.rect((4.0, 14.0, 11.0, 26.0), (70, 72, 84), edge, 1.0)
-    canvas.rect((5.0, 15.0, 10.0, 16.6), (120, 122, 136))
+    canvas.polygon([at(4, 14), at(11, 14), at(11, 26), at(4, 26)], (70, 72, 84), edge, 1.0)
+    canvas.polygon([at(5, 15), at(10, 15), at(10, 16.6), at(5, 16.6)], (120, 122, 136))
     strips = 20
     for i in range(strips):
         t0, t1 = i / strips, (i + 1) / strips
         colour = mix((205, 208, 220), (92, 96, 112), (t0 + t1) / 2)
-        canvas.polygon([(11.0, 14.0 + 12.0 * t0), (21.0, 5.0 + 30.0 * t0),
-                        (21.0, 5.0 + 30.0 * t1), (11.0, 14.0 + 12.0 * t1)], colour)
-    canvas.polygon([(11.0, 14.0), (21.0, 5.0), (21.0, 35.0), (11.0, 26.0)], None, edge, 1.0)
+        canvas.polygon([at(11, 14 + 12 * t0), at(21, 5 + 30 * t0), at(21, 5 + 30 * t1), at(11, 14 + 12 * t1)], colour)
+    canvas.polygon([at(11, 14), at(21, 5), at(21, 35), at(11, 26)], None, edge, 1.0)
     # Sound waves.
-    wave = (30, 70, 190)
     for radius in (6.0, 10.5, 15.0):
-        canvas.arc((21.0, 20.0), radius, -45, 45, wave, 2.2)
+        canvas.arc(at(21, 20), radius * 1.15, -45, 45, (30, 70, 190), 2.4)
     return canvas
 
 

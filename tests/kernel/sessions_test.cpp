@@ -1,11 +1,14 @@
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -91,12 +94,34 @@ TEST_F(SessionTest, PlayerGetsItsArgumentsAndTheCurrentDirectory) {
     std::filesystem::current_path(before);
 }
 
+// A signal mask line of /proc/PID/status ("SigBlk:", "SigIgn:") as a set.
+uint64_t SignalSet(long pid, const std::string& key) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(key, 0) == 0) return std::stoull(line.substr(key.size()), nullptr, 16);
+    }
+    return ~uint64_t(0);
+}
+
+uint64_t Bit(int sig) { return uint64_t(1) << (sig - 1); }
+
 TEST_F(SessionTest, PlayerRunsInItsOwnGroupWithNothingInherited) {
-    // A descriptor of ours that would leak into a program started carelessly.
+    // A descriptor, an ignored and a blocked signal of ours, which would all
+    // carry over into a program started carelessly.
     const std::string leak = tdtest::WriteFile(tdtest::Scratch("leak"), "x");
     const int leaked = open(leak.c_str(), O_RDONLY);
     ASSERT_GE(leaked, 3);
+    struct sigaction ignore {}, previous {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &previous);
+    sigset_t usr1, mask;
+    sigemptyset(&usr1);
+    sigaddset(&usr1, SIGUSR1);
+    pthread_sigmask(SIG_BLOCK, &usr1, &mask);
     const ktest::StartResult started = ktest::StartSession(ktest::FakePlayerPath(), " x");
+    pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+    sigaction(SIGPIPE, &previous, nullptr);
     close(leaked);
     ASSERT_EQ(started.rc, NO_ERROR);
     ASSERT_TRUE(PlayerStarted());
@@ -104,10 +129,16 @@ TEST_F(SessionTest, PlayerRunsInItsOwnGroupWithNothingInherited) {
     EXPECT_EQ(getpgid(static_cast<pid_t>(started.pid)), static_cast<pid_t>(started.pid));
     const std::string fdDir = "/proc/" + std::to_string(started.pid) + "/fd";
     std::vector<std::string> fds;
-    for (auto& entry : std::filesystem::directory_iterator(fdDir)) fds.push_back(entry.path().filename());
-    std::sort(fds.begin(), fds.end());
-    EXPECT_THAT(fds, ElementsAreArray({"0", "1", "2"}));
+    // The player has its log open for a moment while it writes its start.
+    EXPECT_TRUE(tdtest::WaitUntil([&] {
+        fds.clear();
+        for (auto& entry : std::filesystem::directory_iterator(fdDir)) fds.push_back(entry.path().filename());
+        std::sort(fds.begin(), fds.end());
+        return fds == std::vector<std::string>{"0", "1", "2"};
+    })) << ::testing::PrintToString(fds);
     EXPECT_EQ(std::filesystem::read_symlink(fdDir + "/0"), "/dev/null");
+    EXPECT_EQ(SignalSet(started.pid, "SigIgn:") & Bit(SIGPIPE), 0u);
+    EXPECT_EQ(SignalSet(started.pid, "SigBlk:") & Bit(SIGUSR1), 0u);
 
     EXPECT_EQ(DosStopSession(STOP_SESSION_SPECIFIED, started.idSession), NO_ERROR);
     EXPECT_TRUE(queue_.Next());

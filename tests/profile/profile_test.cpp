@@ -440,12 +440,20 @@ TEST(Profile, DamagedFilesLoadWhatCanBeRead) {
     fs::remove(tdtest::Scratch("damaged.ini"));
 }
 
-TEST(Profile, AFileThatIsNoRegularFileIsUnusable) {
+// A file that cannot be read is not opened, so that nothing overwrites it.
+TEST(Profile, AFileThatCannotBeReadIsNotOpened) {
     const std::string fifo = tdtest::Scratch("fifo.ini");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_EQ(PrfOpenProfile(NULLHANDLE, fifo.c_str()), NULLHANDLE) << "and it does not block";
     fs::create_directories(tdtest::Scratch("dir.ini"));
     EXPECT_EQ(PrfOpenProfile(NULLHANDLE, tdtest::Scratch("dir.ini").c_str()), NULLHANDLE);
+
+    const std::string locked = tdtest::WriteFile(tdtest::Scratch("locked.ini"), "[A]\nk = \"v\"\n");
+    fs::permissions(locked, fs::perms::none);
+    int result =
+        AsUnprivilegedUser([&] { return PrfOpenProfile(NULLHANDLE, locked.c_str()) == NULLHANDLE ? 0 : 1; });
+    if (result == -1) GTEST_SKIP() << "cannot switch to an unprivileged user here";
+    EXPECT_EQ(result, 0);
 }
 
 TEST(Profile, ThreadsWriteAndCommitAtOnce) {

@@ -10,6 +10,9 @@
 //   wincore_peer window exit|wait
 //       Makes a top-level object window and prints its handle; then exits
 //       at once or waits until it is killed.
+//   wincore_peer present
+//       Makes a window that must be presented, which needs the toolkit and
+//       a display. Exit code 0 when that worked.
 #include <unistd.h>
 
 #include <cstdio>
@@ -75,11 +78,21 @@ int Window(bool wait) {
     return 0;
 }
 
+int Present() {
+    const HAB hab = WinInitialize(0);
+    WinCreateMsgQueue(hab, 0);
+    WinRegisterClass(hab, "PeerClass", WinDefWindowProc, 0, 0);
+    const HWND hwnd =
+        WinCreateWindow(HWND_DESKTOP, "PeerClass", "", 0, 0, 0, 10, 10, 0, HWND_TOP, 1, nullptr, nullptr);
+    return hwnd ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "handoff") == 0) return HandOff(argv[2], argv[3]);
     if (argc == 3 && std::strcmp(argv[1], "window") == 0) return Window(std::strcmp(argv[2], "wait") == 0);
-    std::fprintf(stderr, "usage: wincore_peer handoff NAME TEXT | window exit|wait\n");
+    if (argc == 2 && std::strcmp(argv[1], "present") == 0) return Present();
+    std::fprintf(stderr, "usage: wincore_peer handoff NAME TEXT | window exit|wait | present\n");
     return 64;
 }

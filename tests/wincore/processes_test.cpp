@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -74,18 +75,26 @@ MRESULT ReceiverProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 struct Child {
     pid_t pid = -1;
     int out = -1;
+    int err = -1;
 };
 
+// Runs the peer without any display: no DISPLAY, WAYLAND_DISPLAY or
+// QT_QPA_PLATFORM.
 Child Spawn(const std::vector<std::string>& args) {
-    int pipeFds[2];
-    EXPECT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);
+    int outFds[2], errFds[2];
+    EXPECT_EQ(pipe2(outFds, O_CLOEXEC), 0);
+    EXPECT_EQ(pipe2(errFds, O_CLOEXEC), 0);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, outFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, errFds[1], STDERR_FILENO);
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string var = *e;
-        if (var.rfind("DISPLAY=", 0) == 0 || var.rfind("WAYLAND_DISPLAY=", 0) == 0) continue;
+        if (var.rfind("DISPLAY=", 0) == 0 || var.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
+            var.rfind("QT_QPA_PLATFORM=", 0) == 0) {
+            continue;
+        }
         env.push_back(var);
     }
     std::vector<char*> argv{const_cast<char*>(WINCORE_PEER_PATH)}, envp;
@@ -96,8 +105,10 @@ Child Spawn(const std::vector<std::string>& args) {
     Child child;
     EXPECT_EQ(posix_spawn(&child.pid, WINCORE_PEER_PATH, &actions, nullptr, argv.data(), envp.data()), 0);
     posix_spawn_file_actions_destroy(&actions);
-    close(pipeFds[1]);
-    child.out = pipeFds[0];
+    close(outFds[1]);
+    close(errFds[1]);
+    child.out = outFds[0];
+    child.err = errFds[0];
     return child;
 }
 
@@ -112,6 +123,7 @@ int Wait(Child& child) {
     int status = 0;
     waitpid(child.pid, &status, 0);
     close(child.out);
+    close(child.err);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
@@ -454,6 +466,19 @@ TEST_F(ProcessesTest, SendsToAnotherProcessAreCheckedThenFailAtOnceWhenItHasEnde
     EXPECT_EQ(access(SocketPath(static_cast<PID>(ended.pid)).c_str(), F_OK), -1);
     EXPECT_EQ(WinSendMsg(gone, WM_USER + 7, nullptr, nullptr), nullptr);
     EXPECT_EQ(WinGetLastError(0), static_cast<ERRORID>(PMERR_INVALID_HWND));
+}
+
+TEST(ToolkitLoader, WithoutADisplayAPresentedWindowEndsTheProgramWithOneLine) {
+    Child child = Spawn({"present"});
+    std::string err;
+    char buffer[256];
+    ssize_t n;
+    while ((n = read(child.err, buffer, sizeof buffer)) > 0) err.append(buffer, static_cast<size_t>(n));
+    EXPECT_EQ(Wait(child), 1);
+    // One line that says what happened and what to do (the module may be
+    // missing in a build without it; otherwise the display is).
+    EXPECT_EQ(err.rfind("tunedeck: cannot ", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "platform/presenter.h"
 #include "platform/resources.h"
+#include "platform/testing.h"
 #include "platform/window.h"
 #include "tests/wincore/wincore_test_support.h"
 
@@ -162,6 +163,17 @@ TEST_F(SequencesTest, HandlesNameTheProcessAndAreNotValidOnceDestroyed) {
     EXPECT_EQ(pid, 1u);
     EXPECT_EQ(tid, 0u);
     EXPECT_FALSE(WinQueryWindowProcess(0, &pid, &tid));
+
+    // What the toolkit reports back lands in the record.
+    plat::NoteWindowMoved(a, 30, 40);
+    plat::NoteWindowText(a, "typed");
+    SWP swp;
+    ASSERT_TRUE(WinQueryWindowPos(a, &swp));
+    EXPECT_EQ(swp.x, 30);
+    EXPECT_EQ(swp.y, 40);
+    char text[8];
+    EXPECT_EQ(WinQueryWindowText(a, sizeof text, text), 5);
+    EXPECT_STREQ(text, "typed");
 
     ASSERT_TRUE(WinDestroyWindow(a));
     EXPECT_FALSE(WinIsWindow(0, a));
@@ -323,6 +335,8 @@ TEST_F(SequencesTest, APageDialogPassesCommandsToTheDialogAboveIt) {
     EXPECT_TRUE(WinQueryWindowULong(page, QWL_STYLE) & WS_VISIBLE);
     WinDestroyWindow(outer);
     EXPECT_FALSE(WinIsWindow(0, page));
+    // Object windows and object dialogs never need the toolkit.
+    EXPECT_FALSE(PlatTestToolkitLoaded());
 }
 
 TEST_F(SequencesTest, DialogItemHelpersReachTheItem) {

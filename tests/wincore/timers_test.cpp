@@ -19,6 +19,19 @@ namespace {
 std::atomic<uint64_t> g_now{0};
 uint64_t FakeNow() { return g_now.load(); }
 
+constexpr ULONG WM_NESTS = WM_USER + 1;
+
+// Posts one more message, then runs a nested loop as the toolkit's message
+// boxes do.
+MRESULT NestingProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    RecordingProc(hwnd, msg, mp1, mp2);
+    if (msg == WM_NESTS) {
+        WinPostMsg(hwnd, WM_USER + 3, nullptr, nullptr);
+        plat::DispatchPendingMain();
+    }
+    return nullptr;
+}
+
 class TimersTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -145,6 +158,20 @@ TEST_F(TimersTest, PendingMainWorkRunsWithoutWaitingAndLeavesQuitQueued) {
     QMSG qmsg;
     EXPECT_FALSE(WinGetMsg(0, &qmsg, 0, 0, 0));
     EXPECT_EQ(qmsg.msg, static_cast<ULONG>(WM_QUIT));
+}
+
+TEST_F(TimersTest, ANestedLoopTakesUpPostedMessagesInOrder) {
+    ASSERT_TRUE(plat::core::ClaimMainThread());
+    WinRegisterClass(0, "Nesting", NestingProc, 0, 0);
+    const HWND hwnd =
+        WinCreateWindow(HWND_OBJECT, "Nesting", "", 0, 0, 0, 0, 0, 0, HWND_BOTTOM, 0, nullptr, nullptr);
+    TheRecorder().Take();
+    WinPostMsg(hwnd, WM_NESTS, nullptr, nullptr);
+    WinPostMsg(hwnd, WM_USER + 2, nullptr, nullptr);
+    plat::DispatchPendingMain();
+    EXPECT_EQ(TheRecorder().Take(), (std::vector<Received>{{hwnd, WM_NESTS, 0, 0},
+                                                           {hwnd, WM_USER + 2, 0, 0},
+                                                           {hwnd, WM_USER + 3, 0, 0}}));
 }
 
 }  // namespace

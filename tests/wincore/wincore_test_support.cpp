@@ -81,8 +81,7 @@ void RegisterRecordingClasses() {
 }
 
 LoopThread::LoopThread(std::function<HWND()> setup) {
-    std::promise<void> ready;
-    thread_ = std::thread([&, setup] {
+    thread_ = std::thread([this, setup] {
         WinInitialize(0);
         hmq_ = WinCreateMsgQueue(0, 0);
         tid_ = Gettid();
@@ -90,12 +89,12 @@ LoopThread::LoopThread(std::function<HWND()> setup) {
         control_ = WinCreateWindow(HWND_OBJECT, "LoopControl", "", 0, 0, 0, 0, 0, 0, HWND_BOTTOM, 0, nullptr,
                                    nullptr);
         hwnd_ = setup();
-        ready.set_value();
+        ready_.set_value();
         QMSG qmsg;
         while (WinGetMsg(0, &qmsg, 0, 0, 0)) WinDispatchMsg(0, &qmsg);
         WinDestroyMsgQueue(hmq_);
     });
-    ready.get_future().wait();
+    ready_.get_future().wait();
 }
 
 void LoopThread::Quit() {

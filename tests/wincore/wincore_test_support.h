@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -72,6 +73,7 @@ public:
     void Quit();
 
 private:
+    std::promise<void> ready_;
     std::thread thread_;
     HWND hwnd_ = 0;
     HWND control_ = 0;

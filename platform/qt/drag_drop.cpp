@@ -1,0 +1,94 @@
+// Drops of files from any application (text/uri-list). Only local files
+// count: a drag that carries none is refused before any window sees it. The
+// deepest presented window under the pointer is asked and takes the drop.
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QPointer>
+#include <QUrl>
+
+#include "platform/qt/module.h"
+#include "platform/qt/qt_presenter.h"
+
+namespace plat::qt {
+
+namespace {
+
+std::vector<std::string> LocalFiles(const QMimeData* data) {
+    std::vector<std::string> paths;
+    if (!data || !data->hasUrls()) return paths;
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile()) paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+    }
+    return paths;
+}
+
+// DM_DRAGOVER or DM_DROP to the window under pos, with drag information
+// that lives until the message returns. The drop point is on the desktop,
+// from its lower left corner.
+MRESULT Ask(ULONG msg, QWidget* top, const QPoint& pos, const std::vector<std::string>& paths) {
+    QWidget* under = top->childAt(pos);
+    const HWND target = WindowAt(under ? under : top);
+    if (!target) return MRFROM2SHORT(DOR_NEVERDROP, 0);
+    const QPoint global = top->mapToGlobal(pos);
+    const LONG x = global.x();
+    const LONG y = FlipRow(global.y(), ScreenHeight());
+    PDRAGINFO info = plat::MakeDragInfo(paths, target, x, y);
+    const MRESULT result =
+        WinSendMsg(target, msg, MPFROMP(info), MPFROM2SHORT(static_cast<USHORT>(x), static_cast<USHORT>(y)));
+    plat::DestroyDragInfo(info);
+    return result;
+}
+
+}  // namespace
+
+bool OfferDrag(QWidget* top, const QPoint& pos, const QMimeData* data) {
+    const std::vector<std::string> paths = LocalFiles(data);
+    if (paths.empty() || !top->isEnabled()) return false;
+    return SHORT1FROMMR(Ask(DM_DRAGOVER, top, pos, paths)) == DOR_DROP;
+}
+
+bool DeliverDrop(QWidget* top, const QPoint& pos, const QMimeData* data) {
+    const std::vector<std::string> paths = LocalFiles(data);
+    if (paths.empty() || !top->isEnabled()) return false;
+    Ask(DM_DROP, top, pos, paths);
+    return true;
+}
+
+// Enter, move and drop at the window's centre, as a drag from another
+// application arrives; false as soon as a step is refused.
+bool QtPresenter::testDrop(HWND hwnd, const std::vector<std::string>& paths, const char* mime, const char* data) {
+    QWidget* w = WidgetOf(hwnd);
+    if (!w) return false;
+    QPointer<QWidget> top = w->window();
+    const QPoint pos = w->mapTo(top, w->rect().center());
+    QMimeData mimeData;
+    if (mime) {
+        mimeData.setData(QString::fromUtf8(mime), QByteArray(data ? data : ""));
+    } else {
+        QList<QUrl> urls;
+        for (const std::string& path : paths) urls << QUrl::fromLocalFile(QFile::decodeName(path.c_str()));
+        mimeData.setUrls(urls);
+    }
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    QDragEnterEvent enter(pos, actions, &mimeData, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(top, &enter);
+    if (top && enter.isAccepted()) {
+        QDragMoveEvent move(pos, actions, &mimeData, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(top, &move);
+        if (top && move.isAccepted()) {
+            QDropEvent drop(pos, actions, &mimeData, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(top, &drop);
+            return drop.isAccepted();
+        }
+    }
+    if (top) {
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(top, &leave);
+    }
+    return false;
+}
+
+}  // namespace plat::qt

@@ -1,0 +1,146 @@
+// The standard file dialog: Qt's own (not the desktop's native one, so that
+// it behaves the same everywhere and tests can drive it). The record's
+// szFullFile may name a directory and then patterns ("*.MP3;*.WAV", matched
+// without regard to case) or a file name; "*.EXE" lists executable files,
+// since programs here carry no extension.
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QListView>
+#include <QSignalBlocker>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/qt/module.h"
+#include "platform/qt/qt_presenter.h"
+
+namespace plat::qt {
+
+namespace {
+
+constexpr ULONG kMostChosen = 4096;
+
+struct FileSpec {
+    QString directory;
+    QStringList patterns;
+    bool executables = false;
+    QString name;
+};
+
+FileSpec ParseSpec(const FILEDLG& fd) {
+    const QString full = QFile::decodeName(QByteArray(fd.szFullFile, static_cast<qsizetype>(strnlen(fd.szFullFile, sizeof fd.szFullFile))));
+    FileSpec spec;
+    const qsizetype slash = full.lastIndexOf(u'/');
+    const QString rest = slash < 0 ? full : full.mid(slash + 1);
+    const QString dir = slash < 0 ? QString() : full.left(slash + 1);
+    spec.directory = dir.isEmpty() ? QDir::currentPath() : QDir::current().absoluteFilePath(dir);
+    if (rest.contains(u'*') || rest.contains(u'?')) {
+        for (const QString& piece : rest.split(u';', Qt::SkipEmptyParts)) {
+            const QString pattern = piece.trimmed();
+            if (pattern.compare(u"*.EXE", Qt::CaseInsensitive) == 0) {
+                spec.executables = true;
+            } else if (!pattern.isEmpty()) {
+                spec.patterns << pattern;
+            }
+        }
+        if (spec.executables) spec.patterns.clear();
+    } else {
+        spec.name = rest;
+    }
+    return spec;
+}
+
+bool SameDirectory(const QString& a, const QString& b) {
+    return QFileInfo(a).canonicalFilePath() == QFileInfo(b).canonicalFilePath();
+}
+
+}  // namespace
+
+bool QtPresenter::fileDialog(HWND hwndOwner, const FILEDLG& fd, std::vector<std::string>& chosen) {
+    const FileSpec spec = ParseSpec(fd);
+    const bool multiple = fd.fl & FDS_MULTIPLESEL;
+    const bool save = fd.fl & FDS_SAVEAS_DIALOG;
+
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setWindowTitle(fd.pszTitle ? QString::fromUtf8(fd.pszTitle) : QStringLiteral("Open"));
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    dialog.setFont(DialogFont());
+    // Without QDir::CaseSensitive the name filters match regardless of case.
+    QDir::Filters filters = QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot;
+    if (spec.executables) filters |= QDir::Executable;
+    dialog.setFilter(filters);
+    if (spec.executables) {
+        dialog.setNameFilter(QStringLiteral("Programs (*)"));
+    } else if (!spec.patterns.isEmpty()) {
+        dialog.setNameFilter(spec.patterns.join(u' '));
+    }
+    dialog.setDirectory(spec.directory);
+    if (!spec.name.isEmpty()) dialog.selectFile(spec.name);
+    auto* model = dialog.findChild<QFileSystemModel*>();
+    auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"));
+    auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    // Files that do not match are hidden, not only greyed.
+    if (model) model->setNameFilterDisables(false);
+    dialog.setWindowModality(KeepAboveOwner(&dialog, hwndOwner) ? Qt::WindowModal : Qt::ApplicationModal);
+
+    // A test chooses once the dialog lists its directory; its choice goes
+    // in as typed names and ends the dialog as the user's Open would.
+    bool asked = false;
+    if (fileDlgHook_ && model && view && edit) {
+        QObject::connect(
+            model, &QFileSystemModel::directoryLoaded, &dialog,
+            [&](const QString& path) {
+                if (asked || !SameDirectory(path, dialog.directory().absolutePath())) return;
+                asked = true;
+                pump_->dispatchNow();
+                std::vector<QByteArray> names;
+                const QModelIndex root = view->rootIndex();
+                for (int row = 0; row < view->model()->rowCount(root); ++row) {
+                    const QModelIndex index = view->model()->index(row, 0, root);
+                    names.push_back(QFile::encodeName(index.data(QFileSystemModel::FileNameRole).toString()));
+                }
+                std::vector<PCSZ> listed;
+                for (const QByteArray& name : names) listed.push_back(name.constData());
+                const ULONG most = multiple ? kMostChosen : 1;
+                std::vector<PCSZ> choice(most, nullptr);
+                ULONG n = fileDlgHook_ ? fileDlgHook_(&fd, listed.data(), static_cast<ULONG>(listed.size()),
+                                                      choice.data(), most, fileDlgUser_)
+                                       : 0;
+                n = std::min(n, most);
+                QStringList paths;
+                for (ULONG i = 0; i < n; ++i) {
+                    if (choice[i]) paths << QFile::decodeName(choice[i]);
+                }
+                if (paths.isEmpty()) {
+                    dialog.reject();
+                    return;
+                }
+                view->clearSelection();
+                const QString typed =
+                    paths.size() == 1 ? paths.front() : u'"' + paths.join(QStringLiteral("\" \"")) + u'"';
+                {
+                    const QSignalBlocker quiet(edit);
+                    edit->setText(typed);
+                }
+                // QFileDialog's accept() checks the typed names as Open does.
+                static_cast<QDialog&>(dialog).accept();
+            },
+            Qt::QueuedConnection);
+    }
+
+    int result = QDialog::Rejected;
+    pump_->runNested([&] { result = dialog.exec(); });
+    if (result != QDialog::Accepted) return false;
+    for (const QString& file : dialog.selectedFiles()) {
+        chosen.push_back(QFile::encodeName(QFileInfo(file).absoluteFilePath()).toStdString());
+    }
+    return !chosen.empty();
+}
+
+}  // namespace plat::qt

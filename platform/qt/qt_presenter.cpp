@@ -1,0 +1,169 @@
+// The module's entry: the presenter, the application object, the control
+// classes, and the widgets that follow the core's window records.
+#include "platform/qt/qt_presenter.h"
+
+#include <QApplication>
+
+#include <cstdlib>
+
+#include "platform/qt/display_check.h"
+#include "platform/qt/frame_tracking.h"
+#include "platform/qt/module.h"
+
+namespace plat::qt {
+
+namespace {
+
+void RegisterControlClasses() {
+    WinRegisterClass(0, WC_FRAME, FrameProc, 0, 0);
+    WinRegisterClass(0, WC_BUTTON, ButtonProc, 0, 0);
+    WinRegisterClass(0, WC_STATIC, StaticProc, 0, 0);
+    WinRegisterClass(0, WC_ENTRYFIELD, EntryFieldProc, 0, 0);
+    WinRegisterClass(0, WC_LISTBOX, ListBoxProc, 0, 0);
+    WinRegisterClass(0, WC_NOTEBOOK, NotebookProc, 0, 0);
+}
+
+QWidget* CreateWidget(const WindowInfo& info, QWidget* parent) {
+    const std::string& cls = info.className;
+    if (cls == WC_BUTTON) return CreateButton(info, parent);
+    if (cls == WC_STATIC) return CreateStatic(info, parent);
+    if (cls == WC_ENTRYFIELD) return CreateEntryField(info, parent);
+    if (cls == WC_LISTBOX) return CreateListBox(info, parent);
+    if (cls == WC_NOTEBOOK) return CreateNotebook(info, parent);
+    return CreateFrame(info, parent);
+}
+
+// Windows shown inside another one without being its children in the core
+// (notebook pages) must outlive its widget; they wait, hidden and without a
+// parent, for their own destruction.
+void RescueOtherWindows(QWidget* w) {
+    for (QObject* child : w->children()) {
+        if (!child->isWidgetType()) continue;
+        auto* widget = static_cast<QWidget*>(child);
+        const Presented* p = PresentedOf(widget);
+        if (p && p->hwnd()) {
+            widget->hide();
+            widget->setParent(nullptr);
+        } else {
+            RescueOtherWindows(widget);
+        }
+    }
+}
+
+}  // namespace
+
+void ActivateWindow(QWidget* top) {
+    if (!top || !top->isVisible() || QApplication::activeWindow() == top) return;
+    top->activateWindow();
+    const QString platform = QGuiApplication::platformName();
+    if (platform == u"offscreen" || platform == u"minimal") QApplication::setActiveWindow(top);
+}
+
+QtPresenter::QtPresenter() = default;
+QtPresenter::~QtPresenter() = default;
+
+bool QtPresenter::open(std::string& error) {
+    if (app_) return true;
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (UsesX11(platform) && !XDisplayReachable(error)) return false;
+    // X11 where the user did not choose, so that window positions work.
+    static char name[] = "tunedeck";
+    static char option[] = "-platform";
+    static char xcb[] = "xcb";
+    static char* argv[] = {name, option, xcb, nullptr};
+    static int argc = (platform && *platform) ? 1 : 3;
+    app_ = new QApplication(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    QGuiApplication::setDesktopFileName(QStringLiteral("tunedeck"));
+    pump_ = std::make_unique<EventPump>();
+    tracker_ = std::make_unique<InputTracker>();
+    app_->installEventFilter(tracker_.get());
+    QObject::connect(app_, &QApplication::focusChanged, pump_.get(),
+                     [](QWidget* old, QWidget* now) { NotebookFocusChanged(old, now); });
+    return true;
+}
+
+void QtPresenter::pumpEvents(int timeoutMs) { pump_->pump(timeoutMs); }
+
+void QtPresenter::wake() {
+    if (pump_) pump_->wake();
+}
+
+void QtPresenter::windowCreated(const WindowInfo& info) {
+    QWidget* parent = nullptr;
+    if (info.hwndParent != HWND_DESKTOP) {
+        parent = WidgetOf(info.hwndParent);
+        if (!parent) return;
+    }
+    QWidget* w = CreateWidget(info, parent);
+    plat::SetPresentation(info.hwnd, w);
+    ApplyPresParams(w, info);
+    if (info.style & WS_DISABLED) w->setEnabled(false);
+    if (parent) {
+        SetPlacement(w, info);
+        PlaceInParent(w);
+        w->setVisible(false);
+    } else {
+        PlaceOnScreen(w, info);
+    }
+}
+
+// The widget may be running one of its own handlers further up the stack,
+// so it goes later; from now on it belongs to no window.
+void QtPresenter::windowDestroyed(HWND hwnd) {
+    QWidget* w = WidgetOf(hwnd);
+    if (!w) return;
+    plat::SetPresentation(hwnd, nullptr);
+    if (Presented* p = PresentedOf(w)) p->detach();
+    RescueOtherWindows(w);
+    w->hide();
+    w->deleteLater();
+}
+
+void QtPresenter::windowChanged(const WindowInfo& info, ULONG changes) {
+    QWidget* w = WidgetOf(info.hwnd);
+    if (!w) return;
+    if (changes & CHANGE_TEXT) {
+        if (w->isWindow()) w->setWindowTitle(FromUtf8(info.text));
+        if (Presented* p = PresentedOf(w)) p->showText(info);
+    }
+    if (changes & (CHANGE_POSITION | CHANGE_SIZE)) {
+        if (w->isWindow()) {
+            PlaceOnScreen(w, info);
+        } else if (HasPlacement(w)) {
+            SetPlacement(w, info);
+            PlaceInParent(w);
+        }
+    }
+    if (changes & CHANGE_ENABLED) w->setEnabled(!(info.style & WS_DISABLED));
+    if (changes & CHANGE_VISIBLE) w->setVisible(info.style & WS_VISIBLE);
+    if ((changes & CHANGE_ZORDER) && w->isWindow()) w->raise();
+    if (changes & CHANGE_ACTIVATE) {
+        w->window()->raise();
+        ActivateWindow(w->window());
+    }
+}
+
+HWND QtPresenter::focusWindow() {
+    if (QWidget* focus = QApplication::focusWidget()) return WindowAt(focus);
+    return WindowAt(QApplication::activeWindow());
+}
+
+// A frame has no focus of its own here: focusing it activates its window.
+void QtPresenter::setFocus(HWND hwnd) {
+    QWidget* w = WidgetOf(hwnd);
+    if (!w) return;
+    if (!ImageWindowOf(w)) w->setFocus(Qt::OtherFocusReason);
+    ActivateWindow(w->window());
+}
+
+}  // namespace plat::qt
+
+extern "C" __attribute__((visibility("default"))) plat::Presenter* plat_create_presenter() {
+    static plat::qt::QtPresenter* presenter = [] {
+        auto* p = new plat::qt::QtPresenter;
+        plat::qt::RegisterControlClasses();
+        return p;
+    }();
+    return presenter;
+}
