@@ -43,13 +43,13 @@ void RetireQueue(const ThreadQueuePtr& q) {
     RunCompletions(completed);
 }
 
+void SetCurrentQueue(ThreadQueuePtr queue) { t_queue.queue = std::move(queue); }
+
 }  // namespace
 
 void SetError(ERRORID error) { t_lastError = error; }
 
 ThreadQueuePtr CurrentQueue() { return t_queue.queue; }
-
-void SetCurrentQueue(ThreadQueuePtr queue) { t_queue.queue = std::move(queue); }
 
 }  // namespace plat::core
 

@@ -126,9 +126,9 @@ void Monitor(std::shared_ptr<Session> session) {
         }
     }
 
-    // The ended program stays a zombie until it is reaped, and so keeps its
-    // process group id from being reused: only then is it safe to end what
-    // is left of the group.
+    // Until it is reaped, the ended program is a zombie that keeps its
+    // process group id from being reused; so what is left of the group is
+    // ended first, and the program reaped after.
     siginfo_t info{};
     int waited;
     do {

@@ -19,6 +19,8 @@ std::atomic<PFNTESTCLOCK> g_clock{nullptr};
 // short so that a moved clock is noticed soon.
 constexpr uint64_t kInjectedClockPollMs = 50;
 
+bool ClockInjected() { return g_clock.load() != nullptr; }
+
 }  // namespace
 
 uint64_t NowMs() {
@@ -26,8 +28,6 @@ uint64_t NowMs() {
     using namespace std::chrono;
     return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
-
-bool ClockInjected() { return g_clock.load() != nullptr; }
 
 bool TakeDueTimerLocked(ThreadQueue& q, QMSG& out) {
     if (q.timers.empty()) return false;

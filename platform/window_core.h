@@ -133,7 +133,6 @@ void SetError(ERRORID error);
 
 // The calling thread's queue, or null.
 ThreadQueuePtr CurrentQueue();
-void SetCurrentQueue(ThreadQueuePtr queue);
 
 // Record lookup; the caller holds the state mutex.
 Window* FindLocked(HWND hwnd);
@@ -184,7 +183,6 @@ void ApplyTestHooks(Presenter& p);
 
 // Timers (timers.cpp).
 uint64_t NowMs();
-bool ClockInjected();
 // Takes a due timer of the queue, advancing it; lock held.
 bool TakeDueTimerLocked(ThreadQueue& q, QMSG& out);
 // Milliseconds until the next timer of the queue is due; -1 when none.

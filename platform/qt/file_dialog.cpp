@@ -8,9 +8,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
-#include <QLineEdit>
 #include <QListView>
-#include <QSignalBlocker>
 
 #include <cstring>
 #include <vector>
@@ -58,6 +56,18 @@ bool SameDirectory(const QString& a, const QString& b) {
     return QFileInfo(a).canonicalFilePath() == QFileInfo(b).canonicalFilePath();
 }
 
+// The names the dialog's list shows: its directory's entries that pass the
+// filter.
+std::vector<QByteArray> ListedNames(const QListView& view) {
+    std::vector<QByteArray> names;
+    const QModelIndex root = view.rootIndex();
+    for (int row = 0; row < view.model()->rowCount(root); ++row) {
+        const QModelIndex index = view.model()->index(row, 0, root);
+        names.push_back(QFile::encodeName(index.data(QFileSystemModel::FileNameRole).toString()));
+    }
+    return names;
+}
+
 }  // namespace
 
 bool QtPresenter::fileDialog(HWND hwndOwner, const FILEDLG& fd, std::vector<std::string>& chosen) {
@@ -84,27 +94,22 @@ bool QtPresenter::fileDialog(HWND hwndOwner, const FILEDLG& fd, std::vector<std:
     if (!spec.name.isEmpty()) dialog.selectFile(spec.name);
     auto* model = dialog.findChild<QFileSystemModel*>();
     auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"));
-    auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     // Files that do not match are hidden, not only greyed.
     if (model) model->setNameFilterDisables(false);
     dialog.setWindowModality(KeepAboveOwner(&dialog, hwndOwner) ? Qt::WindowModal : Qt::ApplicationModal);
 
-    // A test chooses once the dialog lists its directory; its choice goes
-    // in as typed names and ends the dialog as the user's Open would.
+    // A test chooses once the dialog lists its directory; its choice ends
+    // the dialog as the user's would.
     bool asked = false;
-    if (fileDlgHook_ && model && view && edit) {
+    std::vector<std::string> testChoice;
+    if (fileDlgHook_ && model && view) {
         QObject::connect(
             model, &QFileSystemModel::directoryLoaded, &dialog,
-            [&](const QString& path) {
-                if (asked || !SameDirectory(path, dialog.directory().absolutePath())) return;
+            [&](const QString& loaded) {
+                if (asked || !SameDirectory(loaded, dialog.directory().absolutePath())) return;
                 asked = true;
                 pump_->dispatchNow();
-                std::vector<QByteArray> names;
-                const QModelIndex root = view->rootIndex();
-                for (int row = 0; row < view->model()->rowCount(root); ++row) {
-                    const QModelIndex index = view->model()->index(row, 0, root);
-                    names.push_back(QFile::encodeName(index.data(QFileSystemModel::FileNameRole).toString()));
-                }
+                const std::vector<QByteArray> names = ListedNames(*view);
                 std::vector<PCSZ> listed;
                 for (const QByteArray& name : names) listed.push_back(name.constData());
                 const ULONG most = multiple ? kMostChosen : 1;
@@ -113,23 +118,16 @@ bool QtPresenter::fileDialog(HWND hwndOwner, const FILEDLG& fd, std::vector<std:
                                                       choice.data(), most, fileDlgUser_)
                                        : 0;
                 n = std::min(n, most);
-                QStringList paths;
                 for (ULONG i = 0; i < n; ++i) {
-                    if (choice[i]) paths << QFile::decodeName(choice[i]);
+                    if (!choice[i]) continue;
+                    const QString path = QFileInfo(QFile::decodeName(choice[i])).absoluteFilePath();
+                    testChoice.push_back(QFile::encodeName(path).toStdString());
                 }
-                if (paths.isEmpty()) {
+                if (testChoice.empty()) {
                     dialog.reject();
-                    return;
+                } else {
+                    static_cast<QDialog&>(dialog).done(QDialog::Accepted);
                 }
-                view->clearSelection();
-                const QString typed =
-                    paths.size() == 1 ? paths.front() : u'"' + paths.join(QStringLiteral("\" \"")) + u'"';
-                {
-                    const QSignalBlocker quiet(edit);
-                    edit->setText(typed);
-                }
-                // QFileDialog's accept() checks the typed names as Open does.
-                static_cast<QDialog&>(dialog).accept();
             },
             Qt::QueuedConnection);
     }
@@ -137,6 +135,10 @@ bool QtPresenter::fileDialog(HWND hwndOwner, const FILEDLG& fd, std::vector<std:
     int result = QDialog::Rejected;
     pump_->runNested([&] { result = dialog.exec(); });
     if (result != QDialog::Accepted) return false;
+    if (!testChoice.empty()) {
+        chosen = testChoice;
+        return true;
+    }
     for (const QString& file : dialog.selectedFiles()) {
         chosen.push_back(QFile::encodeName(QFileInfo(file).absoluteFilePath()).toStdString());
     }

@@ -36,6 +36,7 @@ public:
         window_ = ImageWindowOf(ps->target);
         if (!window_) return;
         image_ = ImageOf(window_);
+        if (image_->isNull()) return;
         painter_.begin(image_);
         painter_.setClipRect(ps->clip);
         clip_ = ps->clip;

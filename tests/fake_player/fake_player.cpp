@@ -16,9 +16,10 @@
 // Other switches, all environment variables:
 //   FAKE_PLAYER_IGNORE_TERM=1  ignore SIGTERM (only SIGKILL ends it)
 //   FAKE_PLAYER_CHILD=1        start a child of its own that sleeps for an
-//                              hour, in the same process group
+//                              hour, in the same process group, with its
+//                              output to /dev/null
 //   FAKE_PLAYER_OPEN=1         hold the last argument open as a file while
-//                              playing
+//                              playing (from before the START record on)
 //   FAKE_PLAYER_DAEMON=1       start the child, then exit at once
 #include <fcntl.h>
 #include <signal.h>

@@ -6,6 +6,7 @@
 
 #include "app/Tunedeck.h"
 #include "settings/settings.h"
+#include "tests/support/test_support.h"
 #include "tests/notebook/notebook_harness.h"
 
 using namespace nbtest;
@@ -106,8 +107,8 @@ TEST_F(GeneralPage, DeactivatingStoresTheControls) {
 struct FindCase {
     const char* name;
     std::optional<std::string> mixer;       // in the profile
-    std::vector<std::string> chosen;        // none: cancelled
-    std::optional<std::string> expectMixer;
+    std::vector<std::string> chosen;        // in the scratch directory; none: cancelled
+    std::optional<std::string> expectMixer; // a path in the scratch directory when chosen
 };
 
 class GeneralPageFind : public ::testing::TestWithParam<FindCase> {
@@ -124,12 +125,20 @@ TEST_P(GeneralPageFind, SetsTheMixerAtOnce) {
             PrfWriteProfileString(hini, "Tunedeck", "ExtMixer", c.mixer->c_str());
         }
     });
-    RunNotebook(Steps({{Do("queue the answer", [&] { QueueFileAnswer(c.chosen); })},
+    RunNotebook(Steps({{Do("queue the answer",
+                           [&] {
+                               std::vector<std::string> paths;
+                               for (const std::string& program : c.chosen) paths.push_back(MakeProgram(program));
+                               QueueFileAnswer(paths);
+                           })},
                        ClickCtl(PAGE_GENERAL, PB_MIXER_FIND),
-                       {When("the dialog was answered", [] { return FileAnswersLeft() == 0; },
+                       WaitForFileDialogs(),
+                       {Do("check the mixer",
                              [&] {
-                                 EXPECT_EQ(MixerExe(), c.expectMixer);
-                                 EXPECT_EQ(Text(Ctl(PAGE_GENERAL, EF_MIXER)), c.expectMixer.value_or(""));
+                                 std::optional<std::string> expect = c.expectMixer;
+                                 if (!c.chosen.empty()) expect = tdtest::Scratch(*expect);
+                                 EXPECT_EQ(MixerExe(), expect);
+                                 EXPECT_EQ(Text(Ctl(PAGE_GENERAL, EF_MIXER)), expect.value_or(""));
                              })},
                        CloseWithEscape()}));
     ASSERT_EQ(FileDialogsSeen().size(), 1u);
@@ -141,8 +150,7 @@ TEST_P(GeneralPageFind, SetsTheMixerAtOnce) {
 INSTANTIATE_TEST_SUITE_P(Cases, GeneralPageFind,
                          ::testing::Values(FindCase{"CancelledWithoutMixer", std::nullopt, {}, std::nullopt},
                                            FindCase{"CancelledWithMixer", "/usr/bin/aumix", {}, "/usr/bin/aumix"},
-                                           FindCase{"Chosen", "/usr/bin/aumix", {"/opt/mix/mixer"},
-                                                    "/opt/mix/mixer"}),
+                                           FindCase{"Chosen", "/usr/bin/aumix", {"mix/mixer"}, "mix/mixer"}),
                          [](const ::testing::TestParamInfo<FindCase>& caseInfo) { return caseInfo.param.name; });
 
 TEST_F(GeneralPage, ClearedMixerIsSavedEmptyAndLoadsAsNone) {

@@ -62,7 +62,9 @@ TEST(LauncherRace, RemovingThePlayerWhileItsSongStarts) {
     std::vector<Step> steps = TurnTo(PAGE_PLAYERS);
     for (int k = 0; k < cSongs; ++k) {
         steps.push_back(Do("queue the player", [] { QueueFileAnswer({FAKE_PLAYER_PATH}); }));
-        for (const Step& step : ClickCtl(PAGE_PLAYERS, PB_PLAYER_NEW)) steps.push_back(step);
+        for (const Step& step : Steps({ClickCtl(PAGE_PLAYERS, PB_PLAYER_NEW), WaitForFileDialogs()})) {
+            steps.push_back(step);
+        }
         steps.push_back(Do("type the extension", [] { WinSetWindowText(Ctl(PAGE_PLAYERS, EF_EXTENSION), "mp3"); }));
         for (const Step& step : ClickCtl(PAGE_PLAYERS, PB_EXT_ADD)) steps.push_back(step);
         steps.push_back(When("the player holds the extension",

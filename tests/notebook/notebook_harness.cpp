@@ -17,6 +17,7 @@
 #include "resources/resources.h"
 #include "settings/notebook/notebook.h"
 #include "settings/settings.h"
+#include "tests/support/test_support.h"
 
 namespace nbtest {
 
@@ -335,6 +336,16 @@ bool IsChecked(HWND hwndButton) { return SHORT1FROMMR(WinSendMsg(hwndButton, BM_
 void QueueFileAnswer(std::vector<std::string> files) {
     std::lock_guard lock(g_hookMutex);
     g_fileAnswers.push_back(std::move(files));
+}
+
+std::vector<Step> WaitForFileDialogs() {
+    return {When("the file dialogs took their answers", [] { return FileAnswersLeft() == 0; }, [] {})};
+}
+
+std::string MakeProgram(const std::string& name) {
+    std::string path = tdtest::WriteFile(tdtest::Scratch(name), "#!/bin/sh\n");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    return path;
 }
 
 size_t FileAnswersLeft() {

@@ -82,6 +82,10 @@ struct FileDlgSeen {
     ULONG fl;
 };
 void QueueFileAnswer(std::vector<std::string> files);
+// Waits until every queued answer has been taken by its dialog.
+std::vector<Step> WaitForFileDialogs();
+// Makes an executable file in the scratch directory; returns its full path.
+std::string MakeProgram(const std::string& name);
 size_t FileAnswersLeft();
 const std::vector<FileDlgSeen>& FileDialogsSeen();
 

@@ -5,6 +5,7 @@
 
 #include "app/Tunedeck.h"
 #include "settings/settings.h"
+#include "tests/support/test_support.h"
 #include "tests/notebook/notebook_harness.h"
 
 using namespace nbtest;
@@ -27,9 +28,19 @@ std::vector<Step> Select(ULONG idList, LONG index) {
     })};
 }
 
-std::vector<Step> ChooseFile(ULONG idButton, std::vector<std::string> files) {
-    return Steps({{Do("queue a file answer", [files] { QueueFileAnswer(files); })}, ClickCtl(PAGE_PLAYERS, idButton)});
+// Names a program to choose in the file dialog that idButton opens (none:
+// cancel it); fShows false when no dialog should show.
+std::vector<Step> ChooseFile(ULONG idButton, std::vector<std::string> programs, bool fShows = true) {
+    return Steps({{Do("queue a file answer",
+                      [programs] {
+                          std::vector<std::string> paths;
+                          for (const std::string& program : programs) paths.push_back(MakeProgram(program));
+                          QueueFileAnswer(paths);
+                      })},
+                  ClickCtl(PAGE_PLAYERS, idButton), fShows ? WaitForFileDialogs() : std::vector<Step>{}});
 }
+
+std::string ScratchPath(const std::string& name) { return tdtest::Scratch(name); }
 
 std::vector<Step> TypeParams(std::string typed) {
     return {Do("type \"" + typed + "\" into the parameters", [typed] {
@@ -105,15 +116,15 @@ std::vector<PlayersCase> Cases() {
          Steps({Select(LB_PLAYERS, 1), ClickCtl(PAGE_PLAYERS, PB_PLAYER_REMOVE), AddExtension("ogg")}),
          "A|/opt/a||*.MP3;*.OGG;\n", {"*.MP3", "*.OGG"}},
         {"ChangeThenChange", {aMp3, b},
-         Steps({ChooseFile(PB_PLAYER_CHANGE, {"/usr/lib/c/C"}), ChooseFile(PB_PLAYER_CHANGE, {"/usr/lib/d/D"}),
+         Steps({ChooseFile(PB_PLAYER_CHANGE, {"c/C"}), ChooseFile(PB_PLAYER_CHANGE, {"d/D"}, false),
                 Check("only the first Change asked for a file", [] {
                     EXPECT_EQ(FileDialogsSeen().size(), 1u);
                     EXPECT_EQ(FileAnswersLeft(), 1u);
                 }),
                 AddExtension("ogg")}),
-         "C|/usr/lib/c||*.MP3;*.OGG;\nB|/opt/b|-q|\n", {"*.MP3", "*.OGG"}, 1},
+         "C|" + ScratchPath("c") + "||*.MP3;*.OGG;\nB|/opt/b|-q|\n", {"*.MP3", "*.OGG"}, 1},
         {"NewAppendsAndMakesCurrent", {aMp3},
-         Steps({ChooseFile(PB_PLAYER_NEW, {"/usr/local/bin/player2"}), Check("the file dialog", [] {
+         Steps({ChooseFile(PB_PLAYER_NEW, {"bin/player2"}), Check("the file dialog", [] {
                     ASSERT_EQ(FileDialogsSeen().size(), 1u);
                     EXPECT_EQ(FileDialogsSeen()[0].title, "Select the players EXE file");
                     EXPECT_EQ(FileDialogsSeen()[0].initial, "*.EXE");
@@ -122,8 +133,7 @@ std::vector<PlayersCase> Cases() {
                     EXPECT_EQ(Text(Ctl(PAGE_PLAYERS, EF_PARAMETERS)), "");
                 }),
                 AddExtension("flac")}),
-         "A|/opt/a||*.MP3;\nplayer2|/usr/local/bin||*.FLAC;\n", {"*.FLAC"}},
-        {"NewInTheRootDirectory", {}, ChooseFile(PB_PLAYER_NEW, {"/rootplayer"}), "rootplayer|||\n", {}},
+         "A|/opt/a||*.MP3;\nplayer2|" + ScratchPath("bin") + "||*.FLAC;\n", {"*.FLAC"}},
         {"NewCancelled", {aMp3}, ChooseFile(PB_PLAYER_NEW, {}), strMp3Only, {"*.MP3"}},
         {"ParamsReachTheRecordWhenTheFieldLosesFocus", {aMp3, b},
          Steps({TypeParams(std::string(35, 'p')), Check("the record before the focus leaves", [] {

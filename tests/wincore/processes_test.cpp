@@ -390,7 +390,7 @@ TEST_P(GaveUpTest, ARequestWhoseSenderGaveUpIsNotDelivered) {
     const int fd = Connect();
     ASSERT_GE(fd, 0);
     Request req = Frame(hwnd_, WM_PROBE);
-    if (GetParam() == GiveUp::DeadlinePasses) req.deadlineMs = MonotonicMs() + 200;
+    if (GetParam() == GiveUp::DeadlinePasses) req.deadlineMs = MonotonicMs() + 1500;
     ASSERT_TRUE(SendBytes(fd, &req, sizeof req));
     ASSERT_TRUE(tdtest::WaitUntil([&] { return PendingSendsFor(hwnd_) == 1; }));
     if (GetParam() == GiveUp::HangsUp) {

@@ -1,0 +1,112 @@
+// What the measuring tools share: a monotonic clock, spawning a program
+// without a shell, summaries of repeated samples and the result line that
+// scripts/bench turns into its table.
+#pragma once
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+extern char** environ;
+
+namespace tdbench {
+
+inline long long NowNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
+inline double NsToMs(long long ns) { return static_cast<double>(ns) / 1e6; }
+
+[[noreturn]] inline void Fail(const std::string& what) {
+    std::fprintf(stderr, "bench: %s\n", what.c_str());
+    std::exit(2);
+}
+
+// Starts argv[0] with the given arguments (and this process's environment);
+// fails the tool when the program cannot be started.
+inline pid_t Spawn(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) Fail("cannot start " + args[0]);
+    return pid;
+}
+
+// Waits for the process; returns its exit status (128 + signal when killed).
+inline int Reap(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) Fail("waitpid failed");
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+inline void KillAndReap(pid_t pid) {
+    kill(pid, SIGKILL);
+    Reap(pid);
+}
+
+// Median and spread (lowest and highest) of repeated samples.
+struct Summary {
+    double median = 0;
+    double lo = 0;
+    double hi = 0;
+};
+
+inline Summary Summarise(std::vector<double> samples) {
+    if (samples.empty()) return {};
+    std::sort(samples.begin(), samples.end());
+    const size_t n = samples.size();
+    const double median = n % 2 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
+    return {median, samples.front(), samples.back()};
+}
+
+// One result line: "TDBENCH key=value ..." (values without blanks), read by
+// scripts/bench.
+class Result {
+public:
+    explicit Result(const std::string& name) : line_("TDBENCH name=" + name) {}
+    Result& Add(const std::string& key, double value) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.4g", value);
+        line_ += " " + key + "=" + text;
+        return *this;
+    }
+    Result& Add(const std::string& key, const Summary& s) {
+        return Add(key, s.median).Add(key + "_lo", s.lo).Add(key + "_hi", s.hi);
+    }
+    Result& Add(const std::string& key, const std::string& value) {
+        line_ += " " + key + "=" + value;
+        return *this;
+    }
+    void Print() const {
+        std::printf("%s\n", line_.c_str());
+        std::fflush(stdout);
+    }
+
+private:
+    std::string line_;
+};
+
+// Arguments after "--": the program and its arguments.
+inline std::vector<std::string> CommandAfterDashes(int argc, char** argv, int& i) {
+    std::vector<std::string> command;
+    for (; i < argc; ++i) command.emplace_back(argv[i]);
+    if (command.empty()) Fail("no program given after --");
+    return command;
+}
+
+}  // namespace tdbench
