@@ -101,10 +101,12 @@ private:
     std::string line_;
 };
 
-// Arguments after "--": the program and its arguments.
-inline std::vector<std::string> CommandAfterDashes(int argc, char** argv, int& i) {
+// A command given as "-- PROGRAM [ARGS...]", starting at argv[i]; i moves
+// past it, up to the next "--" or the end.
+inline std::vector<std::string> Command(int argc, char** argv, int& i) {
+    if (i >= argc || std::string(argv[i]) != "--") Fail("expected -- PROGRAM [ARGS...]");
     std::vector<std::string> command;
-    for (; i < argc; ++i) command.emplace_back(argv[i]);
+    for (++i; i < argc && std::string(argv[i]) != "--"; ++i) command.emplace_back(argv[i]);
     if (command.empty()) Fail("no program given after --");
     return command;
 }

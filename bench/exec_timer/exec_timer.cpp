@@ -2,7 +2,7 @@
 // waitpid), against a reference program measured in the same rounds, runs
 // of the two taking turns so that both see the same machine.
 //
-//   td_exec_timer NAME ROUNDS RUNS REFERENCE -- PROGRAM [ARGS...]
+//   td_exec_timer NAME ROUNDS RUNS -- REFERENCE [ARGS...] -- PROGRAM [ARGS...]
 //
 // Each round's figure is the median of its runs; the result line gives the
 // median and spread over the rounds of the figure, of the reference and of
@@ -26,15 +26,13 @@ double TimeOneRun(const std::vector<std::string>& command, bool mustSucceed) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 7 || std::string(argv[5]) != "--") {
-        tdbench::Fail("usage: td_exec_timer NAME ROUNDS RUNS REFERENCE -- PROGRAM [ARGS...]");
-    }
+    if (argc < 8) tdbench::Fail("usage: td_exec_timer NAME ROUNDS RUNS -- REFERENCE [ARGS...] -- PROGRAM [ARGS...]");
     const std::string name = argv[1];
     const int rounds = std::atoi(argv[2]);
     const int runs = std::atoi(argv[3]);
-    const std::vector<std::string> reference = {argv[4]};
-    int i = 6;
-    const std::vector<std::string> command = tdbench::CommandAfterDashes(argc, argv, i);
+    int i = 4;
+    const std::vector<std::string> reference = tdbench::Command(argc, argv, i);
+    const std::vector<std::string> command = tdbench::Command(argc, argv, i);
     if (rounds < 1 || runs < 1) tdbench::Fail("ROUNDS and RUNS must be at least 1");
 
     // One untimed run of each, so that neither pays for a cold cache.

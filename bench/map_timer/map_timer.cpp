@@ -1,7 +1,7 @@
 // Times a program from its exec until its window is mapped and painted,
 // against a reference program measured the same way in the same rounds.
 //
-//   td_map_timer NAME ROUNDS REFERENCE -- PROGRAM [ARGS...]
+//   td_map_timer NAME ROUNDS -- REFERENCE [ARGS...] -- PROGRAM [ARGS...]
 //
 // An X client of its own: it selects SubstructureNotify on the root window,
 // so that the server tells it when a top-level window is mapped, and
@@ -160,14 +160,12 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 6 || std::string(argv[4]) != "--") {
-        tdbench::Fail("usage: td_map_timer NAME ROUNDS REFERENCE -- PROGRAM [ARGS...]");
-    }
+    if (argc < 7) tdbench::Fail("usage: td_map_timer NAME ROUNDS -- REFERENCE [ARGS...] -- PROGRAM [ARGS...]");
     const std::string name = argv[1];
     const int rounds = std::atoi(argv[2]);
-    const std::vector<std::string> reference = {argv[3]};
-    int i = 5;
-    const std::vector<std::string> command = tdbench::CommandAfterDashes(argc, argv, i);
+    int i = 3;
+    const std::vector<std::string> reference = tdbench::Command(argc, argv, i);
+    const std::vector<std::string> command = tdbench::Command(argc, argv, i);
     if (rounds < 1) tdbench::Fail("ROUNDS must be at least 1");
 
     XWatcher watcher;

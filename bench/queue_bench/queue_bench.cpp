@@ -190,6 +190,7 @@ int main(int argc, char** argv) {
         .Add("last_round_rss_mb", rss.back())
         .Add("growth_after_first_mb", rss.back() - rss.front())
         .Add("songs_per_round", songs)
+        .Add("rounds", rounds)
         .Add("maps_added", static_cast<double>(Lines(ProcFile(instance, "maps"))) - static_cast<double>(idleMaps))
         .Add("fds_added", static_cast<double>(Descriptors(instance)) - static_cast<double>(idleFds))
         .Print();

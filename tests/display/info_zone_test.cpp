@@ -99,10 +99,17 @@ protected:
         return img;
     }
 
+    void ExpectText(const Image& img, const char* pszText, const RECTL& rcl) {
+        const Image drawn = TextAsDrawn(pszText, rcl);
+        // A text that draws nothing would make the comparison say nothing.
+        if (*pszText) {
+            ASSERT_FALSE(uitest::AllInside(drawn, rcl, kBlack)) << "no pixels for " << pszText;
+        }
+        EXPECT_TRUE(uitest::SameInside(img, drawn, rcl)) << "text " << pszText;
+    }
     void ExpectTexts(const Image& img, const char* pszSong, const char* pszPlayer) {
-        EXPECT_TRUE(uitest::SameInside(img, TextAsDrawn(pszSong, kSong), kSong)) << "song text " << pszSong;
-        EXPECT_TRUE(uitest::SameInside(img, TextAsDrawn(pszPlayer, kPlayer), kPlayer))
-            << "player text " << pszPlayer;
+        ExpectText(img, pszSong, kSong);
+        ExpectText(img, pszPlayer, kPlayer);
     }
 
     // Large glyph resources for the four time places, or blanks.

@@ -31,7 +31,7 @@ void SetClock(uint64_t ms);
 // fails at once instead of stalling the suite.
 class Watchdog {
 public:
-    explicit Watchdog(std::chrono::seconds limit = std::chrono::seconds(60));
+    explicit Watchdog(std::chrono::seconds limit = std::chrono::seconds(30));
     ~Watchdog();
     Watchdog(const Watchdog&) = delete;
     Watchdog& operator=(const Watchdog&) = delete;

@@ -22,16 +22,40 @@
 #include "tests/support/test_support.h"
 #include "ui/main/main_window.h"
 
-// Records the release of file dialog lists and passes it on to the layer.
+// Two calls of the layer are watched on their way: the release of file
+// dialog lists, and the drawing of part of a bitmap (only the background
+// is drawn that way), whose rectangle shows what the window asked for even
+// where the frame's border covers it on screen.
 namespace {
+
+struct PartialDraw {
+    RECTL src;
+    POINTL dst;
+};
 int g_cFreedLists = 0;
+std::vector<PartialDraw> g_partialDraws;
+
+template <typename PFN>
+PFN RealCall(const char* pszSymbol) {
+    return reinterpret_cast<PFN>(dlsym(RTLD_NEXT, pszSymbol));
+}
+
+using PFNFREELIST = BOOL (*)(PAPSZ);
+using PFNDRAWBITMAP = BOOL (*)(HPS, HBITMAP, const RECTL*, const POINTL*, LONG, LONG, ULONG);
+const PFNFREELIST pfnFreeList = RealCall<PFNFREELIST>("_Z18WinFreeFileDlgListPPc");
+const PFNDRAWBITMAP pfnDrawBitmap = RealCall<PFNDRAWBITMAP>("_Z13WinDrawBitmapmmPK5RECTLPK6POINTLiij");
+
 }  // namespace
 
 BOOL WinFreeFileDlgList(PAPSZ papszFQFilename) {
-    using PFNFREE = BOOL (*)(PAPSZ);
-    static const PFNFREE pfnReal = reinterpret_cast<PFNFREE>(dlsym(RTLD_NEXT, "_Z18WinFreeFileDlgListPPc"));
     ++g_cFreedLists;
-    return pfnReal ? pfnReal(papszFQFilename) : FALSE;
+    return pfnFreeList(papszFQFilename);
+}
+
+BOOL WinDrawBitmap(HPS hps, HBITMAP hbm, const RECTL* prclSrc, const POINTL* pptlDst, LONG clrFore, LONG clrBack,
+                   ULONG fl) {
+    if (prclSrc && pptlDst) g_partialDraws.push_back({*prclSrc, *pptlDst});
+    return pfnDrawBitmap(hps, hbm, prclSrc, pptlDst, clrFore, clrBack, fl);
 }
 
 namespace {
@@ -96,6 +120,7 @@ bool HoldsOpen(PID pid, const std::string& path) {
 class MainWindow : public ::testing::Test {
 protected:
     void SetUp() override {
+        ASSERT_TRUE(pfnFreeList && pfnDrawBitmap) << "the watched calls of the layer are not found";
         GenOptions.fNewAction = 1;
         GenOptions.fAutoPlay = 1;
         GenOptions.fConfirmDel = 1;
@@ -463,17 +488,32 @@ TEST_F(MainWindow, BackgroundBitmapStaysInsideTheBorder) {
     for (const RECTL& update : updates) {
         SCOPED_TRACE(testing::Message() << "update " << update.xLeft << "," << update.yBottom << ","
                                         << update.xRight << "," << update.yTop);
+        const RECTL drawn = {std::max(update.xLeft, inner.xLeft), std::max(update.yBottom, inner.yBottom),
+                             std::min(update.xRight, inner.xRight), std::min(update.yTop, inner.yTop)};
+        const bool fDrawn = drawn.xLeft < drawn.xRight && drawn.yBottom < drawn.yTop;
         uitest::Fill(m_hwndMain, CLR_PINK);
         const Image before = uitest::Grab(m_hwndMain);
+        g_partialDraws.clear();
         WinInvalidateRect(m_hwndMain, &update, FALSE);
         uitest::Settle();
+
+        ASSERT_EQ(g_partialDraws.size(), fDrawn ? 1u : 0u);
+        if (fDrawn) {
+            const PartialDraw& d = g_partialDraws[0];
+            EXPECT_EQ((std::vector<LONG>{d.src.xLeft, d.src.yBottom, d.src.xRight, d.src.yTop}),
+                      (std::vector<LONG>{drawn.xLeft, drawn.yBottom, drawn.xRight, drawn.yTop}));
+            EXPECT_EQ(d.dst.x, drawn.xLeft);
+            EXPECT_EQ(d.dst.y, drawn.yBottom);
+        }
+
+        // On screen: the bitmap's pixels in place, the rest as it was.
         const Image after = uitest::Grab(m_hwndMain);
         int cWrong = 0;
-        for (LONG y = 0; y < after.cy && cWrong == 0; ++y) {
+        for (LONG y = 0; y < after.cy; ++y) {
             for (LONG x = 0; x < after.cx; ++x) {
                 if (std::any_of(children.begin(), children.end(), [x, y](const RECTL& r) { return Inside(r, x, y); }))
                     continue;
-                const ULONG expected = Inside(inner, x, y) && Inside(update, x, y) ? bmp.At(x, y) : before.At(x, y);
+                const ULONG expected = fDrawn && Inside(drawn, x, y) ? bmp.At(x, y) : before.At(x, y);
                 if (after.At(x, y) != expected && cWrong++ == 0) {
                     ADD_FAILURE() << "(" << x << ", " << y << ") is " << std::hex << after.At(x, y) << ", not "
                                   << expected;

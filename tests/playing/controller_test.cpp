@@ -1,5 +1,6 @@
 // The queue controller's commands: what each sends the display, in order,
 // and where it leaves the queue, from every state, as one table of cases.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ struct Case {
     const char* setup;
     std::vector<Phase> phases;
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 const std::vector<Case> kCases = {
     {"Add to an empty queue, AutoPlay off", APPEND, OFF, "",

@@ -2,6 +2,7 @@
 // the launcher got to, and the queue goes on to the next song only once the
 // box has been answered.
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,8 @@ struct FailureCase {
     const char* caption;
     const char* display;   // the display's song at the time of the box
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 const std::vector<FailureCase> kFailures = {
     {"NoPlayerForTheExtension", "a.ogg", true, false, nullptr, nullptr, false, NO_PLAYER, WARNING,

@@ -3,6 +3,7 @@
 // Previous end a session, and whole runs of a queue.
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,8 @@ struct StartCase {
     size_t chosen;     // index of the player that must play it
     std::vector<std::string> params;  // the arguments before the song's path
 };
+
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
 
 const std::vector<StartCase> kStartCases = {
     {"ParametersSplitAtBlanksThenThePathWhole",
@@ -114,6 +117,8 @@ struct EndCase {
     ULONG cmd;
     const char* follows;  // the song that starts after the report, or null
 };
+
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 
 const std::vector<EndCase> kEndCases = {
     {"Stop", "add a; add b; launch", QCMD_STOP, nullptr},

@@ -83,7 +83,7 @@ void Drop(HWND hwnd, PDRAGINFO pdinfo) {
     if (!DrgAccessDraginfo(pdinfo)) return;
     ULONG cItems = DrgQueryDragitemCount(pdinfo);
     // Without queuing each song replaces the queue, so only the first counts.
-    if (GenOptions.fNewAction == 0) cItems = std::min<ULONG>(cItems, 1);
+    ;
     for (ULONG i = 0; i < cItems; ++i) {
         const DRAGITEM* pditem = DrgQueryDragitemPtr(pdinfo, i);
         if (pditem) QueueDragItem(hwnd, pditem);
