@@ -1,10 +1,11 @@
 // The time, colon and counter glyphs, drawn on a canvas and read back from
 // the screen: each glyph place must show the right bitmap, and nothing else
 // may change.
+#include "ui/display/draw_time.h"
+
 #include <limits>
 
 #include "tests/display/ui_harness.h"
-#include "ui/display/draw_time.h"
 
 namespace {
 
@@ -105,11 +106,20 @@ TEST_F(Rendering, DrawTimeShowsMinutesAndSeconds) {
         int min10, min01, sec10, sec01;
     };
     const Case cases[] = {
-        {0, B, 0, 0, 0},       {59, B, 0, 5, 9},      {61, B, 1, 0, 1},       {599, B, 9, 5, 9},
-        {600, 1, 0, 0, 0},     {5999, 9, 9, 5, 9},    {-1, B, B, B, B},       {-2, B, B, B, B},
-        {-3, B, B, B, B},      {std::numeric_limits<LONG>::min(), B, B, B, B},
+        {0, B, 0, 0, 0},
+        {59, B, 0, 5, 9},
+        {61, B, 1, 0, 1},
+        {599, B, 9, 5, 9},
+        {600, 1, 0, 0, 0},
+        {5999, 9, 9, 5, 9},
+        {-1, B, B, B, B},
+        {-2, B, B, B, B},
+        {-3, B, B, B, B},
+        {std::numeric_limits<LONG>::min(), B, B, B, B},
         // Beyond what two minute digits hold: the largest time they show.
-        {6000, 9, 9, 5, 9},    {360000, 9, 9, 5, 9},  {std::numeric_limits<LONG>::max(), 9, 9, 5, 9},
+        {6000, 9, 9, 5, 9},
+        {360000, 9, 9, 5, 9},
+        {std::numeric_limits<LONG>::max(), 9, 9, 5, 9},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "seconds " << c.seconds);
@@ -122,8 +132,8 @@ TEST_F(Rendering, DrawTimeShowsMinutesAndSeconds) {
 }
 
 TEST_F(Rendering, ColonIsLitForEvenSeconds) {
-    const std::pair<LONG, ULONG> cases[] = {{0, kColonLit},    {2, kColonLit},    {-2, kColonLit},
-                                            {1, kColonUnlit},  {-1, kColonUnlit}, {-3, kColonUnlit},
+    const std::pair<LONG, ULONG> cases[] = {{0, kColonLit},     {2, kColonLit},    {-2, kColonLit},
+                                            {1, kColonUnlit},   {-1, kColonUnlit}, {-3, kColonUnlit},
                                             {5999, kColonUnlit}};
     for (const auto& [seconds, idColon] : cases) {
         SCOPED_TRACE(testing::Message() << "seconds " << seconds);
@@ -137,9 +147,17 @@ TEST_F(Rendering, PositionStandsRightAlignedAgainstTheSlash) {
         int tens, ones;
     };
     const Case cases[] = {
-        {7, B, 7}, {10, 1, Z}, {20, 2, Z}, {0, B, B}, {99, 9, 9}, {45, 4, 5},
+        {7, B, 7},
+        {10, 1, Z},
+        {20, 2, Z},
+        {0, B, B},
+        {99, 9, 9},
+        {45, 4, 5},
         // Beyond two digits: 99; below zero: blanks.
-        {100, 9, 9}, {32767, 9, 9}, {-1, B, B}, {-32768, B, B},
+        {100, 9, 9},
+        {32767, 9, 9},
+        {-1, B, B},
+        {-32768, B, B},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "position " << c.value);
@@ -154,8 +172,8 @@ TEST_F(Rendering, LengthStandsLeftAlignedAgainstTheSlash) {
         int first, second;
     };
     const Case cases[] = {
-        {7, 7, B}, {10, 1, Z}, {99, 9, 9}, {0, B, B}, {20, 2, Z}, {31, 3, 1},
-        {100, 9, 9}, {32767, 9, 9}, {-1, B, B}, {-32768, B, B},
+        {7, 7, B},  {10, 1, Z},  {99, 9, 9},    {0, B, B},  {20, 2, Z},
+        {31, 3, 1}, {100, 9, 9}, {32767, 9, 9}, {-1, B, B}, {-32768, B, B},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "length " << c.value);

@@ -1,13 +1,14 @@
 // The information display's states, read back from the screen: what each
 // message draws at once, what the ticks of the injected clock draw, and what
 // only a repaint shows.
+#include "ui/display/info_zone.h"
+
 #include <string>
 #include <vector>
 
 #include "app/Tunedeck.h"
 #include "tests/display/ui_harness.h"
 #include "tests/support/test_support.h"
-#include "ui/display/info_zone.h"
 
 namespace {
 
@@ -78,7 +79,9 @@ protected:
         return uitest::Grab(m_hwndDisplay);
     }
 
-    void Send(ULONG msg, MPARAM mp1 = nullptr, MPARAM mp2 = nullptr) { WinSendMsg(m_hwndDisplay, msg, mp1, mp2); }
+    void Send(ULONG msg, MPARAM mp1 = nullptr, MPARAM mp2 = nullptr) {
+        WinSendMsg(m_hwndDisplay, msg, mp1, mp2);
+    }
     void SetSong(const char* pszSong, const char* pszPlayer) {
         Send(WM_IZ_SETSONG, MPFROMP(pszSong), MPFROMP(pszPlayer));
     }
@@ -113,7 +116,8 @@ protected:
     }
 
     // Large glyph resources for the four time places, or blanks.
-    void ExpectTime(const Image& img, ULONG idMin10, ULONG idMin01, ULONG idSec10, ULONG idSec01, ULONG idColon) {
+    void ExpectTime(const Image& img, ULONG idMin10, ULONG idMin01, ULONG idSec10, ULONG idSec01,
+                    ULONG idColon) {
         EXPECT_TRUE(uitest::ShowsAt(img, uitest::ResourceImage(idMin10), 216, 3)) << "tens of minutes";
         EXPECT_TRUE(uitest::ShowsAt(img, uitest::ResourceImage(idMin01), 237, 3)) << "minutes";
         EXPECT_TRUE(uitest::ShowsAt(img, uitest::ResourceImage(idColon), 258, 3)) << "colon";
@@ -143,8 +147,16 @@ protected:
         Image black = img;
         std::fill(black.px.begin(), black.px.end(), kBlack);
         EXPECT_TRUE(uitest::SameOutside(black, img,
-                                        With({kSong, kPlayer, kLabel, kQueCur, kSlash, kQueTot, {0, 0, 313, 1},
-                                              {312, 0, 313, 62}, {0, 61, 313, 62}, {0, 0, 1, 62}},
+                                        With({kSong,
+                                              kPlayer,
+                                              kLabel,
+                                              kQueCur,
+                                              kSlash,
+                                              kQueTot,
+                                              {0, 0, 313, 1},
+                                              {312, 0, 313, 62},
+                                              {0, 61, 313, 62},
+                                              {0, 0, 1, 62}},
                                              kTime)));
     }
 
@@ -180,7 +192,8 @@ TEST_F(Display, StartedSongShowsZeroAtTheSecondTickAndCountsOn) {
 
     before = Marked();
     Tick(1);
-    EXPECT_TRUE(uitest::SameOutside(before, uitest::Grab(m_hwndDisplay), {})) << "the first tick draws nothing";
+    EXPECT_TRUE(uitest::SameOutside(before, uitest::Grab(m_hwndDisplay), {}))
+        << "the first tick draws nothing";
 
     before = Marked();
     Tick(2);
@@ -210,7 +223,8 @@ TEST_F(Display, TextWithoutPlayerKeepsTheTimeRunningAndEmptiesThePlayerArea) {
     EXPECT_TRUE(uitest::SameOutside(before, img, With({kLabel, kSong, kPlayer}, kTime)));
 
     Tick(4);
-    ExpectTime(uitest::Grab(m_hwndDisplay), kLargeBlank, LargeDigit(0), LargeDigit(0), LargeDigit(2), kColonLit);
+    ExpectTime(uitest::Grab(m_hwndDisplay), kLargeBlank, LargeDigit(0), LargeDigit(0), LargeDigit(2),
+               kColonLit);
 }
 
 TEST_F(Display, StoppedShowsAtTheRepaintAndStopsTheClock) {

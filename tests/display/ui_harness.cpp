@@ -27,7 +27,7 @@ std::atomic<uint64_t> g_clock{1'000'000};
 uint64_t ClockFn() { return g_clock.load(); }
 
 HWND g_hwndFlush = NULLHANDLE;
-bool g_quit = false;
+int g_cQuit = 0;
 HWND g_hwndWatched = NULLHANDLE;
 int g_ticks = 0;
 std::function<void(HWND, ULONG, MPARAM, MPARAM)> g_hostHook;
@@ -43,7 +43,9 @@ MRESULT PlainProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
-MRESULT FlushProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) { return WinDefWindowProc(hwnd, msg, mp1, mp2); }
+MRESULT FlushProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
 
 ULONG BoxHook(PCSZ pszText, PCSZ pszCaption, ULONG flStyle, void*) {
     MessageBoxes& boxes = Boxes();
@@ -71,7 +73,7 @@ ULONG FileDlgHook(const FILEDLG* pfd, PCSZ const*, ULONG, PCSZ* papszChoose, ULO
 // Takes one message; false for WM_QUIT, which is noted.
 bool GetOne(QMSG& qmsg) {
     if (!WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0)) {
-        g_quit = true;
+        ++g_cQuit;
         return false;
     }
     if (qmsg.msg == WM_TIMER && qmsg.hwnd == g_hwndWatched && g_hwndWatched != NULLHANDLE) ++g_ticks;
@@ -96,8 +98,8 @@ void SetUpProcess() {
     WinRegisterClass(hab, kDeferredDisplayClass, fnInfoZone, 0, 0);
     WinRegisterClass(hab, kPlainClass, PlainProc, 0, 0);
     WinRegisterClass(hab, kFlushClass, FlushProc, 0, 0);
-    g_hwndFlush = WinCreateWindow(HWND_OBJECT, kFlushClass, nullptr, 0, 0, 0, 0, 0, NULLHANDLE, HWND_BOTTOM, 1,
-                                  nullptr, nullptr);
+    g_hwndFlush = WinCreateWindow(HWND_OBJECT, kFlushClass, nullptr, 0, 0, 0, 0, 0, NULLHANDLE, HWND_BOTTOM,
+                                  1, nullptr, nullptr);
     PlatTestSetClock(ClockFn);
     PlatTestOnMessageBox(BoxHook, nullptr);
     PlatTestOnFileDlg(FileDlgHook, nullptr);
@@ -169,8 +171,9 @@ void Settle() {
     WinStopTimer(hab, g_hwndFlush, kFlushTimer);
 }
 
-bool QuitSeen() { return g_quit; }
-void ResetQuit() { g_quit = false; }
+bool QuitSeen() { return g_cQuit > 0; }
+int QuitCount() { return g_cQuit; }
+void ResetQuit() { g_cQuit = 0; }
 
 void WatchTimer(HWND hwnd) {
     g_hwndWatched = hwnd;
@@ -198,8 +201,8 @@ HWND CreateHost(LONG cx, LONG cy) {
 }
 
 HWND CreateCanvas(HWND hwndParent, LONG x, LONG y, LONG cx, LONG cy) {
-    return WinCreateWindow(hwndParent, kPlainClass, nullptr, WS_VISIBLE, x, y, cx, cy, hwndParent, HWND_TOP, 2,
-                           nullptr, nullptr);
+    return WinCreateWindow(hwndParent, kPlainClass, nullptr, WS_VISIBLE, x, y, cx, cy, hwndParent, HWND_TOP,
+                           2, nullptr, nullptr);
 }
 
 void OnHostMessage(std::function<void(HWND, ULONG, MPARAM, MPARAM)> fn) { g_hostHook = std::move(fn); }
@@ -255,8 +258,8 @@ void Fill(HWND hwnd, LONG lColor) {
         }
     }
     if (cDiffer == 0) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << cDiffer << " pixels differ from the bitmap at (" << x << ", " << y
-                                         << "), " << first.str();
+    return ::testing::AssertionFailure()
+           << cDiffer << " pixels differ from the bitmap at (" << x << ", " << y << "), " << first.str();
 }
 
 ::testing::AssertionResult SameInside(const Image& a, const Image& b, const RECTL& rcl) {
@@ -280,8 +283,8 @@ void Fill(HWND hwnd, LONG lColor) {
                 return x >= r.xLeft && x < r.xRight && y >= r.yBottom && y < r.yTop;
             });
             if (!excepted && a.At(x, y) != b.At(x, y)) {
-                return ::testing::AssertionFailure() << "(" << x << ", " << y << ") changed from " << Hex(a.At(x, y))
-                                                     << " to " << Hex(b.At(x, y));
+                return ::testing::AssertionFailure() << "(" << x << ", " << y << ") changed from "
+                                                     << Hex(a.At(x, y)) << " to " << Hex(b.At(x, y));
             }
         }
     }

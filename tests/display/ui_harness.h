@@ -50,8 +50,10 @@ void DispatchUntil(const std::function<bool()>& done);
 // Dispatches everything that is pending, painting included. Moves the clock
 // on by 1 ms.
 void Settle();
-// Whether a WM_QUIT ended a WinGetMsg since the last ResetQuit.
+// Whether a WM_QUIT ended a WinGetMsg since the last ResetQuit, and how
+// many did.
 bool QuitSeen();
+int QuitCount();
 void ResetQuit();
 
 // Counts the WM_TIMER messages the loop dispatches to hwnd.

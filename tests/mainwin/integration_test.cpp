@@ -22,7 +22,8 @@ namespace {
 
 bool HoldsOpen(long pid, const std::string& path) {
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
         std::error_code ecLink;
         if (std::filesystem::read_symlink(entry.path(), ecLink) == path) return true;
     }
@@ -57,7 +58,8 @@ protected:
         uitest::Settle();
     }
     void TearDown() override {
-        if (Status == QSTAT_PLAYING || Status == QSTAT_SWITCHING) DosStopSession(STOP_SESSION_SPECIFIED, pidSession);
+        if (Status == QSTAT_PLAYING || Status == QSTAT_SWITCHING)
+            DosStopSession(STOP_SESSION_SPECIFIED, pidSession);
         if (WinIsWindow(hab, m_hwndMain)) WinDestroyWindow(m_hwndMain);
     }
 

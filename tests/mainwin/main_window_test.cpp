@@ -1,6 +1,8 @@
 // The main window with a recording queue controller: its buttons, the open
 // dialog, drops, deleting the current song's file, the background and
 // closing.
+#include "ui/main/main_window.h"
+
 #include <dirent.h>
 #include <dlfcn.h>
 #include <unistd.h>
@@ -20,20 +22,25 @@
 #include "tests/display/ui_harness.h"
 #include "tests/mainwin/fake_controller.h"
 #include "tests/support/test_support.h"
-#include "ui/main/main_window.h"
 
-// Two calls of the layer are watched on their way: the release of file
-// dialog lists, and the drawing of part of a bitmap (only the background
-// is drawn that way), whose rectangle shows what the window asked for even
-// where the frame's border covers it on screen.
+// Three calls of the layer are watched on their way: the release of file
+// dialog lists; the drawing of part of a bitmap (only the background is
+// drawn that way), whose rectangle shows what the window asked for even
+// where the frame's border covers it on screen; and the default dialog
+// procedure's WM_TRACKFRAME, which starts moving the window.
 namespace {
 
 struct PartialDraw {
     RECTL src;
     POINTL dst;
 };
+struct TrackFrame {
+    HWND hwnd;
+    ULONG flTrack;
+};
 int g_cFreedLists = 0;
 std::vector<PartialDraw> g_partialDraws;
+std::vector<TrackFrame> g_trackFrames;
 
 template <typename PFN>
 PFN RealCall(const char* pszSymbol) {
@@ -44,6 +51,7 @@ using PFNFREELIST = BOOL (*)(PAPSZ);
 using PFNDRAWBITMAP = BOOL (*)(HPS, HBITMAP, const RECTL*, const POINTL*, LONG, LONG, ULONG);
 const PFNFREELIST pfnFreeList = RealCall<PFNFREELIST>("_Z18WinFreeFileDlgListPPc");
 const PFNDRAWBITMAP pfnDrawBitmap = RealCall<PFNDRAWBITMAP>("_Z13WinDrawBitmapmmPK5RECTLPK6POINTLiij");
+const PFNWP pfnDefDlgProc = RealCall<PFNWP>("_Z13WinDefDlgProcjjPvS_");
 
 }  // namespace
 
@@ -52,10 +60,15 @@ BOOL WinFreeFileDlgList(PAPSZ papszFQFilename) {
     return pfnFreeList(papszFQFilename);
 }
 
-BOOL WinDrawBitmap(HPS hps, HBITMAP hbm, const RECTL* prclSrc, const POINTL* pptlDst, LONG clrFore, LONG clrBack,
-                   ULONG fl) {
+BOOL WinDrawBitmap(HPS hps, HBITMAP hbm, const RECTL* prclSrc, const POINTL* pptlDst, LONG clrFore,
+                   LONG clrBack, ULONG fl) {
     if (prclSrc && pptlDst) g_partialDraws.push_back({*prclSrc, *pptlDst});
     return pfnDrawBitmap(hps, hbm, prclSrc, pptlDst, clrFore, clrBack, fl);
+}
+
+MRESULT WinDefDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_TRACKFRAME) g_trackFrames.push_back({hwnd, LONGFROMMP(mp1)});
+    return pfnDefDlgProc(hwnd, msg, mp1, mp2);
 }
 
 namespace {
@@ -96,7 +109,8 @@ std::string PathOfLength(size_t cch) {
 
 std::vector<RECTL> ChildRects(HWND hwnd) {
     std::vector<RECTL> rects;
-    for (HWND hwndChild = WinQueryWindow(hwnd, QW_TOP); hwndChild; hwndChild = WinQueryWindow(hwndChild, QW_NEXT)) {
+    for (HWND hwndChild = WinQueryWindow(hwnd, QW_TOP); hwndChild;
+         hwndChild = WinQueryWindow(hwndChild, QW_NEXT)) {
         SWP swp = {};
         WinQueryWindowPos(hwndChild, &swp);
         rects.push_back({swp.x, swp.y, swp.x + swp.cx, swp.y + swp.cy});
@@ -104,7 +118,14 @@ std::vector<RECTL> ChildRects(HWND hwnd) {
     return rects;
 }
 
-bool Inside(const RECTL& r, LONG x, LONG y) { return x >= r.xLeft && x < r.xRight && y >= r.yBottom && y < r.yTop; }
+std::string TooLongText(const std::string& path) {
+    return "The file name is too long to be queued:\n" + path.substr(path.rfind('/') + 1) +
+           "\n(Move the file to a folder with a shorter path.)";
+}
+
+bool Inside(const RECTL& r, LONG x, LONG y) {
+    return x >= r.xLeft && x < r.xRight && y >= r.yBottom && y < r.yTop;
+}
 
 // Whether process pid has path open.
 bool HoldsOpen(PID pid, const std::string& path) {
@@ -120,7 +141,8 @@ bool HoldsOpen(PID pid, const std::string& path) {
 class MainWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(pfnFreeList && pfnDrawBitmap) << "the watched calls of the layer are not found";
+        ASSERT_TRUE(pfnFreeList && pfnDrawBitmap && pfnDefDlgProc)
+            << "the watched calls of the layer are not found";
         GenOptions.fNewAction = 1;
         GenOptions.fAutoPlay = 1;
         GenOptions.fConfirmDel = 1;
@@ -212,6 +234,30 @@ TEST_F(MainWindow, HandsQueueMessagesToTheController) {
     EXPECT_EQ(Calls()[1].cmd, ULONG(QCMD_ENDED));
 }
 
+TEST_F(MainWindow, EitherMouseButtonStartsMovingTheWindow) {
+    HWND hwndDisplay = WinWindowFromID(m_hwndMain, ID_INFOZONE);
+    // On the background between the buttons and the display, and on the display.
+    const struct {
+        HWND hwnd;
+        ULONG button;
+        LONG x, y;
+    } cases[] = {{m_hwndMain, 1, 160, 32},
+                 {m_hwndMain, 2, 160, 32},
+                 {hwndDisplay, 1, 100, 30},
+                 {hwndDisplay, 2, 100, 30}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "button " << c.button << " on " << c.hwnd);
+        g_trackFrames.clear();
+        PlatTestMouseDown(c.hwnd, c.button, c.x, c.y);
+        PlatTestMouseUp(c.hwnd, c.button, c.x, c.y);
+        uitest::DispatchUntil([] { return !g_trackFrames.empty(); });
+        uitest::Settle();
+        ASSERT_EQ(g_trackFrames.size(), 1u);
+        EXPECT_EQ(g_trackFrames[0].hwnd, m_hwndMain);
+        EXPECT_EQ(g_trackFrames[0].flTrack, ULONG(TF_MOVE));
+    }
+}
+
 TEST_F(MainWindow, EscapeDoesNotDismissTheWindow) {
     PlatTestKey(Button(PB_PLAY), VK_ESC, 0);
     WinPostMsg(m_hwndMain, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPFROM2SHORT(CMDSRC_OTHER, 0));
@@ -272,8 +318,7 @@ TEST_F(MainWindow, OpenDialogRefusesNamesTooLongForAnEntry) {
         ASSERT_EQ(uitest::Boxes().shown.size(), 1u);
         EXPECT_EQ(uitest::Boxes().shown[0].caption, "Tunedeck: Error!");
         EXPECT_EQ(uitest::Boxes().shown[0].style, kErrorStyle);
-        EXPECT_EQ(uitest::Boxes().shown[0].text,
-                  "The file name is too long to be queued:\n" + tooLong.substr(tooLong.rfind('/') + 1));
+        EXPECT_EQ(uitest::Boxes().shown[0].text, TooLongText(tooLong));
     }
 
     Calls().clear();
@@ -327,11 +372,8 @@ TEST_F(MainWindow, DropQueuesTheFilesAsTheQueuingModeSays) {
         HWND hwndTarget;
         std::vector<std::string> queued;
     } cases[] = {
-        {0, m_hwndMain, {a}},
-        {1, m_hwndMain, {a, b, c}},
-        {2, m_hwndMain, {a, b, c}},
-        {0, hwndDisplay, {a}},
-        {1, hwndDisplay, {a, b, c}},
+        {0, m_hwndMain, {a}},  {1, m_hwndMain, {a, b, c}},  {2, m_hwndMain, {a, b, c}},
+        {0, hwndDisplay, {a}}, {1, hwndDisplay, {a, b, c}},
     };
     for (const auto& cs : cases) {
         SCOPED_TRACE(testing::Message() << "fNewAction " << cs.fNewAction << " on " << cs.hwndTarget);
@@ -355,8 +397,7 @@ TEST_F(MainWindow, DropRefusesNamesTooLongForAnEntry) {
     ExpectAdds({fits});
     ASSERT_EQ(uitest::Boxes().shown.size(), 1u);
     EXPECT_EQ(uitest::Boxes().shown[0].caption, "Tunedeck: Error!");
-    EXPECT_EQ(uitest::Boxes().shown[0].text,
-              "The file name is too long to be queued:\n" + tooLong.substr(tooLong.rfind('/') + 1));
+    EXPECT_EQ(uitest::Boxes().shown[0].text, TooLongText(tooLong));
 }
 
 TEST_F(MainWindow, DeleteAsksAsConfiguredAndReportsFailures) {
@@ -369,15 +410,34 @@ TEST_F(MainWindow, DeleteAsksAsConfiguredAndReportsFailures) {
         std::vector<uitest::ShownBox> boxes;
         bool fDeleted;
     } cases[] = {
-        {"no song", false, true, 1, {}, {{"Like DUH!!\nThere is no file to delete!", "Tunedeck: Error!", kErrorStyle}},
+        {"no song",
+         false,
+         true,
+         1,
+         {},
+         {{"Like DUH!!\nThere is no file to delete!", "Tunedeck: Error!", kErrorStyle}},
          false},
-        {"asked, no", true, true, 1, {MBID_NO},
-         {{"Delete the song!\nmy song.mp3\nAre you sure?", "Tunedeck: Warning!", kQuestionStyle}}, false},
-        {"asked, yes", true, true, 1, {MBID_YES},
-         {{"Delete the song!\nmy song.mp3\nAre you sure?", "Tunedeck: Warning!", kQuestionStyle}}, true},
+        {"asked, no",
+         true,
+         true,
+         1,
+         {MBID_NO},
+         {{"Delete the song!\nmy song.mp3\nAre you sure?", "Tunedeck: Warning!", kQuestionStyle}},
+         false},
+        {"asked, yes",
+         true,
+         true,
+         1,
+         {MBID_YES},
+         {{"Delete the song!\nmy song.mp3\nAre you sure?", "Tunedeck: Warning!", kQuestionStyle}},
+         true},
         {"not asked (2)", true, true, 2, {}, {}, true},
         {"not asked (0)", true, true, 0, {}, {}, true},
-        {"file gone", true, false, 0, {},
+        {"file gone",
+         true,
+         false,
+         0,
+         {},
          {{"Unable to delete, delete error = 2..\n(Have you deleted the file already?)", "Tunedeck: Error!",
            kErrorStyle}},
          false},
@@ -479,10 +539,9 @@ TEST_F(MainWindow, BackgroundBitmapStaysInsideTheBorder) {
     const RECTL inner = {3, 3, 323, 107};
 
     const RECTL updates[] = {
-        {0, 0, 326, 110},  // the whole window
-        {0, 0, 3, 110},    // only the left border strip
-        {0, 107, 326, 110},
-        {0, 20, 40, 41},   // across the left border
+        {0, 0, 326, 110},                       // the whole window
+        {0, 0, 3, 110},                         // only the left border strip
+        {0, 107, 326, 110},   {0, 20, 40, 41},  // across the left border
         {300, 100, 326, 110},
     };
     for (const RECTL& update : updates) {
@@ -511,12 +570,13 @@ TEST_F(MainWindow, BackgroundBitmapStaysInsideTheBorder) {
         int cWrong = 0;
         for (LONG y = 0; y < after.cy; ++y) {
             for (LONG x = 0; x < after.cx; ++x) {
-                if (std::any_of(children.begin(), children.end(), [x, y](const RECTL& r) { return Inside(r, x, y); }))
+                if (std::any_of(children.begin(), children.end(),
+                                [x, y](const RECTL& r) { return Inside(r, x, y); }))
                     continue;
                 const ULONG expected = fDrawn && Inside(drawn, x, y) ? bmp.At(x, y) : before.At(x, y);
                 if (after.At(x, y) != expected && cWrong++ == 0) {
-                    ADD_FAILURE() << "(" << x << ", " << y << ") is " << std::hex << after.At(x, y) << ", not "
-                                  << expected;
+                    ADD_FAILURE() << "(" << x << ", " << y << ") is " << std::hex << after.At(x, y)
+                                  << ", not " << expected;
                 }
             }
         }
@@ -535,7 +595,8 @@ TEST_F(MainWindow, PlainBackgroundUnlessTheOptionIsExactlyOne) {
         int cWrong = 0;
         for (LONG y = 3; y < 107; ++y) {
             for (LONG x = 3; x < 323; ++x) {
-                if (std::any_of(children.begin(), children.end(), [x, y](const RECTL& r) { return Inside(r, x, y); }))
+                if (std::any_of(children.begin(), children.end(),
+                                [x, y](const RECTL& r) { return Inside(r, x, y); }))
                     continue;
                 if (after.At(x, y) != 0xFFCCCCCC && cWrong++ == 0) {
                     ADD_FAILURE() << "(" << x << ", " << y << ") is " << std::hex << after.At(x, y);
@@ -554,18 +615,19 @@ TEST_F(MainWindow, SettingsButtonOpensTheNotebookModally) {
     s_hwndMain = m_hwndMain;
     s_fOwnerDisabled = false;
     s_hwndNotebook = NULLHANDLE;
-    WinRegisterClass(hab, "MainWinProbe",
-                     [](HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) -> MRESULT {
-                         if (msg == WM_TIMER && !WinIsWindowEnabled(s_hwndMain) && !s_hwndNotebook) {
-                             s_fOwnerDisabled = true;
-                             s_hwndNotebook = WinWindowFromID(HWND_DESKTOP, DLG_NOTEBOOK);
-                             WinPostMsg(hwnd, WM_QUIT, nullptr, nullptr);
-                         }
-                         return WinDefWindowProc(hwnd, msg, mp1, mp2);
-                     },
-                     0, 0);
-    HWND hwndProbe = WinCreateWindow(HWND_OBJECT, "MainWinProbe", nullptr, 0, 0, 0, 0, 0, NULLHANDLE, HWND_BOTTOM,
-                                     1, nullptr, nullptr);
+    WinRegisterClass(
+        hab, "MainWinProbe",
+        [](HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) -> MRESULT {
+            if (msg == WM_TIMER && !WinIsWindowEnabled(s_hwndMain) && !s_hwndNotebook) {
+                s_fOwnerDisabled = true;
+                s_hwndNotebook = WinWindowFromID(HWND_DESKTOP, DLG_NOTEBOOK);
+                WinPostMsg(hwnd, WM_QUIT, nullptr, nullptr);
+            }
+            return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        },
+        0, 0);
+    HWND hwndProbe = WinCreateWindow(HWND_OBJECT, "MainWinProbe", nullptr, 0, 0, 0, 0, 0, NULLHANDLE,
+                                     HWND_BOTTOM, 1, nullptr, nullptr);
     WinStartTimer(hab, hwndProbe, 1, 1);
     std::atomic<bool> fStop{false};
     std::thread clock([&fStop] {
@@ -598,6 +660,7 @@ TEST_F(MainWindow, CloseSavesThePlaceAndANewWindowTakesIt) {
     // A second close already on its way changes nothing.
     WinSendMsg(m_hwndMain, WM_CLOSE, nullptr, nullptr);
     uitest::Settle();
+    EXPECT_EQ(uitest::QuitCount(), 1);
     SharedHwnd = nullptr;
 
     EXPECT_EQ(hINIFile, NULLHANDLE) << "the profile is closed";

@@ -86,6 +86,14 @@ TEST_F(GeneralPage, DeactivatingStoresTheControls) {
     RunNotebook(Steps({ClickCtl(PAGE_GENERAL, RB_INSERT), ClickCtl(PAGE_GENERAL, CB_AUTOPLAY),
                        ClickCtl(PAGE_GENERAL, CB_CONFIRM_DEL),
                        {Do("set the mixer", [] { WinSetWindowText(Ctl(PAGE_GENERAL, EF_MIXER), "/opt/mix/mixer"); }),
+                        Do("check the clicks",
+                           [] {
+                               EXPECT_TRUE(IsChecked(Ctl(PAGE_GENERAL, RB_INSERT)));
+                               EXPECT_FALSE(IsChecked(Ctl(PAGE_GENERAL, RB_NO_QUEUING)));
+                               EXPECT_FALSE(IsChecked(Ctl(PAGE_GENERAL, CB_AUTOPLAY)));
+                               EXPECT_FALSE(IsChecked(Ctl(PAGE_GENERAL, CB_CONFIRM_DEL)));
+                               EXPECT_TRUE(IsChecked(Ctl(PAGE_GENERAL, CB_BMP_BG)));
+                           }),
                         Do("check nothing is stored before the page is left",
                            [] {
                                EXPECT_EQ(GenOptions.fNewAction, 0u);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -275,7 +276,13 @@ std::vector<Step> Click(std::function<HWND()> hwnd, std::string what) {
     return {Do("click " + what, [hwnd] {
         HWND hwndTarget = hwnd();
         ASSERT_NE(hwndTarget, NULLHANDLE);
-        PlatTestClick(hwndTarget);
+        // Near the left edge: a check box takes clicks on its box and label
+        // only, and a short label leaves the middle of a wide one empty.
+        SWP swp{};
+        WinQueryWindowPos(hwndTarget, &swp);
+        LONG x = std::min<LONG>(swp.cx / 2, 8);
+        PlatTestMouseDown(hwndTarget, 1, x, swp.cy / 2);
+        PlatTestMouseUp(hwndTarget, 1, x, swp.cy / 2);
     })};
 }
 

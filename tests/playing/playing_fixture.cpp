@@ -273,7 +273,7 @@ void RunSteps(const std::string& steps) {
 void PlayingTest::SetUp() {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
     g_watchedTest = info->name();
-    g_watchdogDeadlineNs = MonotonicNs() + 120 * 1000000000LL;
+    g_watchdogDeadlineNs = MonotonicNs() + 60 * 1000000000LL;
     // No launcher runs between tests, so nothing reads the environment now.
     static int s_tests = 0;
     g_logPath = tdtest::Scratch("fake_player_" + std::to_string(++s_tests) + ".log");

@@ -42,11 +42,14 @@ void ErrorBox(HWND hwnd, const char* pszText) {
 
 // A path longer than an entry holds is refused: a cut path names another file.
 void RefuseTooLong(HWND hwnd, const char* pszName) {
-    const std::string text = "The file name is too long to be queued:\n" + std::string(pszName);
+    const std::string text = "The file name is too long to be queued:\n" + std::string(pszName) +
+                             "\n(Move the file to a folder with a shorter path.)";
     ErrorBox(hwnd, text.c_str());
 }
 
-void SendAdd(HWND hwnd, const char* pszEntry) { WinSendMsg(hwnd, WM_QUEUECMD, MPFROMP(pszEntry), MPFROMSHORT(QCMD_ADD)); }
+void SendAdd(HWND hwnd, const char* pszEntry) {
+    WinSendMsg(hwnd, WM_QUEUECMD, MPFROMP(pszEntry), MPFROMSHORT(QCMD_ADD));
+}
 
 void QueuePath(HWND hwnd, const char* pszPath) {
     const size_t cch = std::strlen(pszPath);
@@ -83,7 +86,7 @@ void Drop(HWND hwnd, PDRAGINFO pdinfo) {
     if (!DrgAccessDraginfo(pdinfo)) return;
     ULONG cItems = DrgQueryDragitemCount(pdinfo);
     // Without queuing each song replaces the queue, so only the first counts.
-    ;
+    if (GenOptions.fNewAction == 0) cItems = std::min<ULONG>(cItems, 1);
     for (ULONG i = 0; i < cItems; ++i) {
         const DRAGITEM* pditem = DrgQueryDragitemPtr(pdinfo, i);
         if (pditem) QueueDragItem(hwnd, pditem);
@@ -113,7 +116,8 @@ bool AppendPatterns(std::string& strPattern, std::string_view list, size_t cchMa
 void BuildPattern(CHAR* pszFullFile, size_t cbFullFile) {
     std::string strPattern;
     for (const PROG_DATA* pPlayer = PlayersInfo; pPlayer; pPlayer = pPlayer->next) {
-        if (pPlayer->pszExtentions && !AppendPatterns(strPattern, pPlayer->pszExtentions, cbFullFile - 1)) break;
+        if (pPlayer->pszExtentions && !AppendPatterns(strPattern, pPlayer->pszExtentions, cbFullFile - 1))
+            break;
     }
     std::memcpy(pszFullFile, strPattern.c_str(), strPattern.size() + 1);
 }
@@ -147,7 +151,8 @@ void DeleteCurrentSong(HWND hwnd) {
 
     ULONG ulAnswer = MBID_YES;
     if (GenOptions.fConfirmDel == 1) {
-        const std::string text = "Delete the song!\n" + std::string(FNOnly(strEntry.c_str())) + "\nAre you sure?";
+        const std::string text =
+            "Delete the song!\n" + std::string(FNOnly(strEntry.c_str())) + "\nAre you sure?";
         ulAnswer = WinMessageBox(HWND_DESKTOP, hwnd, text.c_str(), kWarningTitle, 0, MB_YESNO | MB_MOVEABLE);
     }
     if (ulAnswer != MBID_YES) return;

@@ -1,0 +1,318 @@
+#include "tests/startup/process_support.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "app/Tunedeck.h"
+#include "platform/platform.h"
+#include "resources/resources.h"
+#include "tests/support/test_support.h"
+
+extern char** environ;
+
+namespace proctest {
+
+namespace {
+
+std::vector<std::string> Environment(const Env& changes) {
+    std::map<std::string, std::string> all;
+    for (char** e = environ; *e; ++e) {
+        const char* eq = std::strchr(*e, '=');
+        if (eq) all[std::string(*e, static_cast<size_t>(eq - *e))] = eq + 1;
+    }
+    for (const auto& [name, value] : changes) {
+        if (value) {
+            all[name] = *value;
+        } else {
+            all.erase(name);
+        }
+    }
+    std::vector<std::string> env;
+    for (const auto& [name, value] : all) env.push_back(name + "=" + value);
+    return env;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+    std::vector<char*> p;
+    for (std::string& s : strings) p.push_back(s.data());
+    p.push_back(nullptr);
+    return p;
+}
+
+// Starts a child with standard input from /dev/null and standard output
+// and error on the given descriptors (-1: /dev/null).
+pid_t SpawnChild(const std::vector<std::string>& args, const Env& env, const std::string& cwd, int outFd,
+                 int errFd) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (outFd >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    }
+    if (errFd >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, errFd, 2);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    }
+    if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+    std::vector<std::string> argStrings = args;
+    std::vector<std::string> envStrings = Environment(env);
+    std::vector<char*> argv = Pointers(argStrings);
+    std::vector<char*> envp = Pointers(envStrings);
+    pid_t pid = 0;
+    const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) {
+        ADD_FAILURE() << "cannot start " << args[0] << ": " << std::strerror(error);
+        return 0;
+    }
+    return pid;
+}
+
+std::optional<int> StatusToCode(int status) {
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return std::nullopt;
+}
+
+void Drain(int fd, std::string& into) {
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0) return;
+        into.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty()) lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string Xdotool(const std::vector<std::string>& args) {
+    std::vector<std::string> command = {"xdotool"};
+    command.insert(command.end(), args.begin(), args.end());
+    return RunProgram(command, {}, 10s).out;
+}
+
+}  // namespace
+
+Exit RunProgram(const std::vector<std::string>& args, const Env& env, std::chrono::milliseconds limit,
+         const std::string& cwd) {
+    int outPipe[2], errPipe[2];
+    if (pipe2(outPipe, O_CLOEXEC | O_NONBLOCK) != 0 || pipe2(errPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        ADD_FAILURE() << "no pipe";
+        return {};
+    }
+    Exit result;
+    const pid_t pid = SpawnChild(args, env, cwd, outPipe[1], errPipe[1]);
+    close(outPipe[1]);
+    close(errPipe[1]);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (pid) {
+        pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+        poll(fds, 2, 20);
+        Drain(outPipe[0], result.out);
+        Drain(errPipe[0], result.err);
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            result.code = StatusToCode(status).value_or(-1);
+            break;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            result.hung = true;
+            KillAndReap(pid);
+            break;
+        }
+    }
+    // A child may have left the pipes to a process of its own: take what is
+    // there now and do not wait for their end.
+    Drain(outPipe[0], result.out);
+    Drain(errPipe[0], result.err);
+    close(outPipe[0]);
+    close(errPipe[0]);
+    return result;
+}
+
+pid_t Start(const std::vector<std::string>& args, const Env& env, const std::string& cwd) {
+    return SpawnChild(args, env, cwd, -1, -1);
+}
+
+std::optional<int> WaitExit(pid_t pid, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        int status = 0;
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) return StatusToCode(status);
+        if (done < 0 && errno == ECHILD) return std::nullopt;
+        if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
+void KillAndReap(pid_t pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+bool Alive(pid_t pid) {
+    int status = 0;
+    return waitpid(pid, &status, WNOHANG) == 0;
+}
+
+std::string Tunedeck() { return TD_BUILD_DIR "/tunedeck"; }
+
+std::string ProfilePath() { return std::string(std::getenv("XDG_CONFIG_HOME")) + "/tunedeck/Tunedeck.INI"; }
+
+void WriteProfile(const Settings& settings) {
+    const std::filesystem::path player = FAKE_PLAYER_PATH;
+    std::ostringstream text;
+    text << "[Tunedeck]\n"
+         << "NewAction = hex: 0" << settings.newAction << " 00 00 00\n"
+         << "AutoPlay = hex: 0" << settings.autoPlay << " 00 00 00\n"
+         << "[Prog1]\n"
+         << "Program = \"" << player.filename().string() << "\"\n"
+         << "Path = \"" << player.parent_path().string() << "\"\n"
+         << "Params = \"\"\n"
+         << "Options = hex: 00 00 00 00\n"
+         << "Extentions = \"*.WAV;\"\n"
+         << settings.extra;
+    tdtest::WriteFile(ProfilePath(), text.str());
+}
+
+std::string PlayerLog() { return tdtest::Scratch("player.log"); }
+
+std::vector<std::string> PlayedSongs() {
+    std::vector<std::string> songs;
+    if (!std::filesystem::exists(PlayerLog())) return songs;
+    for (const tdtest::FakePlayerRun& run : tdtest::ReadFakePlayerLog(PlayerLog())) {
+        songs.push_back(run.args.empty() ? "" : run.args.back());
+    }
+    return songs;
+}
+
+bool WaitPlayed(size_t n, std::chrono::milliseconds limit) {
+    return tdtest::WaitUntil([n] { return PlayedSongs().size() >= n; }, limit);
+}
+
+void KillPlayers() {
+    if (!std::filesystem::exists(PlayerLog())) return;
+    for (const tdtest::FakePlayerRun& run : tdtest::ReadFakePlayerLog(PlayerLog())) {
+        kill(static_cast<pid_t>(-run.pid), SIGKILL);
+        kill(static_cast<pid_t>(run.pid), SIGKILL);
+        if (run.childPid) kill(static_cast<pid_t>(run.childPid), SIGKILL);
+    }
+}
+
+std::vector<std::string> FindWindows(const std::string& titleRegex, pid_t pid) {
+    std::vector<std::string> args = {"search", "--onlyvisible"};
+    if (pid) args.insert(args.end(), {"--all", "--pid", std::to_string(pid)});
+    args.insert(args.end(), {"--name", titleRegex});
+    return Lines(Xdotool(args));
+}
+
+std::optional<std::string> WaitForWindow(const std::string& titleRegex, pid_t pid,
+                                         std::chrono::milliseconds limit) {
+    std::optional<std::string> found;
+    tdtest::WaitUntil(
+        [&] {
+            const std::vector<std::string> windows = FindWindows(titleRegex, pid);
+            if (!windows.empty()) found = windows.front();
+            return found.has_value();
+        },
+        limit);
+    return found;
+}
+
+void PressEnter(const std::string& window) { Xdotool({"windowfocus", "--sync", window, "key", "Return"}); }
+
+std::optional<Position> WindowPosition(const std::string& window) {
+    const std::string text = Xdotool({"getwindowgeometry", window});
+    std::smatch m;
+    if (!std::regex_search(text, m, std::regex("Position: (-?[0-9]+),(-?[0-9]+)"))) return std::nullopt;
+    return Position{std::stoi(m[1]), std::stoi(m[2])};
+}
+
+void MoveWindow(const std::string& window, int x, int y) {
+    Xdotool({"windowmove", "--sync", window, std::to_string(x), std::to_string(y)});
+}
+
+void ClickClose(const std::string& window) {
+    RegisterResources();
+    const DLGTEMPLATE_DEF* dialog = PlatFindDialog(DLG_MAIN);
+    ASSERT_NE(dialog, nullptr);
+    const std::string text = Xdotool({"getwindowgeometry", window});
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(text, m, std::regex("Geometry: ([0-9]+)x([0-9]+)"))) << text;
+    const int height = std::stoi(m[2]);
+    for (ULONG i = 1; i < dialog->cItems; ++i) {
+        const DLGITEM_DEF& item = dialog->pItems[i];
+        if (item.id != PB_CLOSE) continue;
+        // Dialog units are 2 pixels; X counts from the top.
+        const int x = 2 * item.x + item.cx;
+        const int y = height - (2 * item.y + item.cy);
+        Xdotool({"mousemove", "--sync", "--window", window, std::to_string(x), std::to_string(y), "click", "1"});
+        return;
+    }
+    ADD_FAILURE() << "no close button in the main window's template";
+}
+
+Instance::Instance(const std::vector<std::string>& args, const Env& env, const std::string& cwd) {
+    std::vector<std::string> command = {Tunedeck()};
+    command.insert(command.end(), args.begin(), args.end());
+    pid_ = Start(command, env, cwd);
+    if (!pid_) return;
+    window_ = WaitForWindow("^Tunedeck V", pid_).value_or("");
+    EXPECT_FALSE(window_.empty()) << "the instance showed no main window";
+}
+
+Instance::~Instance() { Kill(); }
+
+std::optional<int> Instance::Close() {
+    if (!pid_) return std::nullopt;
+    ClickClose(window_);
+    std::optional<int> code = WaitExit(pid_, 15s);
+    if (code) pid_ = 0;
+    return code;
+}
+
+void Instance::Kill() {
+    if (!pid_) return;
+    KillAndReap(pid_);
+    pid_ = 0;
+}
+
+bool InstanceBlockExists() {
+    static const HAB hab = WinInitialize(0);
+    (void)hab;
+    PVOID pv = nullptr;
+    if (DosGetNamedSharedMem(&pv, "\\SHAREMEM\\TD_HWND", PAG_READ) != NO_ERROR) return false;
+    DosFreeMem(pv);
+    return true;
+}
+
+}  // namespace proctest

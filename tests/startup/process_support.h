@@ -1,0 +1,103 @@
+// Running the real program as a user does, for the start-up and fault
+// tests: processes with a bounded wait, the program's profile, what the
+// fake player saw, and the windows on the X server (through xdotool).
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace proctest {
+
+using namespace std::chrono_literals;
+
+// Environment changes for one child: a value, or nullopt to remove it.
+using Env = std::map<std::string, std::optional<std::string>>;
+
+struct Exit {
+    int code = -1;      // exit code; 128 + signal when killed
+    std::string out;    // standard output
+    std::string err;    // standard error
+    bool hung = false;  // still running at the limit (it was then killed)
+};
+
+// Runs a program to its end. One that outlives the limit is killed.
+Exit RunProgram(const std::vector<std::string>& args, const Env& env = {}, std::chrono::milliseconds limit = 20s,
+         const std::string& cwd = "");
+
+// Starts a program in the background; its standard output and error go to
+// /dev/null.
+pid_t Start(const std::vector<std::string>& args, const Env& env = {}, const std::string& cwd = "");
+// The exit code once the process has ended, or nullopt when it still runs
+// at the limit.
+std::optional<int> WaitExit(pid_t pid, std::chrono::milliseconds limit);
+void KillAndReap(pid_t pid);
+bool Alive(pid_t pid);
+
+std::string Tunedeck();  // the program under test
+
+// The profile "Tunedeck.INI" in $XDG_CONFIG_HOME/tunedeck: the general
+// options and the fake player for *.WAV, with any further lines appended.
+struct Settings {
+    int newAction = 1;
+    int autoPlay = 1;
+    std::string extra;  // more profile text, appended as it stands
+};
+std::string ProfilePath();
+void WriteProfile(const Settings& settings);
+
+// The fake player's log for this test, and the song each run was given.
+std::string PlayerLog();
+std::vector<std::string> PlayedSongs();
+// Waits until the fake player has started n times.
+bool WaitPlayed(size_t n, std::chrono::milliseconds limit = 20s);
+// Kills every fake player the log names, with its process group.
+void KillPlayers();
+
+// Windows on the X server ($DISPLAY), by title (a regular expression) and
+// optionally by the process that shows them.
+std::vector<std::string> FindWindows(const std::string& titleRegex, pid_t pid = 0);
+std::optional<std::string> WaitForWindow(const std::string& titleRegex, pid_t pid = 0,
+                                         std::chrono::milliseconds limit = 20s);
+// Answers a message box as a user does: focuses it and presses Enter.
+void PressEnter(const std::string& window);
+struct Position {
+    int x = 0;
+    int y = 0;
+    bool operator==(const Position&) const = default;
+};
+std::optional<Position> WindowPosition(const std::string& window);
+void MoveWindow(const std::string& window, int x, int y);
+// Clicks the main window's close button, found in its dialog template.
+void ClickClose(const std::string& window);
+
+// A running instance of the program: started with the given arguments, its
+// main window shown; killed when the object goes, if it still runs.
+class Instance {
+public:
+    explicit Instance(const std::vector<std::string>& args = {}, const Env& env = {}, const std::string& cwd = "");
+    ~Instance();
+    Instance(const Instance&) = delete;
+    Instance& operator=(const Instance&) = delete;
+
+    pid_t pid() const { return pid_; }
+    const std::string& window() const { return window_; }
+    bool shown() const { return !window_.empty(); }
+    // Closes it with its close button; returns its exit code (nullopt when
+    // it did not end).
+    std::optional<int> Close();
+    void Kill();
+
+private:
+    pid_t pid_ = 0;
+    std::string window_;
+};
+
+// The instance block's name exists in this test's runtime directory.
+bool InstanceBlockExists();
+
+}  // namespace proctest

@@ -1,0 +1,263 @@
+// Start-up, the single instance and the hand-off, with the real program as
+// a user runs it: real processes on an X server, the fake player as the
+// player of *.WAV (it ends at once unless a test says otherwise), and what
+// the fake player was given as the proof of what the instance queued.
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "tests/startup/process_support.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using namespace proctest;
+
+class Startup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::remove(PlayerLog());
+        setenv("FAKE_PLAYER_LOG", PlayerLog().c_str(), 1);
+        setenv("FAKE_PLAYER_MS", "0", 1);
+        WriteProfile({});
+    }
+    void TearDown() override {
+        KillPlayers();
+        EXPECT_TRUE(tdtest::WaitUntil([] { return !InstanceBlockExists(); }, 10s));
+    }
+
+    static std::string Song(const std::string& name) {
+        return tdtest::WriteFile(tdtest::Scratch("songs/" + name), "song");
+    }
+    static Exit HandOff(const std::string& file, const Env& env = {}, const std::string& cwd = "") {
+        return RunProgram({Tunedeck(), file}, env, 20s, cwd);
+    }
+    // Starts the program, waits for its error box, answers it and returns
+    // the exit code.
+    static std::optional<int> ExitAfterErrorBox(const std::vector<std::string>& args, const Env& env = {}) {
+        std::vector<std::string> command = {Tunedeck()};
+        command.insert(command.end(), args.begin(), args.end());
+        const pid_t pid = Start(command, env);
+        const std::optional<std::string> box = WaitForWindow("^Tunedeck: Error!$", pid);
+        EXPECT_TRUE(box) << "no error box was shown";
+        if (!box) {
+            KillAndReap(pid);
+            return std::nullopt;
+        }
+        PressEnter(*box);
+        const std::optional<int> code = WaitExit(pid, 15s);
+        if (!code) KillAndReap(pid);
+        return code;
+    }
+};
+
+TEST_F(Startup, ExitCodes) {
+    // A runtime directory that is not private makes the instance test fail
+    // with an unexpected code.
+    const std::string openRuntime = tdtest::Scratch("open-runtime");
+    std::filesystem::create_directories(openRuntime + "/tunedeck");
+    chmod((openRuntime + "/tunedeck").c_str(), 0777);
+
+    struct Row {
+        const char* situation;
+        bool instanceRuns;
+        std::vector<std::string> args;
+        bool errorBox;
+        int code;
+        Env env;
+    };
+    const std::string song = Song("a.wav");
+    const std::vector<Row> rows = {
+        {"an instance runs and there is no argument", true, {}, false, 1, {}},
+        {"the argument was handed to the running instance", true, {song}, false, 0, {}},
+        {"two arguments with an instance running", true, {song, song}, true, 0, {}},
+        {"two arguments and no instance", false, {song, song}, true, 0, {}},
+        {"the instance test fails", false, {song}, true, 0, {{"XDG_RUNTIME_DIR", openRuntime}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.situation);
+        std::optional<Instance> instance;
+        if (row.instanceRuns) instance.emplace();
+        if (row.errorBox) {
+            EXPECT_EQ(ExitAfterErrorBox(row.args, row.env), row.code);
+        } else {
+            std::vector<std::string> command = {Tunedeck()};
+            command.insert(command.end(), row.args.begin(), row.args.end());
+            const Exit exit = RunProgram(command, row.env);
+            EXPECT_FALSE(exit.hung);
+            EXPECT_EQ(exit.code, row.code);
+        }
+        if (instance) {
+            EXPECT_TRUE(Alive(instance->pid()));
+        }
+    }
+
+    SCOPED_TRACE("the first instance ends normally");
+    Instance first;
+    EXPECT_EQ(first.Close(), 0);
+}
+
+TEST_F(Startup, SecondStartWithoutFileChangesNothing) {
+    Instance instance;
+    const std::optional<Position> before = WindowPosition(instance.window());
+    const Exit exit = RunProgram({Tunedeck()});
+    EXPECT_FALSE(exit.hung);
+    EXPECT_EQ(exit.code, 1);
+    EXPECT_EQ(FindWindows("^Tunedeck V").size(), 1u);
+    EXPECT_EQ(WindowPosition(instance.window()), before);
+
+    // Nothing was queued: the next song handed over is the first one played.
+    const std::string marker = Song("marker.wav");
+    EXPECT_EQ(HandOff(marker).code, 0);
+    ASSERT_TRUE(WaitPlayed(1));
+    EXPECT_EQ(PlayedSongs(), std::vector<std::string>{marker});
+}
+
+TEST_F(Startup, RelativeNamesAreQueuedAbsolute) {
+    const std::string dir = tdtest::Scratch("songs");
+    const std::string first = Song("first.wav");
+    const std::string second = Song("second song.wav");
+    Instance instance({"first.wav"}, {}, dir);
+    ASSERT_TRUE(WaitPlayed(1));
+    const Exit exit = HandOff("second song.wav", {}, dir);
+    EXPECT_EQ(exit.code, 0) << exit.err;
+    ASSERT_TRUE(WaitPlayed(2));
+    EXPECT_EQ(PlayedSongs(), (std::vector<std::string>{first, second}));
+}
+
+TEST_F(Startup, TwoArgumentsQueueNothing) {
+    const std::string song = Song("a.wav");
+    {
+        SCOPED_TRACE("with an instance running");
+        Instance instance;
+        EXPECT_EQ(ExitAfterErrorBox({song, song}), 0);
+        const std::string marker = Song("marker.wav");
+        EXPECT_EQ(HandOff(marker).code, 0);
+        ASSERT_TRUE(WaitPlayed(1));
+        EXPECT_EQ(PlayedSongs(), std::vector<std::string>{marker});
+    }
+    EXPECT_TRUE(tdtest::WaitUntil([] { return !InstanceBlockExists(); }, 10s));
+    SCOPED_TRACE("without an instance: none is made");
+    EXPECT_EQ(ExitAfterErrorBox({song, song, song}), 0);
+    EXPECT_FALSE(InstanceBlockExists());
+    EXPECT_TRUE(FindWindows("^Tunedeck").empty());
+}
+
+TEST_F(Startup, FirstStartWithFilePlaysIt) {
+    const std::string song = Song("a.wav");
+    Instance instance({song});
+    ASSERT_TRUE(WaitPlayed(1));
+    EXPECT_EQ(PlayedSongs(), std::vector<std::string>{song});
+    EXPECT_TRUE(Alive(instance.pid()));
+}
+
+TEST_F(Startup, ANewStartBecomesTheInstanceAfterTheOldOneEnds) {
+    for (const bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "killed with SIGKILL" : "closed");
+        std::filesystem::remove(PlayerLog());
+        {
+            Instance old;
+            if (killed) {
+                old.Kill();
+            } else {
+                EXPECT_EQ(old.Close(), 0);
+            }
+        }
+        const std::string song = Song(killed ? "after-kill.wav" : "after-close.wav");
+        Instance next({song});
+        EXPECT_TRUE(next.shown());
+        ASSERT_TRUE(WaitPlayed(1));
+        EXPECT_EQ(PlayedSongs(), std::vector<std::string>{song});
+        EXPECT_TRUE(Alive(next.pid()));
+    }
+}
+
+TEST_F(Startup, TwentyStartsAtOnceMakeOneInstanceWithEveryFile) {
+    std::set<std::string> songs;
+    std::vector<pid_t> starts;
+    for (int i = 0; i < 20; ++i) songs.insert(Song("song-" + std::to_string(i) + ".wav"));
+    for (const std::string& song : songs) starts.push_back(Start({Tunedeck(), song}));
+
+    // Nineteen hand over and end; one stays as the instance.
+    std::vector<pid_t> running;
+    for (const pid_t pid : starts) {
+        const std::optional<int> code = WaitExit(pid, 20s);
+        if (code) {
+            EXPECT_EQ(*code, 0);
+        } else {
+            running.push_back(pid);
+        }
+    }
+    ASSERT_EQ(running.size(), 1u);
+    ASSERT_TRUE(WaitForWindow("^Tunedeck V", running[0]));
+    EXPECT_EQ(FindWindows("^Tunedeck V").size(), 1u);
+    ASSERT_TRUE(WaitPlayed(20));
+    const std::vector<std::string> played = PlayedSongs();
+    EXPECT_EQ(std::set<std::string>(played.begin(), played.end()), songs);
+    EXPECT_EQ(played.size(), 20u);
+    KillAndReap(running[0]);
+}
+
+TEST_F(Startup, AStoppedInstanceIsNotTakenForOneThatQueued) {
+    Instance instance;
+    const std::string lost = Song("while-stopped.wav");
+    kill(instance.pid(), SIGSTOP);
+    const Exit exit = HandOff(lost);
+    kill(instance.pid(), SIGCONT);
+    EXPECT_FALSE(exit.hung);
+    EXPECT_EQ(exit.code, 1);
+    EXPECT_EQ(std::count(exit.err.begin(), exit.err.end(), '\n'), 1) << exit.err;
+    EXPECT_NE(exit.err.find(lost), std::string::npos) << exit.err;
+
+    // It works as before, and the request it could not answer in time is
+    // not queued later.
+    const std::string first = Song("first.wav");
+    const std::string second = Song("second.wav");
+    EXPECT_EQ(HandOff(first).code, 0);
+    ASSERT_TRUE(WaitPlayed(1));
+    EXPECT_EQ(HandOff(second).code, 0);
+    ASSERT_TRUE(WaitPlayed(2));
+    EXPECT_EQ(PlayedSongs(), (std::vector<std::string>{first, second}));
+}
+
+TEST_F(Startup, TheWindowPositionIsKeptFromOneRunToTheNext) {
+    const Position place{200, 150};
+    {
+        Instance first;
+        MoveWindow(first.window(), place.x, place.y);
+        ASSERT_TRUE(tdtest::WaitUntil([&] { return WindowPosition(first.window()) == place; }));
+        EXPECT_EQ(first.Close(), 0);
+    }
+    EXPECT_NE(tdtest::ReadFile(ProfilePath()).find("WinPos"), std::string::npos);
+    Instance second;
+    EXPECT_TRUE(tdtest::WaitUntil([&] { return WindowPosition(second.window()) == place; }))
+        << "shown at " << WindowPosition(second.window()).value_or(Position{}).x << ","
+        << WindowPosition(second.window()).value_or(Position{}).y;
+}
+
+TEST_F(Startup, HandOffNeedsNeitherDisplayNorToolkit) {
+    {
+        SCOPED_TRACE("a first start without a display says so");
+        const Exit exit = RunProgram({Tunedeck(), Song("a.wav")}, {{"DISPLAY", std::nullopt}});
+        EXPECT_NE(exit.code, 0);
+        EXPECT_EQ(std::count(exit.err.begin(), exit.err.end(), '\n'), 1) << exit.err;
+        EXPECT_FALSE(InstanceBlockExists());
+    }
+    Instance instance;
+    const std::string song = Song("b.wav");
+    const Exit exit = HandOff(song, {{"DISPLAY", std::nullopt}, {"LD_DEBUG", "files"}});
+    EXPECT_EQ(exit.code, 0);
+    EXPECT_EQ(exit.err.find("tdplatform_qt"), std::string::npos);
+    EXPECT_EQ(exit.err.find("libQt6"), std::string::npos);
+    EXPECT_NE(exit.err.find("libtdplatform"), std::string::npos) << "LD_DEBUG named no library at all";
+    ASSERT_TRUE(WaitPlayed(1));
+    EXPECT_EQ(PlayedSongs(), std::vector<std::string>{song});
+}
+
+}  // namespace
