@@ -9,6 +9,7 @@ mkdir -p "$dir/run" "$dir/config" "$dir/tmp"
 chmod 700 "$dir/run"
 export XDG_RUNTIME_DIR="$dir/run" XDG_CONFIG_HOME="$dir/config" TD_TEST_TMP="$dir/tmp"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
+export LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 cd "$dir/tmp"
 if [ "$mode" = xvfb ]; then
   unset QT_QPA_PLATFORM

@@ -135,6 +135,9 @@ public:
     void showText(const WindowInfo& info) override { this->setText(ButtonText(info.text)); }
 
 protected:
+    // The whole window takes the click, not only the box and its text.
+    bool hitButton(const QPoint& pos) const override { return this->rect().contains(pos); }
+
     bool automatic_;
 };
 

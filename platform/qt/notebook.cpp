@@ -223,8 +223,7 @@ private:
     }
 
     void deactivate() {
-        fprintf(stderr, "DBG deactivate %lu\n", (unsigned long)active_);
-        const Page* page = find(active_);
+            const Page* page = find(active_);
         active_ = 0;
         if (page && alive(*page)) WinSendMsg(page->window, WM_ACTIVATE, MPFROMSHORT(FALSE), MPFROMHWND(page->window));
     }
@@ -255,7 +254,6 @@ Notebook* NotebookHolding(QWidget* w) {
 QWidget* CreateNotebook(const WindowInfo& info, QWidget* parent) { return new Notebook(info, parent); }
 
 void NotebookFocusChanged(QWidget* old, QWidget* now) {
-    fprintf(stderr, "DBG focus %s(%x) -> %s(%x)\n", old ? old->metaObject()->className() : "-", WindowAt(old), now ? now->metaObject()->className() : "-", WindowAt(now));
     Notebook* from = NotebookHolding(old);
     Notebook* to = NotebookHolding(now);
     if (from == to) return;

@@ -2,8 +2,6 @@
 // dropped song plays in the fake player, deleting it while the player holds
 // it is refused, deleting it once stopped succeeds and keeps the queue, and
 // closing saves the window's place.
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -61,6 +59,8 @@ protected:
         if (Status == QSTAT_PLAYING || Status == QSTAT_SWITCHING)
             DosStopSession(STOP_SESSION_SPECIFIED, pidSession);
         if (WinIsWindow(hab, m_hwndMain)) WinDestroyWindow(m_hwndMain);
+        unsetenv("FAKE_PLAYER_OPEN");
+        unsetenv("FAKE_PLAYER_LOG");
     }
 
     void Click(ULONG id, const std::function<bool()>& pred) {

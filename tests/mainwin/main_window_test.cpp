@@ -3,10 +3,9 @@
 // closing.
 #include "ui/main/main_window.h"
 
-#include <dirent.h>
 #include <dlfcn.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>

@@ -1,10 +1,15 @@
 // A song starts while the Players page removes the song's player: the
 // launcher either plays the song with that player or finds none, and never
-// reads a record that is gone (AddressSanitizer would report it).
+// reads a record that is gone (AddressSanitizer would report it). Half of
+// the songs lose their player while the launcher waits for the display to
+// take the player's name, that is after it chose the player and before it
+// starts it; the others at some moment right after the launcher starts.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "app/Tunedeck.h"
 #include "app/globals.h"
@@ -19,12 +24,18 @@ using namespace nbtest;
 
 namespace {
 
-constexpr int cSongs = 25;
+constexpr int cSongs = 24;
 
 HWND hwndMainStandIn = NULLHANDLE;
 int cSongsDone = 0;
 // The player text of each WM_IZ_SETSONG, "" for none; main thread.
 std::vector<std::string> g_playersShown;
+bool g_fRemoveWhenShown = false;
+
+void RemoveThePlayer() {
+    WinSendMsg(Page(PAGE_PLAYERS), WM_COMMAND, MPFROMSHORT(PB_PLAYER_REMOVE), MPFROM2SHORT(CMDSRC_PUSHBUTTON, TRUE));
+    EXPECT_EQ(PlayersInfo, nullptr);
+}
 
 MRESULT MainStandInProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (msg == WM_SONGDONE) {
@@ -37,6 +48,10 @@ MRESULT MainStandInProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 MRESULT DisplayStandInProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (msg == WM_IZ_SETSONG) {
         g_playersShown.emplace_back(mp2 ? static_cast<const char*>(mp2) : "");
+        if (g_fRemoveWhenShown) {
+            g_fRemoveWhenShown = false;
+            RemoveThePlayer();
+        }
         return 0;
     }
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
@@ -67,16 +82,23 @@ TEST(LauncherRace, RemovingThePlayerWhileItsSongStarts) {
         }
         steps.push_back(Do("type the extension", [] { WinSetWindowText(Ctl(PAGE_PLAYERS, EF_EXTENSION), "mp3"); }));
         for (const Step& step : ClickCtl(PAGE_PLAYERS, PB_EXT_ADD)) steps.push_back(step);
+        const bool fWhenShown = k % 2 == 0;
+        const auto tDelay = std::chrono::microseconds(250 * (k / 2 % 8));
         steps.push_back(When("the player holds the extension",
                              [] { return PlayersInfo && std::string(PlayersInfo->pszExtentions) == "*.MP3;"; },
-                             [] {
+                             [fWhenShown, tDelay] {
+                                 g_fRemoveWhenShown = fWhenShown;
                                  TID tid = 0;
                                  ASSERT_EQ(DosCreateThread(&tid, NewSong, const_cast<char*>(song.c_str()), 0, 8192),
                                            static_cast<APIRET>(NO_ERROR));
-                                 WinSendMsg(Page(PAGE_PLAYERS), WM_COMMAND, MPFROMSHORT(PB_PLAYER_REMOVE),
-                                            MPFROM2SHORT(CMDSRC_PUSHBUTTON, TRUE));
-                                 EXPECT_EQ(PlayersInfo, nullptr);
+                                 if (!fWhenShown) {
+                                     std::this_thread::sleep_for(tDelay);
+                                     RemoveThePlayer();
+                                 }
                              }));
+        if (fWhenShown) {
+            steps.push_back(When("the player is removed", [] { return PlayersInfo == nullptr; }, [] {}));
+        }
         steps.push_back(When("the launcher reports", [k] { return cSongsDone == k + 1; }, [] {}));
     }
     for (const Step& step : CloseWithEscape()) steps.push_back(step);
@@ -85,8 +107,13 @@ TEST(LauncherRace, RemovingThePlayerWhileItsSongStarts) {
     EXPECT_EQ(cSongsDone, cSongs);
     EXPECT_EQ(g_playersShown.size(), static_cast<size_t>(cSongs));
     size_t cPlayed = 0;
-    for (const std::string& shown : g_playersShown) {
-        EXPECT_TRUE(shown.empty() || shown == fakePlayer.filename().string()) << shown;
+    for (size_t i = 0; i < g_playersShown.size(); ++i) {
+        const std::string& shown = g_playersShown[i];
+        if (i % 2 == 0) {
+            EXPECT_EQ(shown, fakePlayer.filename().string()) << "song " << i;
+        } else {
+            EXPECT_TRUE(shown.empty() || shown == fakePlayer.filename().string()) << shown;
+        }
         cPlayed += !shown.empty();
     }
     std::vector<tdtest::FakePlayerRun> runs = tdtest::ReadFakePlayerLog(log);

@@ -155,8 +155,13 @@ Exit RunProgram(const std::vector<std::string>& args, const Env& env, std::chron
     return result;
 }
 
-pid_t Start(const std::vector<std::string>& args, const Env& env, const std::string& cwd) {
-    return SpawnChild(args, env, cwd, -1, -1);
+pid_t Start(const std::vector<std::string>& args, const Env& env, const std::string& cwd,
+            const std::string& errPath) {
+    int errFd = -1;
+    if (!errPath.empty()) errFd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    const pid_t pid = SpawnChild(args, env, cwd, -1, errFd);
+    if (errFd >= 0) close(errFd);
+    return pid;
 }
 
 std::optional<int> WaitExit(pid_t pid, std::chrono::milliseconds limit) {
@@ -284,10 +289,19 @@ void ClickClose(const std::string& window) {
 Instance::Instance(const std::vector<std::string>& args, const Env& env, const std::string& cwd) {
     std::vector<std::string> command = {Tunedeck()};
     command.insert(command.end(), args.begin(), args.end());
-    pid_ = Start(command, env, cwd);
+    static int count = 0;
+    errPath_ = tdtest::Scratch("instance-" + std::to_string(++count) + ".err");
+    pid_ = Start(command, env, cwd, errPath_);
     if (!pid_) return;
     window_ = WaitForWindow("^Tunedeck V", pid_).value_or("");
-    EXPECT_FALSE(window_.empty()) << "the instance showed no main window";
+    if (window_.empty()) { // DEBUGTMP
+        std::fprintf(stderr, "exit %d\n", WaitExit(pid_, 1s).value_or(-5)); std::system("ps -ef | grep -E 'tunedeck|fake_pl' | grep -v grep; ls -la $XDG_RUNTIME_DIR/tunedeck/");
+    }
+    EXPECT_FALSE(window_.empty()) << "the instance showed no main window; it said: " << Errors();
+}
+
+std::string Instance::Errors() const {
+    return std::filesystem::exists(errPath_) ? tdtest::ReadFile(errPath_) : "";
 }
 
 Instance::~Instance() { Kill(); }

@@ -29,9 +29,10 @@ struct Exit {
 Exit RunProgram(const std::vector<std::string>& args, const Env& env = {}, std::chrono::milliseconds limit = 20s,
          const std::string& cwd = "");
 
-// Starts a program in the background; its standard output and error go to
-// /dev/null.
-pid_t Start(const std::vector<std::string>& args, const Env& env = {}, const std::string& cwd = "");
+// Starts a program in the background; its standard output goes to
+// /dev/null, its standard error to the file errPath (or /dev/null).
+pid_t Start(const std::vector<std::string>& args, const Env& env = {}, const std::string& cwd = "",
+            const std::string& errPath = "");
 // The exit code once the process has ended, or nullopt when it still runs
 // at the limit.
 std::optional<int> WaitExit(pid_t pid, std::chrono::milliseconds limit);
@@ -87,6 +88,8 @@ public:
     pid_t pid() const { return pid_; }
     const std::string& window() const { return window_; }
     bool shown() const { return !window_.empty(); }
+    // What it wrote on standard error so far.
+    std::string Errors() const;
     // Closes it with its close button; returns its exit code (nullopt when
     // it did not end).
     std::optional<int> Close();
@@ -95,6 +98,7 @@ public:
 private:
     pid_t pid_ = 0;
     std::string window_;
+    std::string errPath_;
 };
 
 // The instance block's name exists in this test's runtime directory.
