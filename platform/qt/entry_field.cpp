@@ -51,7 +51,9 @@ public:
 
     void showText(const WindowInfo& info) override {
         const QString text = FromUtf8(info.text);
-        if (text != this->text()) setText(text);
+        if (text == this->text()) return;
+        limit_->setCurrentLength(static_cast<int>(text.size()));
+        setText(text);
     }
 
 protected:

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QListView>
+#include <QSortFilterProxyModel>
 
 #include <cstring>
 #include <vector>
@@ -52,6 +53,21 @@ FileSpec ParseSpec(const FILEDLG& fd) {
     return spec;
 }
 
+// Executable files and the directories to reach them. (QDir::Executable
+// on the dialog's model hides every entry in this Qt.)
+class ExecutablesOnly : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (!files) return true;
+        const QFileInfo info = files->fileInfo(files->index(row, 0, parent));
+        return info.isDir() || info.isExecutable();
+    }
+};
+
 bool SameDirectory(const QString& a, const QString& b) {
     return QFileInfo(a).canonicalFilePath() == QFileInfo(b).canonicalFilePath();
 }
@@ -82,10 +98,9 @@ bool QtPresenter::fileDialog(HWND hwndOwner, const FILEDLG& fd, std::vector<std:
     dialog.setFileMode(save ? QFileDialog::AnyFile : multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     dialog.setFont(DialogFont());
     // Without QDir::CaseSensitive the name filters match regardless of case.
-    QDir::Filters filters = QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot;
-    if (spec.executables) filters |= QDir::Executable;
-    dialog.setFilter(filters);
+    dialog.setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot);
     if (spec.executables) {
+        dialog.setProxyModel(new ExecutablesOnly(&dialog));
         dialog.setNameFilter(QStringLiteral("Programs (*)"));
     } else if (!spec.patterns.isEmpty()) {
         dialog.setNameFilter(spec.patterns.join(u' '));

@@ -37,7 +37,7 @@ protected:
         const QRgb light[kWidth] = {0xFFFFFFFF, 0xFFEEEEEE, kDialogBackground};
         const QRgb dark[kWidth] = {0xFF404040, 0xFF808080, kDialogBackground};
         for (int i = 0; i < kWidth; ++i) {
-            const QRect r = rect().adjusted(i, i, -i - 1, -i - 1);
+            const QRect r = rect().adjusted(i, i, -i, -i);
             p.setPen(QColor(light[i]));
             p.drawLine(r.topLeft(), r.topRight());
             p.drawLine(r.topLeft(), r.bottomLeft());
@@ -91,10 +91,13 @@ protected:
         const bool resized = image_.size() != size();
         if (resized) {
             QImage next(size(), QImage::Format_RGB32);
-            next.fill(kDialogBackground);
-            QPainter p(&next);
-            p.drawImage(QPoint(0, next.height() - image_.height()), image_);
-            p.end();
+            if (!next.isNull()) {
+                next.fill(kDialogBackground);
+                if (!image_.isNull()) {
+                    QPainter p(&next);
+                    p.drawImage(QPoint(0, next.height() - image_.height()), image_);
+                }
+            }
             image_ = next;
         }
         PlaceChildren(this);

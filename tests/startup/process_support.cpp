@@ -294,9 +294,6 @@ Instance::Instance(const std::vector<std::string>& args, const Env& env, const s
     pid_ = Start(command, env, cwd, errPath_);
     if (!pid_) return;
     window_ = WaitForWindow("^Tunedeck V", pid_).value_or("");
-    if (window_.empty()) { // DEBUGTMP
-        std::fprintf(stderr, "exit %d\n", WaitExit(pid_, 1s).value_or(-5)); std::system("ps -ef | grep -E 'tunedeck|fake_pl' | grep -v grep; ls -la $XDG_RUNTIME_DIR/tunedeck/");
-    }
     EXPECT_FALSE(window_.empty()) << "the instance showed no main window; it said: " << Errors();
 }
 

@@ -95,6 +95,7 @@ TEST_F(Startup, ExitCodes) {
         }
         if (instance) {
             EXPECT_TRUE(Alive(instance->pid()));
+            EXPECT_EQ(instance->Close(), 0);
         }
     }
 
@@ -157,6 +158,8 @@ TEST_F(Startup, FirstStartWithFilePlaysIt) {
     EXPECT_TRUE(Alive(instance.pid()));
 }
 
+// The new start comes at once after the old instance is gone (closed, or
+// killed and reaped).
 TEST_F(Startup, ANewStartBecomesTheInstanceAfterTheOldOneEnds) {
     for (const bool killed : {false, true}) {
         SCOPED_TRACE(killed ? "killed with SIGKILL" : "closed");
@@ -185,15 +188,17 @@ TEST_F(Startup, TwentyStartsAtOnceMakeOneInstanceWithEveryFile) {
     for (const std::string& song : songs) starts.push_back(Start({Tunedeck(), song}));
 
     // Nineteen hand over and end; one stays as the instance.
-    std::vector<pid_t> running;
-    for (const pid_t pid : starts) {
-        const std::optional<int> code = WaitExit(pid, 20s);
-        if (code) {
-            EXPECT_EQ(*code, 0);
-        } else {
-            running.push_back(pid);
-        }
-    }
+    std::vector<pid_t> running = starts;
+    tdtest::WaitUntil(
+        [&] {
+            std::erase_if(running, [](pid_t pid) {
+                const std::optional<int> code = WaitExit(pid, 0ms);
+                EXPECT_EQ(code.value_or(0), 0);
+                return code.has_value();
+            });
+            return running.size() <= 1;
+        },
+        20s);
     ASSERT_EQ(running.size(), 1u);
     ASSERT_TRUE(WaitForWindow("^Tunedeck V", running[0]));
     EXPECT_EQ(FindWindows("^Tunedeck V").size(), 1u);

@@ -1,0 +1,184 @@
+#include "tests/winqt/winqt_support.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "tests/support/test_support.h"
+
+namespace winqt {
+
+namespace {
+
+constexpr char kTickerClass[] = "WinQtTicker";
+constexpr ULONG kTickerTimer = 1;
+constexpr ULONG kTickMs = 10;
+
+MRESULT TickerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) { return WinDefWindowProc(hwnd, msg, mp1, mp2); }
+
+HWND Ticker() {
+    static HWND ticker = [] {
+        WinRegisterClass(0, kTickerClass, TickerProc, 0, 0);
+        return WinCreateWindow(HWND_OBJECT, kTickerClass, "", 0, 0, 0, 0, 0, 0, HWND_BOTTOM, 1, nullptr, nullptr);
+    }();
+    return ticker;
+}
+
+void PutLE(std::vector<BYTE>& out, ULONG value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<BYTE>(value >> (8 * i)));
+}
+
+}  // namespace
+
+void InitMainThread() {
+    static const bool done = [] {
+        const HAB hab = WinInitialize(0);
+        return WinCreateMsgQueue(hab, 0) != 0;
+    }();
+    ASSERT_TRUE(done);
+}
+
+std::vector<BYTE> MakeBmp(LONG cx, LONG cy, const std::function<ULONG(LONG, LONG)>& rgb) {
+    const ULONG rowBytes = (static_cast<ULONG>(cx) * 3 + 3) & ~3u;
+    const ULONG imageBytes = rowBytes * static_cast<ULONG>(cy);
+    std::vector<BYTE> out;
+    out.push_back('B');
+    out.push_back('M');
+    PutLE(out, 54 + imageBytes, 4);
+    PutLE(out, 0, 4);
+    PutLE(out, 54, 4);
+    PutLE(out, 40, 4);
+    PutLE(out, static_cast<ULONG>(cx), 4);
+    PutLE(out, static_cast<ULONG>(cy), 4);  // positive: rows from the bottom
+    PutLE(out, 1, 2);
+    PutLE(out, 24, 2);
+    PutLE(out, 0, 4);
+    PutLE(out, imageBytes, 4);
+    PutLE(out, 2835, 4);
+    PutLE(out, 2835, 4);
+    PutLE(out, 0, 4);
+    PutLE(out, 0, 4);
+    for (LONG y = 0; y < cy; ++y) {
+        for (LONG x = 0; x < cx; ++x) {
+            const ULONG c = rgb(x, y);
+            out.push_back(static_cast<BYTE>(c));
+            out.push_back(static_cast<BYTE>(c >> 8));
+            out.push_back(static_cast<BYTE>(c >> 16));
+        }
+        for (ULONG pad = static_cast<ULONG>(cx) * 3; pad < rowBytes; ++pad) out.push_back(0);
+    }
+    return out;
+}
+
+void UseResources(std::vector<const DLGTEMPLATE_DEF*> dialogs,
+                  std::vector<std::pair<ULONG, std::vector<BYTE>>> bitmaps) {
+    struct Held {
+        std::vector<const DLGTEMPLATE_DEF*> dialogs;
+        std::deque<std::vector<BYTE>> data;
+        std::vector<BITMAP_RESOURCE> bitmaps;
+        RESOURCE_TABLE table{};
+    };
+    static auto* held = new Held;
+    held->dialogs = std::move(dialogs);
+    for (auto& [id, bytes] : bitmaps) {
+        held->data.push_back(std::move(bytes));
+        held->bitmaps.push_back({id, held->data.back().data(), static_cast<ULONG>(held->data.back().size())});
+    }
+    held->table.ppDialogs = held->dialogs.data();
+    held->table.cDialogs = static_cast<ULONG>(held->dialogs.size());
+    held->table.pBitmaps = held->bitmaps.data();
+    held->table.cBitmaps = static_cast<ULONG>(held->bitmaps.size());
+    PlatSetResources(&held->table);
+}
+
+struct Watchdog::State {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool finished = false;
+    std::thread thread;
+};
+
+Watchdog::Watchdog(std::chrono::seconds limit) : state_(new State) {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "a test";
+    state_->thread = std::thread([state = state_, limit, name] {
+        std::unique_lock<std::mutex> lock(state->mutex);
+        if (!state->cv.wait_for(lock, limit, [state] { return state->finished; })) {
+            std::fprintf(stderr, "watchdog: %s hung for %lld s\n", name.c_str(),
+                         static_cast<long long>(limit.count()));
+            std::fflush(stderr);
+            std::_Exit(3);
+        }
+    });
+}
+
+Watchdog::~Watchdog() {
+    {
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        state_->finished = true;
+    }
+    state_->cv.notify_all();
+    state_->thread.join();
+    delete state_;
+}
+
+bool RunUntil(const std::function<bool()>& done) {
+    const HWND ticker = Ticker();
+    WinStartTimer(0, ticker, kTickerTimer, kTickMs);
+    bool quit = false;
+    QMSG qmsg;
+    while (!done()) {
+        if (!WinGetMsg(0, &qmsg, 0, 0, 0)) {
+            quit = true;
+            break;
+        }
+        WinDispatchMsg(0, &qmsg);
+    }
+    WinStopTimer(0, ticker, kTickerTimer);
+    return !quit;
+}
+
+void Settle() {
+    int quietTicks = 0;
+    size_t seen = Recorded().size();
+    RunUntil([&] {
+        if (Recorded().size() != seen) {
+            seen = Recorded().size();
+            quietTicks = 0;
+        }
+        return ++quietTicks > 20;
+    });
+}
+
+std::vector<Message>& Recorded() {
+    static std::vector<Message> recorded;
+    return recorded;
+}
+
+size_t CountRecorded(ULONG msg, HWND hwnd) {
+    size_t n = 0;
+    for (const Message& m : Recorded()) {
+        if (m.msg == msg && (hwnd == 0 || m.hwnd == hwnd)) ++n;
+    }
+    return n;
+}
+
+Image Grab(HWND hwnd) {
+    Image image;
+    SWP swp;
+    if (!WinQueryWindowPos(hwnd, &swp)) return image;
+    image.cx = swp.cx;
+    image.cy = swp.cy;
+    image.pixels.resize(static_cast<size_t>(swp.cx) * swp.cy);
+    EXPECT_TRUE(PlatTestGrabWindow(hwnd, image.pixels.data(), swp.cx, swp.cy));
+    return image;
+}
+
+std::string ScratchPath(const std::string& name) { return tdtest::Scratch(name); }
+
+}  // namespace winqt

@@ -1,0 +1,69 @@
+// Shared pieces of the Qt module's tests: the main thread's queue, a small
+// resource table made in the test, a watchdog, message loops with an end
+// condition, message records and window images.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/testing.h"
+
+namespace winqt {
+
+// WinInitialize and WinCreateMsgQueue for this thread, once.
+void InitMainThread();
+
+// A 24-bit BMP file of cx * cy pixels; rgb(x, y) with y from the bottom.
+std::vector<BYTE> MakeBmp(LONG cx, LONG cy, const std::function<ULONG(LONG, LONG)>& rgb);
+
+// Makes these the program's resources; they stay for the process.
+void UseResources(std::vector<const DLGTEMPLATE_DEF*> dialogs, std::vector<std::pair<ULONG, std::vector<BYTE>>> bitmaps);
+
+// Ends the process when a test runs longer than `limit`, so that a hang
+// fails at once.
+class Watchdog {
+public:
+    explicit Watchdog(std::chrono::seconds limit = std::chrono::seconds(30));
+    ~Watchdog();
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+private:
+    struct State;
+    State* state_;
+};
+
+// Gets and dispatches messages until done() holds (checked after every
+// message, and at least every few milliseconds); false when WM_QUIT came.
+bool RunUntil(const std::function<bool()>& done);
+// Dispatches what is pending, including Qt's events, until nothing is left
+// for a few rounds.
+void Settle();
+
+struct Message {
+    HWND hwnd;
+    ULONG msg;
+    MPARAM mp1;
+    MPARAM mp2;
+};
+// Messages that recording procedures saw, in order.
+std::vector<Message>& Recorded();
+// How many recorded messages match.
+size_t CountRecorded(ULONG msg, HWND hwnd = 0);
+
+// The window's image as shown (children included), row 0 at the bottom.
+struct Image {
+    LONG cx = 0;
+    LONG cy = 0;
+    std::vector<ULONG> pixels;
+    ULONG At(LONG x, LONG y) const { return pixels[static_cast<size_t>(y) * cx + x]; }
+};
+Image Grab(HWND hwnd);
+
+// A scratch path of the test.
+std::string ScratchPath(const std::string& name);
+
+}  // namespace winqt
