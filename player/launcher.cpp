@@ -39,7 +39,12 @@ struct PLAYER_COPY {
     std::string params;
 };
 
-HWND MainWindow() { return *SharedHwnd; }
+// The main window, read from the instance block when the launcher starts:
+// the block is released when the window closes, which may come while this
+// launcher still waits for its player.
+thread_local HWND hwndMainWindow = NULLHANDLE;
+
+HWND MainWindow() { return hwndMainWindow; }
 
 void ShowBox(const char* pszText, const char* pszCaption) {
     WinMessageBox(HWND_DESKTOP, MainWindow(), pszText, pszCaption, 0, MB_OK | MB_NOICON | MB_MOVEABLE);
@@ -177,6 +182,7 @@ void PlayEntry(const std::string& entry) {
 }  // namespace
 
 void NewSong(void* pszFile_in) {
+    hwndMainWindow = *SharedHwnd;
     const std::string entry = static_cast<const char*>(pszFile_in);
     const HAB habLauncher = WinInitialize(0);
     const HMQ hmq = WinCreateMsgQueue(habLauncher, 0);

@@ -275,7 +275,9 @@ MRESULT fnTunedeck(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             Close(hwnd);
             break;
         case WM_QUEUECMD:
-            LoadSongList(hwnd, static_cast<const char*>(mp1), LONGFROMMP(mp2));
+            // A player's end is reported only by WM_SONGDONE, so that no
+            // other process can make the queue start a second player.
+            if (LONGFROMMP(mp2) != QCMD_ENDED) LoadSongList(hwnd, static_cast<const char*>(mp1), LONGFROMMP(mp2));
             break;
         case WM_SONGDONE:
             LoadSongList(hwnd, static_cast<const char*>(mp1), QCMD_ENDED);

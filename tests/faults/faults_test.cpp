@@ -1,0 +1,581 @@
+// The fault and bad-input suite: the real program under kills, damaged
+// profiles, garbage on its socket, hostile file names and players that
+// misbehave, on an X server, with the fake player as the player of *.WAV.
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "platform/platform.h"
+#include "platform/remote_protocol.h"
+#include "queue/controller.h"
+#include "tests/startup/process_support.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using namespace proctest;
+namespace remote = plat::core::remote;
+
+class Faults : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::remove(PlayerLog());
+        setenv("FAKE_PLAYER_LOG", PlayerLog().c_str(), 1);
+        setenv("FAKE_PLAYER_MS", "0", 1);
+        WriteProfile({});
+    }
+    void TearDown() override {
+        KillPlayers();
+        EXPECT_TRUE(tdtest::WaitUntil([] { return !InstanceBlockExists(); }, 10s));
+    }
+
+    static std::string Song(const std::string& name) {
+        return tdtest::WriteFile(tdtest::Scratch("songs/" + name), "song");
+    }
+    static Exit HandOff(const std::string& file) { return RunProgram({Tunedeck(), file}); }
+    // A hand-off that must be queued and played, as the n-th song played.
+    static void HandOffPlays(const std::string& file, size_t n) {
+        const Exit exit = HandOff(file);
+        EXPECT_EQ(exit.code, 0) << exit.err;
+        ASSERT_TRUE(WaitPlayed(n));
+        EXPECT_EQ(PlayedSongs().back(), file);
+    }
+    static bool AnswerBox(const std::string& title, pid_t pid) {
+        const std::optional<std::string> box = WaitForWindow(title, pid);
+        if (box) PressEnter(*box);
+        return box.has_value();
+    }
+};
+
+std::string RuntimeDirectory() { return std::string(std::getenv("XDG_RUNTIME_DIR")) + "/tunedeck"; }
+
+std::vector<std::string> DirectoryNames(const std::string& dir) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) names.push_back(entry.path().filename());
+    return names;
+}
+
+// Processes whose parent is pid, and how many of them are zombies.
+std::vector<pid_t> ChildrenOf(pid_t pid, int* zombies = nullptr) {
+    std::vector<pid_t> children;
+    if (zombies) *zombies = 0;
+    for (const std::string& name : DirectoryNames("/proc")) {
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat("/proc/" + name + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const size_t close = text.rfind(')');
+        if (close == std::string::npos) continue;
+        char state = 0;
+        long parent = 0;
+        if (std::sscanf(text.c_str() + close + 1, " %c %ld", &state, &parent) != 2 || parent != pid) continue;
+        children.push_back(static_cast<pid_t>(std::stol(name)));
+        if (zombies && state == 'Z') ++*zombies;
+    }
+    return children;
+}
+
+size_t Descriptors(pid_t pid) { return DirectoryNames("/proc/" + std::to_string(pid) + "/fd").size(); }
+
+// Sends a queue command to the running instance as a hand-off sends its
+// file.
+bool SendCommand(ULONG cmd) {
+    static const HAB hab = WinInitialize(0);
+    static const HMQ hmq = WinCreateMsgQueue(hab, 0);
+    (void)hmq;
+    HWND* phwnd = nullptr;
+    if (DosGetNamedSharedMem(reinterpret_cast<PPVOID>(&phwnd), "\\SHAREMEM\\TD_HWND", PAG_READ) != NO_ERROR) {
+        return false;
+    }
+    const HWND hwnd = *phwnd;
+    DosFreeMem(phwnd);
+    WinGetLastError(hab);
+    WinSendMsg(hwnd, WM_QUEUECMD, nullptr, MPFROMSHORT(cmd));
+    return WinGetLastError(hab) == 0;
+}
+
+// ---- Kills
+
+TEST_F(Faults, InstanceKilledAtRandomMoments) {
+    std::mt19937 random(20240601);
+    for (int round = 0; round < 20; ++round) {
+        const int delayMs = std::uniform_int_distribution<int>(0, 400)(random);
+        SCOPED_TRACE("round " + std::to_string(round) + ", killed after " + std::to_string(delayMs) + " ms");
+        std::filesystem::remove(PlayerLog());
+        const pid_t instance = Start({Tunedeck(), Song("first.wav")});
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs / 2));
+        const pid_t handOff = Start({Tunedeck(), Song("handed.wav")});
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs / 2));
+        KillAndReap(instance);
+        const std::optional<int> handOffCode = WaitExit(handOff, 15s);
+        if (!handOffCode) KillAndReap(handOff);
+        ASSERT_TRUE(handOffCode) << "a start that met the dying instance did not end";
+
+        // The next start becomes the instance, with the profile's player.
+        std::filesystem::remove(PlayerLog());
+        const std::string probe = Song("probe.wav");
+        Instance next({probe});
+        ASSERT_TRUE(next.shown());
+        ASSERT_TRUE(WaitPlayed(1));
+        EXPECT_EQ(PlayedSongs(), std::vector<std::string>{probe});
+        EXPECT_EQ(next.Close(), 0);
+    }
+    EXPECT_FALSE(InstanceBlockExists());
+    EXPECT_TRUE(DirectoryNames(RuntimeDirectory() + "/shm").empty());
+    for (const std::string& name : DirectoryNames(RuntimeDirectory())) {
+        EXPECT_EQ(name.rfind("win-", 0), std::string::npos) << "left behind: " << name;
+    }
+    EXPECT_TRUE(ChildrenOf(getpid()).empty());
+}
+
+TEST_F(Faults, SettingsWriterKilledWhileSaving) {
+    const std::string writer = SETTINGS_WRITER_PATH;
+    ASSERT_EQ(RunProgram({writer, "save-a"}).code, 0);
+    const std::string first = RunProgram({writer, "show"}).out;
+    ASSERT_EQ(RunProgram({writer, "save-b"}).code, 0);
+    const std::string second = RunProgram({writer, "show"}).out;
+    ASSERT_NE(first, second);
+
+    std::mt19937 random(7);
+    std::set<std::string> seen;
+    for (int round = 0; round < 20; ++round) {
+        const pid_t pid = Start({writer, "loop"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(5, 120)(random)));
+        KillAndReap(pid);
+        const std::string loaded = RunProgram({writer, "show"}).out;
+        EXPECT_TRUE(loaded == first || loaded == second) << "round " << round << " loaded:\n" << loaded;
+        seen.insert(loaded);
+    }
+    // Temporaries of killed writers do not pile up.
+    EXPECT_LE(DirectoryNames(std::filesystem::path(ProfilePath()).parent_path()).size(), 2u);
+}
+
+// ---- The instance's socket
+
+class Peer {
+public:
+    Peer() {
+        fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        const std::string path = remote::SocketPath(InstancePid());
+        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+        connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+        timeval limit{3, 0};
+        setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    }
+    ~Peer() { close(fd_); }
+    Peer(const Peer&) = delete;
+    Peer& operator=(const Peer&) = delete;
+    bool connected() const { return connected_; }
+    void Send(const void* data, size_t size, int passFd = -1) {
+        iovec iov{const_cast<void*>(data), size};
+        msghdr msg{};
+        msg.msg_iov = &iov;
+        msg.msg_iovlen = 1;
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+        if (passFd >= 0) {
+            msg.msg_control = control;
+            msg.msg_controllen = sizeof control;
+            cmsghdr* c = CMSG_FIRSTHDR(&msg);
+            c->cmsg_level = SOL_SOCKET;
+            c->cmsg_type = SCM_RIGHTS;
+            c->cmsg_len = CMSG_LEN(sizeof(int));
+            std::memcpy(CMSG_DATA(c), &passFd, sizeof(int));
+        }
+        sendmsg(fd_, &msg, MSG_NOSIGNAL);
+    }
+    // The reply's status, or nullopt when the instance hung up without one.
+    std::optional<uint32_t> Reply() {
+        remote::Reply reply{};
+        if (recv(fd_, &reply, sizeof reply, MSG_WAITALL) != static_cast<ssize_t>(sizeof reply)) return std::nullopt;
+        return reply.status;
+    }
+
+    static PID InstancePid() {
+        HWND* phwnd = nullptr;
+        if (DosGetNamedSharedMem(reinterpret_cast<PPVOID>(&phwnd), "\\SHAREMEM\\TD_HWND", PAG_READ) != NO_ERROR) {
+            return 0;
+        }
+        PID pid = 0;
+        TID tid = 0;
+        WinQueryWindowProcess(*phwnd, &pid, &tid);
+        DosFreeMem(phwnd);
+        return pid;
+    }
+    static HWND InstanceWindow() {
+        HWND* phwnd = nullptr;
+        if (DosGetNamedSharedMem(reinterpret_cast<PPVOID>(&phwnd), "\\SHAREMEM\\TD_HWND", PAG_READ) != NO_ERROR) {
+            return 0;
+        }
+        const HWND hwnd = *phwnd;
+        DosFreeMem(phwnd);
+        return hwnd;
+    }
+
+private:
+    int fd_ = -1;
+    bool connected_ = false;
+};
+
+remote::Request QueueRequest(ULONG cmd) {
+    remote::Request r{};
+    r.magic = remote::kRequestMagic;
+    r.version = remote::kVersion;
+    r.hwnd = Peer::InstanceWindow();
+    r.msg = WM_QUEUECMD;
+    r.mp2 = cmd;
+    r.deadlineMs = remote::MonotonicMs() + 5000;
+    return r;
+}
+
+TEST_F(Faults, InstanceSocketFedGarbage) {
+    WinInitialize(0);
+    Instance instance;
+    ASSERT_TRUE(instance.shown());
+    std::mt19937 random(99);
+    std::vector<char> noise(1 << 16);
+    for (char& c : noise) c = static_cast<char>(random());
+
+    struct Case {
+        const char* what;
+        std::function<void(Peer&)> send;
+    };
+    const std::vector<Case> cases = {
+        {"random bytes", [&](Peer& p) { p.Send(noise.data(), noise.size()); }},
+        {"a truncated frame",
+         [](Peer& p) {
+             const remote::Request r = QueueRequest(QCMD_PLAY);
+             p.Send(&r, sizeof r / 2);
+         }},
+        {"a wrong version",
+         [](Peer& p) {
+             remote::Request r = QueueRequest(QCMD_PLAY);
+             r.version = 0xFFFFFFFF;
+             p.Send(&r, sizeof r);
+         }},
+        {"a block announced but none attached, at a huge offset",
+         [](Peer& p) {
+             remote::Request r = QueueRequest(QCMD_ADD);
+             r.hasBlock = 1;
+             r.blockOffset = UINT64_MAX - 3;
+             r.mp1 = 1;
+             p.Send(&r, sizeof r);
+         }},
+        {"a block without a terminating zero",
+         [](Peer& p) {
+             const int block = memfd_create("garbage", MFD_CLOEXEC);
+             std::string text(64, 'A');
+             (void)!write(block, text.data(), text.size());
+             remote::Request r = QueueRequest(QCMD_ADD);
+             r.hasBlock = 1;
+             r.mp1 = 1;
+             r.blockOffset = 0;
+             p.Send(&r, sizeof r, block);
+             close(block);
+         }},
+        {"an add without a string",
+         [](Peer& p) {
+             const remote::Request r = QueueRequest(QCMD_ADD);
+             p.Send(&r, sizeof r);
+         }},
+        {"a message below WM_USER",
+         [](Peer& p) {
+             remote::Request r = QueueRequest(0);
+             r.msg = WM_CLOSE;
+             p.Send(&r, sizeof r);
+         }},
+        {"an mp2 that is too large",
+         [](Peer& p) {
+             remote::Request r = QueueRequest(QCMD_STOP);
+             r.mp2 = 0x10000 + QCMD_STOP;
+             p.Send(&r, sizeof r);
+         }},
+        {"a window that does not exist",
+         [](Peer& p) {
+             remote::Request r = QueueRequest(QCMD_STOP);
+             r.hwnd ^= 0x3FF;
+             p.Send(&r, sizeof r);
+         }},
+        {"a deadline long past",
+         [](Peer& p) {
+             remote::Request r = QueueRequest(QCMD_STOP);
+             r.deadlineMs = 1;
+             p.Send(&r, sizeof r);
+         }},
+        {"a frame followed by noise",
+         [&](Peer& p) {
+             std::vector<char> frame(sizeof(remote::Request));
+             const remote::Request r = QueueRequest(QCMD_PLAY);
+             std::memcpy(frame.data(), &r, sizeof r);
+             frame.insert(frame.end(), noise.begin(), noise.begin() + 4096);
+             p.Send(frame.data(), frame.size());
+         }},
+    };
+    size_t played = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            Peer peer;
+            ASSERT_TRUE(peer.connected());
+            c.send(peer);
+            const std::optional<uint32_t> status = peer.Reply();
+            EXPECT_NE(status.value_or(remote::kRefused), remote::kDelivered);
+        }
+        HandOffPlays(Song("after " + std::string(c.what) + ".wav"), ++played);
+        EXPECT_TRUE(Alive(instance.pid()));
+    }
+
+    SCOPED_TRACE("many peers at once, half of them silent");
+    std::vector<std::unique_ptr<Peer>> peers;
+    for (int i = 0; i < 64; ++i) {
+        peers.push_back(std::make_unique<Peer>());
+        if (i % 2) peers.back()->Send(noise.data() + i, 200);
+    }
+    HandOffPlays(Song("while crowded.wav"), ++played);
+    peers.clear();
+    HandOffPlays(Song("after the crowd.wav"), ++played);
+    EXPECT_EQ(instance.Close(), 0);
+}
+
+// ---- Damaged profiles
+
+TEST_F(Faults, DamagedProfilesLoadToSomethingSensible) {
+    std::mt19937 random(3);
+    std::string noise(1 << 16, '\0');
+    for (char& c : noise) c = static_cast<char>(random());
+    std::string manyPlayers;
+    for (int i = 2; i <= 500; ++i) {
+        manyPlayers += "[Prog" + std::to_string(i) + "]\nProgram = \"player" + std::to_string(i) +
+                       "\"\nPath = \"/nowhere\"\nExtentions = \"*.P" + std::to_string(i) + ";\"\n";
+    }
+    struct Case {
+        const char* what;
+        std::function<void()> write;
+        bool plays;  // the fake player is still the player of *.WAV
+    };
+    const std::vector<Case> cases = {
+        {"empty", [] { tdtest::WriteFile(ProfilePath(), ""); }, false},
+        {"truncated in the middle of a line", [] { WriteProfile({1, 1, "[Prog2]\nProgram = \"fake_pl"}); }, true},
+        {"binary noise", [&] { WriteProfile({1, 1, noise}); }, true},
+        {"a value of a megabyte",
+         [] { WriteProfile({1, 1, "[Tunedeck]\nExtMixer = \"" + std::string(1 << 20, 'x') + "\"\n"}); }, true},
+        {"500 player applications", [&] { WriteProfile({1, 1, manyPlayers}); }, true},
+        {"Params of 1,000 characters",
+         [] {
+             WriteProfile({1, 1, ""});
+             std::string text = tdtest::ReadFile(ProfilePath());
+             const std::string params = "Params = \"\"";
+             text.replace(text.find(params), params.size(), "Params = \"" + std::string(1000, 'p') + "\"");
+             tdtest::WriteFile(ProfilePath(), text);
+         },
+         true},
+        {"fNewAction 7", [] { WriteProfile({7, 1, ""}); }, true},
+        {"a WinPos of 3 bytes", [] { WriteProfile({1, 1, "[Tunedeck]\nWinPos = hex: 01 02 03\n"}); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(PlayerLog());
+        c.write();
+        const std::string song = Song("a.wav");
+        {
+            Instance instance({song});
+            ASSERT_TRUE(instance.shown());
+            const std::optional<Position> at = WindowPosition(instance.window());
+            ASSERT_TRUE(at);
+            EXPECT_TRUE(at->x >= 0 && at->x < 1024 && at->y >= 0 && at->y < 768) << at->x << "," << at->y;
+            if (c.plays) {
+                ASSERT_TRUE(WaitPlayed(1));
+                EXPECT_EQ(PlayedSongs().back(), song);
+                HandOffPlays(Song("b.wav"), 2);
+            } else {
+                EXPECT_TRUE(AnswerBox("^Tunedeck: Warning!$", instance.pid()));
+            }
+            EXPECT_EQ(instance.Close(), 0);
+        }
+        // What the instance wrote back loads too.
+        Instance again;
+        EXPECT_TRUE(again.shown());
+        EXPECT_EQ(again.Close(), 0);
+    }
+}
+
+// ---- Hostile file names
+
+TEST_F(Faults, HostileFileNamesThroughTheCommandLineAndTheHandOff) {
+    // A path of 4,000 characters in directories of 200 each, and one that
+    // no path buffer holds.
+    std::string longDir = tdtest::Scratch("long");
+    while (longDir.size() < 3800) longDir += "/" + std::string(200, 'd');
+    std::filesystem::create_directories(longDir);
+    std::string longName = longDir + "/" + std::string(3990 - longDir.size(), 'n') + ".wav";
+    tdtest::WriteFile(longName, "song");
+    const std::string tooLong = tdtest::Scratch(std::string(5000, 't') + ".wav");
+
+    struct Case {
+        const char* what;
+        std::string path;
+        bool played;  // else refused with a message
+    };
+    const std::vector<Case> cases = {
+        {"blanks", Song("  two  blanks .wav"), true},
+        {"a leading '-'", Song("-leading.wav"), true},
+        {"a newline", Song("new\nline.wav"), true},
+        {"bytes that are not UTF-8", Song("bad\xff\xfe.wav"), true},
+        {"a path of 4,000 characters", longName, true},
+        {"double quotes", Song("say \"hi\".wav"), false},
+        {"a path longer than the buffers", tooLong, false},
+    };
+    for (const bool viaHandOff : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (viaHandOff ? ", handed over" : ", on the first start's command line"));
+            std::filesystem::remove(PlayerLog());
+            std::optional<Instance> instance;
+            if (viaHandOff) {
+                instance.emplace();
+                const Exit exit = HandOff(c.path);
+                if (c.path.size() >= CCHMAXPATH) {
+                    EXPECT_EQ(exit.code, 1);
+                    EXPECT_EQ(std::count(exit.err.begin(), exit.err.end(), '\n'), 1) << exit.err;
+                } else {
+                    EXPECT_EQ(exit.code, 0) << exit.err;
+                }
+            } else {
+                instance.emplace(std::vector<std::string>{c.path});
+            }
+            ASSERT_TRUE(instance->shown());
+            if (c.played) {
+                ASSERT_TRUE(WaitPlayed(1));
+                EXPECT_EQ(PlayedSongs(), std::vector<std::string>{c.path});
+            } else if (!viaHandOff || c.path.size() < CCHMAXPATH) {
+                EXPECT_TRUE(AnswerBox("^Tunedeck: Error!$", instance->pid()));
+            }
+            // Nothing else was queued in its place: a marker plays next.
+            const std::string marker = Song("marker.wav");
+            EXPECT_EQ(HandOff(marker).code, 0);
+            ASSERT_TRUE(WaitPlayed(c.played ? 2 : 1));
+            EXPECT_EQ(PlayedSongs().back(), marker);
+            EXPECT_EQ(PlayedSongs().size(), c.played ? 2u : 1u);
+            EXPECT_EQ(instance->Close(), 0);
+        }
+    }
+}
+
+// ---- Players that misbehave
+
+TEST_F(Faults, PlayersThatMisbehave) {
+    struct Case {
+        const char* what;
+        Env env;
+        int songs;
+        bool skipEach;  // Next while each one plays
+    };
+    const std::vector<Case> cases = {
+        {"exits at once", {}, 100, false},
+        {"starts a child and exits", {{"FAKE_PLAYER_DAEMON", "1"}}, 100, false},
+        {"ignores SIGTERM", {{"FAKE_PLAYER_IGNORE_TERM", "1"}, {"FAKE_PLAYER_MS", "600000"}}, 4, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(PlayerLog());
+        WriteProfile({1, 0, ""});
+        Instance instance({}, c.env);
+        ASSERT_TRUE(instance.shown());
+        const size_t descriptors = Descriptors(instance.pid());
+        std::vector<std::string> songs;
+        for (int i = 0; i < c.songs; ++i) {
+            songs.push_back(Song("song-" + std::to_string(i) + ".wav"));
+            ASSERT_EQ(HandOff(songs.back()).code, 0);
+        }
+        ASSERT_TRUE(SendCommand(QCMD_PLAY));
+        for (size_t i = 1; c.skipEach && i < songs.size(); ++i) {
+            ASSERT_TRUE(WaitPlayed(i));
+            ASSERT_TRUE(SendCommand(QCMD_NEXT));
+        }
+        ASSERT_TRUE(WaitPlayed(songs.size(), 60s));
+        if (c.skipEach) ASSERT_TRUE(SendCommand(QCMD_STOP));
+
+        // Every song played once, in order, and every player and child of
+        // one has ended.
+        auto allEnded = [] {
+            for (const tdtest::FakePlayerRun& run : tdtest::ReadFakePlayerLog(PlayerLog())) {
+                if (kill(static_cast<pid_t>(run.pid), 0) == 0) return false;
+                if (run.childPid && kill(static_cast<pid_t>(run.childPid), 0) == 0) return false;
+            }
+            return true;
+        };
+        EXPECT_TRUE(tdtest::WaitUntil(allEnded, 30s)) << "a player or a child of one is still running";
+        EXPECT_EQ(PlayedSongs(), songs);
+        int zombies = 0;
+        EXPECT_TRUE(tdtest::WaitUntil([&] { return ChildrenOf(instance.pid(), &zombies).empty(); }))
+            << ChildrenOf(instance.pid(), &zombies).size() << " children left, " << zombies << " of them zombies";
+        EXPECT_EQ(Descriptors(instance.pid()), descriptors);
+        EXPECT_EQ(instance.Close(), 0);
+    }
+}
+
+// ---- Writing the profile under injected faults
+
+TEST_F(Faults, ProfileWriteFaultsKeepTheOldFile) {
+    const std::string writer = SETTINGS_WRITER_PATH;
+    ASSERT_EQ(RunProgram({writer, "save-a"}).code, 0);
+    const std::string old = tdtest::ReadFile(ProfilePath());
+    const std::string directory = std::filesystem::path(ProfilePath()).parent_path();
+    ASSERT_EQ(RunProgram({writer, "save-b"}).code, 0);
+    const std::string saved = tdtest::ReadFile(ProfilePath());
+    ASSERT_EQ(RunProgram({writer, "save-a"}).code, 0);
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> wrap;
+    };
+    std::vector<Case> cases = {
+        {"no space left on writing",
+         {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=write", "-e", "inject=write:error=ENOSPC"}},
+        {"an I/O error on fsync",
+         {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=fsync,fdatasync", "-e",
+          "inject=fsync,fdatasync:error=EIO"}},
+    };
+    if (geteuid() == 0) {
+        // Where permissions matter, as a user who may not write there.
+        cases.push_back({"a directory the user may not write", {"setpriv", "--reuid=65534", "--regid=65534",
+                                                                 "--clear-groups"}});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.wrap[0] == "setpriv") {
+            chmod(ProfilePath().c_str(), 0644);
+            chmod(directory.c_str(), 0755);
+        }
+        std::vector<std::string> command = c.wrap;
+        command.insert(command.end(), {writer, "save-b"});
+        const Exit faulty = RunProgram(command);
+        ASSERT_NE(faulty.code, 127) << "cannot run " << c.wrap[0];
+        EXPECT_EQ(faulty.code, 3) << "the failed save was not reported";
+        EXPECT_EQ(tdtest::ReadFile(ProfilePath()), old);
+        EXPECT_EQ(DirectoryNames(directory).size(), 1u) << "a temporary was left behind";
+        chmod(directory.c_str(), 0700);
+
+        // Once the fault is gone the next save works.
+        ASSERT_EQ(RunProgram({writer, "save-b"}).code, 0);
+        EXPECT_EQ(tdtest::ReadFile(ProfilePath()), saved);
+        ASSERT_EQ(RunProgram({writer, "save-a"}).code, 0);
+    }
+}
+
+}  // namespace
