@@ -13,6 +13,9 @@ export LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan.supp${LSAN_OPTIONS:+:$LSA
 cd "$dir/tmp"
 if [ "$mode" = xvfb ]; then
   unset QT_QPA_PLATFORM
+  # The leak checker cannot walk the thread-local storage of the X11
+  # platform's threads; without this it stops with an error of its own.
+  export ASAN_OPTIONS="intercept_tls_get_addr=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
   exec xvfb-run -a -s "-screen 0 1024x768x24" "$@"
 fi
 unset DISPLAY
