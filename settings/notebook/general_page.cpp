@@ -64,7 +64,8 @@ void StoreOptions(HWND hwnd) {
     // buttons answer 1 to 3. No checked button (a damaged profile held
     // another value) keeps the value as it was.
     if (HWND hwndFirst = WinWindowFromID(hwnd, aidQueuing[0])) {
-        SHORT sIndex = static_cast<SHORT>(SHORT1FROMMR(WinSendMsg(hwndFirst, BM_QUERYCHECKINDEX, nullptr, nullptr)));
+        SHORT sIndex =
+            static_cast<SHORT>(SHORT1FROMMR(WinSendMsg(hwndFirst, BM_QUERYCHECKINDEX, nullptr, nullptr)));
         if (sIndex >= 1 && sIndex <= static_cast<SHORT>(std::size(aidQueuing))) {
             GenOptions.fNewAction = static_cast<ULONG>(sIndex - 1);
         }
@@ -88,19 +89,19 @@ void FindMixer(HWND hwnd) {
 
 MRESULT fnGenSetup(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
-    case WM_INITDLG:
-        ShowOptions(hwnd);
-        break;
-    case WM_ACTIVATE:
-        if (!SHORT1FROMMP(mp1)) {
-            StoreOptions(hwnd);
-        }
-        break;
-    case WM_COMMAND:
-        if (SHORT1FROMMP(mp1) == PB_MIXER_FIND) {
-            FindMixer(hwnd);
-        }
-        return 0;
+        case WM_INITDLG:
+            ShowOptions(hwnd);
+            break;
+        case WM_ACTIVATE:
+            if (!SHORT1FROMMP(mp1)) {
+                StoreOptions(hwnd);
+            }
+            break;
+        case WM_COMMAND:
+            if (SHORT1FROMMP(mp1) == PB_MIXER_FIND) {
+                FindMixer(hwnd);
+            }
+            return 0;
     }
     return WinDefDlgProc(hwnd, msg, mp1, mp2);
 }

@@ -29,18 +29,20 @@ void InsertPages(HWND hwnd) {
         WinSendDlgItemMsg(hwnd, ID_NOTEBOOK, BKM_SETPAGEWINDOWHWND, mpPage, MPFROMHWND(page.FrameHwnd));
     }
     WinSendDlgItemMsg(hwnd, ID_NOTEBOOK, BKM_SETDIMENSIONS, MPFROM2SHORT(110, 30), MPFROMSHORT(BKA_MAJORTAB));
-    WinSendDlgItemMsg(hwnd, ID_NOTEBOOK, BKM_SETDIMENSIONS, MPFROM2SHORT(20, 20), MPFROMSHORT(BKA_PAGEBUTTON));
+    WinSendDlgItemMsg(hwnd, ID_NOTEBOOK, BKM_SETDIMENSIONS, MPFROM2SHORT(20, 20),
+                      MPFROMSHORT(BKA_PAGEBUTTON));
     WinSendDlgItemMsg(hwnd, ID_NOTEBOOK, BKM_TURNTOPAGE, MPFROMLONG(static_cast<ULONG>(BookData1[0].PageId)),
                       nullptr);
 }
 
 void SaveSettings(HWND hwnd) {
     if (!SaveINI()) {
-        ShowSetupError(hwnd,
-                       "The settings could not be saved, so they will be lost when Tunedeck ends.\n"
-                       "Check that the configuration folder (~/.config/tunedeck, or $XDG_CONFIG_HOME/tunedeck)\n"
-                       "can be written, then open Setup again and press OK.\n"
-                       "Until Tunedeck ends, the new settings stay in force.");
+        ShowSetupError(
+            hwnd,
+            "The settings could not be saved, so they will be lost when Tunedeck ends.\n"
+            "Check that the configuration folder (~/.config/tunedeck, or $XDG_CONFIG_HOME/tunedeck)\n"
+            "can be written, then open Setup again and press OK.\n"
+            "Until Tunedeck ends, the new settings stay in force.");
     }
 }
 
@@ -55,16 +57,16 @@ BOOK_FORMAT BookData1[30] = {
 
 MRESULT fnNoteBook(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
-    case WM_INITDLG:
-        InsertPages(hwnd);
-        return 0;
-    case WM_COMMAND:
-        if (SHORT1FROMMP(mp1) == PB_NOTEBOOK_OK) {
-            SaveSettings(hwnd);
-            WinDismissDlg(hwnd, 0);
+        case WM_INITDLG:
+            InsertPages(hwnd);
             return 0;
-        }
-        break;
+        case WM_COMMAND:
+            if (SHORT1FROMMP(mp1) == PB_NOTEBOOK_OK) {
+                SaveSettings(hwnd);
+                WinDismissDlg(hwnd, 0);
+                return 0;
+            }
+            break;
     }
     return WinDefDlgProc(hwnd, msg, mp1, mp2);
 }

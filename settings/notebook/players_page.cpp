@@ -23,8 +23,8 @@ constexpr int cchItemMax = 11;
 // can be as long as a whole stored list.
 constexpr int cbListItem = 200;
 
-PROG_DATA* Player;   // the current player, or null; kept between openings
-char* pszStartArg;   // the conflicting player's name while the warning shows
+PROG_DATA* Player;  // the current player, or null; kept between openings
+char* pszStartArg;  // the conflicting player's name while the warning shows
 char szFDlgTitle[] = "Select the players EXE file";
 
 class PlayersLock {
@@ -71,13 +71,13 @@ ULONG CountPlayers() {
 }
 
 LONG QuerySelection(HWND hwnd, ULONG idList) {
-    return static_cast<SHORT>(
-        SHORT1FROMMR(WinSendDlgItemMsg(hwnd, idList, LM_QUERYSELECTION, MPFROMSHORT(static_cast<USHORT>(LIT_FIRST)), nullptr)));
+    return static_cast<SHORT>(SHORT1FROMMR(WinSendDlgItemMsg(
+        hwnd, idList, LM_QUERYSELECTION, MPFROMSHORT(static_cast<USHORT>(LIT_FIRST)), nullptr)));
 }
 
 LONG InsertItem(HWND hwnd, ULONG idList, LONG index, PCSZ pszText) {
-    return static_cast<SHORT>(SHORT1FROMMR(
-        WinSendDlgItemMsg(hwnd, idList, LM_INSERTITEM, MPFROMSHORT(static_cast<USHORT>(index)), MPFROMP(pszText))));
+    return static_cast<SHORT>(SHORT1FROMMR(WinSendDlgItemMsg(
+        hwnd, idList, LM_INSERTITEM, MPFROMSHORT(static_cast<USHORT>(index)), MPFROMP(pszText))));
 }
 
 // Splits a program's full name at its last '/' into the player's name and
@@ -90,6 +90,7 @@ BOOL SplitProgram(PCSZ pszFull, char** ppszPlayer, char** ppszPath) {
     if (!*ppszPlayer || !*ppszPath) {
         std::free(*ppszPlayer);
         std::free(*ppszPath);
+        *ppszPlayer = *ppszPath = nullptr;
         return FALSE;
     }
     return TRUE;
@@ -196,7 +197,8 @@ void NewPlayer(HWND hwnd) {
         *ppLink = pNew;
     }
     LONG index = InsertItem(hwnd, LB_PLAYERS, LIT_END, pNew->pszPlayer);
-    WinSendDlgItemMsg(hwnd, LB_PLAYERS, LM_SELECTITEM, MPFROMSHORT(static_cast<USHORT>(index)), MPFROMSHORT(TRUE));
+    WinSendDlgItemMsg(hwnd, LB_PLAYERS, LM_SELECTITEM, MPFROMSHORT(static_cast<USHORT>(index)),
+                      MPFROMSHORT(TRUE));
 }
 
 // The re-inserted item is not selected, so a second Change does nothing.
@@ -333,60 +335,60 @@ void RemoveExtension(HWND hwnd) {
 
 MRESULT fnSetup(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
-    case WM_INITDLG:
-        for (PROG_DATA* p = PlayersInfo; p; p = p->next) {
-            InsertItem(hwnd, LB_PLAYERS, LIT_END, p->pszPlayer);
-        }
-        Player = nullptr;
-        if (PlayersInfo) {
-            WinSendDlgItemMsg(hwnd, LB_PLAYERS, LM_SELECTITEM, MPFROMSHORT(0), MPFROMSHORT(TRUE));
-        }
-        break;
-    case WM_CONTROL:
-        if (SHORT1FROMMP(mp1) == LB_PLAYERS && SHORT2FROMMP(mp1) == LN_SELECT) {
-            ShowSelectedPlayer(hwnd);
-            return 0;
-        }
-        if (SHORT1FROMMP(mp1) == EF_PARAMETERS && SHORT2FROMMP(mp1) == EN_KILLFOCUS) {
-            StoreParams(hwnd);
-            return 0;
-        }
-        break;
-    case WM_COMMAND:
-        switch (SHORT1FROMMP(mp1)) {
-        case PB_PLAYER_NEW:
-            NewPlayer(hwnd);
-            return 0;
-        case PB_PLAYER_CHANGE:
-            ChangePlayer(hwnd);
-            return 0;
-        case PB_PLAYER_REMOVE:
-            RemovePlayer(hwnd);
-            return 0;
-        case PB_EXT_ADD:
-            AddExtension(hwnd);
-            return 0;
-        case PB_EXT_REMOVE:
-            RemoveExtension(hwnd);
-            return 0;
-        }
-        break;
+        case WM_INITDLG:
+            for (PROG_DATA* p = PlayersInfo; p; p = p->next) {
+                InsertItem(hwnd, LB_PLAYERS, LIT_END, p->pszPlayer);
+            }
+            Player = nullptr;
+            if (PlayersInfo) {
+                WinSendDlgItemMsg(hwnd, LB_PLAYERS, LM_SELECTITEM, MPFROMSHORT(0), MPFROMSHORT(TRUE));
+            }
+            break;
+        case WM_CONTROL:
+            if (SHORT1FROMMP(mp1) == LB_PLAYERS && SHORT2FROMMP(mp1) == LN_SELECT) {
+                ShowSelectedPlayer(hwnd);
+                return 0;
+            }
+            if (SHORT1FROMMP(mp1) == EF_PARAMETERS && SHORT2FROMMP(mp1) == EN_KILLFOCUS) {
+                StoreParams(hwnd);
+                return 0;
+            }
+            break;
+        case WM_COMMAND:
+            switch (SHORT1FROMMP(mp1)) {
+                case PB_PLAYER_NEW:
+                    NewPlayer(hwnd);
+                    return 0;
+                case PB_PLAYER_CHANGE:
+                    ChangePlayer(hwnd);
+                    return 0;
+                case PB_PLAYER_REMOVE:
+                    RemovePlayer(hwnd);
+                    return 0;
+                case PB_EXT_ADD:
+                    AddExtension(hwnd);
+                    return 0;
+                case PB_EXT_REMOVE:
+                    RemoveExtension(hwnd);
+                    return 0;
+            }
+            break;
     }
     return WinDefDlgProc(hwnd, msg, mp1, mp2);
 }
 
 MRESULT fnWarning(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
-    case WM_INITDLG:
-        WinSetDlgItemText(hwnd, ST_WARN_PLAYER, pszStartArg);
-        WinAlarm(HWND_DESKTOP, WA_NOTE);
-        break;
-    case WM_COMMAND:
-        if (SHORT1FROMMP(mp1) == PB_WARN_CONTINUE || SHORT1FROMMP(mp1) == PB_WARN_CANCEL) {
-            WinDismissDlg(hwnd, SHORT1FROMMP(mp1));
-            return 0;
-        }
-        break;
+        case WM_INITDLG:
+            WinSetDlgItemText(hwnd, ST_WARN_PLAYER, pszStartArg);
+            WinAlarm(HWND_DESKTOP, WA_NOTE);
+            break;
+        case WM_COMMAND:
+            if (SHORT1FROMMP(mp1) == PB_WARN_CONTINUE || SHORT1FROMMP(mp1) == PB_WARN_CANCEL) {
+                WinDismissDlg(hwnd, SHORT1FROMMP(mp1));
+                return 0;
+            }
+            break;
     }
     return WinDefDlgProc(hwnd, msg, mp1, mp2);
 }

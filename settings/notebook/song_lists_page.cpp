@@ -2,4 +2,6 @@
 // About page (816): both leave everything to the default procedure.
 #include "settings/notebook/notebook.h"
 
-MRESULT fnSongList(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) { return WinDefDlgProc(hwnd, msg, mp1, mp2); }
+MRESULT fnSongList(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    return WinDefDlgProc(hwnd, msg, mp1, mp2);
+}

@@ -6,8 +6,8 @@
 
 #include "app/Tunedeck.h"
 #include "settings/settings.h"
-#include "tests/support/test_support.h"
 #include "tests/notebook/notebook_harness.h"
+#include "tests/support/test_support.h"
 
 using namespace nbtest;
 
@@ -32,6 +32,7 @@ struct ShownCase {
     ULONG fNewAction, fAutoPlay, fConfirmDel, fBMP_BG;
     std::optional<std::string> mixer;
 };
+void PrintTo(const ShownCase& c, std::ostream* os) { *os << c.name; }
 
 class GeneralPageShows : public ::testing::TestWithParam<ShownCase> {
 protected:
@@ -62,7 +63,8 @@ TEST_P(GeneralPageShows, TheOptionsAndStoresThemUnchanged) {
                                EXPECT_EQ(IsChecked(Ctl(PAGE_GENERAL, CB_BMP_BG)), c.fBMP_BG == 1);
                                EXPECT_EQ(Text(Ctl(PAGE_GENERAL, EF_MIXER)), c.mixer.value_or(""));
                            })},
-                       TurnTo(PAGE_PLAYERS), CloseWithEscape()}));
+                       TurnTo(PAGE_PLAYERS),
+                       CloseWithEscape()}));
     EXPECT_EQ(GenOptions.fNewAction, c.fNewAction);
     EXPECT_EQ(GenOptions.fAutoPlay, c.fAutoPlay == 1 ? 1u : 0u);
     EXPECT_EQ(GenOptions.fConfirmDel, c.fConfirmDel == 1 ? 1u : 0u);
@@ -79,45 +81,50 @@ INSTANTIATE_TEST_SUITE_P(Cases, GeneralPageShows,
                                            // Only a damaged profile holds these; 2 and 0x10001 are off
                                            // wherever the program reads a switch.
                                            ShownCase{"DamagedValues", 7, 2, 0x10001, 1, std::nullopt}),
-                         [](const ::testing::TestParamInfo<ShownCase>& caseInfo) { return caseInfo.param.name; });
+                         [](const ::testing::TestParamInfo<ShownCase>& caseInfo) {
+                             return caseInfo.param.name;
+                         });
 
 TEST_F(GeneralPage, DeactivatingStoresTheControls) {
     LoadProfile([](HINI) {});
-    RunNotebook(Steps({ClickCtl(PAGE_GENERAL, RB_INSERT), ClickCtl(PAGE_GENERAL, CB_AUTOPLAY),
-                       ClickCtl(PAGE_GENERAL, CB_CONFIRM_DEL),
-                       {Do("set the mixer", [] { WinSetWindowText(Ctl(PAGE_GENERAL, EF_MIXER), "/opt/mix/mixer"); }),
-                        Do("check the clicks",
-                           [] {
-                               EXPECT_TRUE(IsChecked(Ctl(PAGE_GENERAL, RB_INSERT)));
-                               EXPECT_FALSE(IsChecked(Ctl(PAGE_GENERAL, RB_NO_QUEUING)));
-                               EXPECT_FALSE(IsChecked(Ctl(PAGE_GENERAL, CB_AUTOPLAY)));
-                               EXPECT_FALSE(IsChecked(Ctl(PAGE_GENERAL, CB_CONFIRM_DEL)));
-                               EXPECT_TRUE(IsChecked(Ctl(PAGE_GENERAL, CB_BMP_BG)));
-                           }),
-                        Do("check nothing is stored before the page is left",
-                           [] {
-                               EXPECT_EQ(GenOptions.fNewAction, 0u);
-                               EXPECT_EQ(GenOptions.fAutoPlay, 1u);
-                               EXPECT_EQ(MixerExe(), std::nullopt);
-                           })},
-                       TurnTo(PAGE_SONGLISTS),
-                       {Do("check the options",
-                           [] {
-                               EXPECT_EQ(GenOptions.fNewAction, 2u);
-                               EXPECT_EQ(GenOptions.fAutoPlay, 0u);
-                               EXPECT_EQ(GenOptions.fConfirmDel, 0u);
-                               EXPECT_EQ(GenOptions.fBMP_BG, 1u);
-                               EXPECT_EQ(MixerExe(), "/opt/mix/mixer");
-                           })},
-                       CloseWithEscape()}));
+    RunNotebook(
+        Steps({ClickCtl(PAGE_GENERAL, RB_INSERT),
+               ClickCtl(PAGE_GENERAL, CB_AUTOPLAY),
+               ClickCtl(PAGE_GENERAL, CB_CONFIRM_DEL),
+               {Do("set the mixer", [] { WinSetWindowText(Ctl(PAGE_GENERAL, EF_MIXER), "/opt/mix/mixer"); }),
+                Do("check the clicks",
+                   [] {
+                       EXPECT_TRUE(IsChecked(Ctl(PAGE_GENERAL, RB_INSERT)));
+                       EXPECT_FALSE(IsChecked(Ctl(PAGE_GENERAL, RB_NO_QUEUING)));
+                       EXPECT_FALSE(IsChecked(Ctl(PAGE_GENERAL, CB_AUTOPLAY)));
+                       EXPECT_FALSE(IsChecked(Ctl(PAGE_GENERAL, CB_CONFIRM_DEL)));
+                       EXPECT_TRUE(IsChecked(Ctl(PAGE_GENERAL, CB_BMP_BG)));
+                   }),
+                Do("check nothing is stored before the page is left",
+                   [] {
+                       EXPECT_EQ(GenOptions.fNewAction, 0u);
+                       EXPECT_EQ(GenOptions.fAutoPlay, 1u);
+                       EXPECT_EQ(MixerExe(), std::nullopt);
+                   })},
+               TurnTo(PAGE_SONGLISTS),
+               {Do("check the options",
+                   [] {
+                       EXPECT_EQ(GenOptions.fNewAction, 2u);
+                       EXPECT_EQ(GenOptions.fAutoPlay, 0u);
+                       EXPECT_EQ(GenOptions.fConfirmDel, 0u);
+                       EXPECT_EQ(GenOptions.fBMP_BG, 1u);
+                       EXPECT_EQ(MixerExe(), "/opt/mix/mixer");
+                   })},
+               CloseWithEscape()}));
 }
 
 struct FindCase {
     const char* name;
-    std::optional<std::string> mixer;       // in the profile
-    std::vector<std::string> chosen;        // in the scratch directory; none: cancelled
-    std::optional<std::string> expectMixer; // a path in the scratch directory when chosen
+    std::optional<std::string> mixer;        // in the profile
+    std::vector<std::string> chosen;         // in the scratch directory; none: cancelled
+    std::optional<std::string> expectMixer;  // a path in the scratch directory when chosen
 };
+void PrintTo(const FindCase& c, std::ostream* os) { *os << c.name; }
 
 class GeneralPageFind : public ::testing::TestWithParam<FindCase> {
 protected:
@@ -136,18 +143,19 @@ TEST_P(GeneralPageFind, SetsTheMixerAtOnce) {
     RunNotebook(Steps({{Do("queue the answer",
                            [&] {
                                std::vector<std::string> paths;
-                               for (const std::string& program : c.chosen) paths.push_back(MakeProgram(program));
+                               for (const std::string& program : c.chosen)
+                                   paths.push_back(MakeProgram(program));
                                QueueFileAnswer(paths);
                            })},
                        ClickCtl(PAGE_GENERAL, PB_MIXER_FIND),
                        WaitForFileDialogs(),
                        {Do("check the mixer",
-                             [&] {
-                                 std::optional<std::string> expect = c.expectMixer;
-                                 if (!c.chosen.empty()) expect = tdtest::Scratch(*expect);
-                                 EXPECT_EQ(MixerExe(), expect);
-                                 EXPECT_EQ(Text(Ctl(PAGE_GENERAL, EF_MIXER)), expect.value_or(""));
-                             })},
+                           [&] {
+                               std::optional<std::string> expect = c.expectMixer;
+                               if (!c.chosen.empty()) expect = tdtest::Scratch(*expect);
+                               EXPECT_EQ(MixerExe(), expect);
+                               EXPECT_EQ(Text(Ctl(PAGE_GENERAL, EF_MIXER)), expect.value_or(""));
+                           })},
                        CloseWithEscape()}));
     ASSERT_EQ(FileDialogsSeen().size(), 1u);
     EXPECT_EQ(FileDialogsSeen()[0].title, "Select the Mixers EXE file");
@@ -155,17 +163,17 @@ TEST_P(GeneralPageFind, SetsTheMixerAtOnce) {
     EXPECT_EQ(FileDialogsSeen()[0].fl, FDS_OPEN_DIALOG | FDS_CENTER);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, GeneralPageFind,
-                         ::testing::Values(FindCase{"CancelledWithoutMixer", std::nullopt, {}, std::nullopt},
-                                           FindCase{"CancelledWithMixer", "/usr/bin/aumix", {}, "/usr/bin/aumix"},
-                                           FindCase{"Chosen", "/usr/bin/aumix", {"mix/mixer"}, "mix/mixer"}),
-                         [](const ::testing::TestParamInfo<FindCase>& caseInfo) { return caseInfo.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GeneralPageFind,
+    ::testing::Values(FindCase{"CancelledWithoutMixer", std::nullopt, {}, std::nullopt},
+                      FindCase{"CancelledWithMixer", "/usr/bin/aumix", {}, "/usr/bin/aumix"},
+                      FindCase{"Chosen", "/usr/bin/aumix", {"mix/mixer"}, "mix/mixer"}),
+    [](const ::testing::TestParamInfo<FindCase>& caseInfo) { return caseInfo.param.name; });
 
 TEST_F(GeneralPage, ClearedMixerIsSavedEmptyAndLoadsAsNone) {
     LoadProfile([](HINI hini) { PrfWriteProfileString(hini, "Tunedeck", "ExtMixer", "/usr/bin/aumix"); });
-    ULONG ulResult =
-        RunNotebook(Steps({{Do("clear the mixer", [] { WinSetWindowText(Ctl(PAGE_GENERAL, EF_MIXER), ""); })},
-                           CloseWithOK()}));
+    ULONG ulResult = RunNotebook(Steps(
+        {{Do("clear the mixer", [] { WinSetWindowText(Ctl(PAGE_GENERAL, EF_MIXER), ""); })}, CloseWithOK()}));
     EXPECT_EQ(ulResult, 0u);
     EXPECT_EQ(MixerExe(), "");
     ULONG cb = 0;

@@ -6,8 +6,8 @@
 // starts it; the others at some moment right after the launcher starts.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -33,7 +33,8 @@ std::vector<std::string> g_playersShown;
 bool g_fRemoveWhenShown = false;
 
 void RemoveThePlayer() {
-    WinSendMsg(Page(PAGE_PLAYERS), WM_COMMAND, MPFROMSHORT(PB_PLAYER_REMOVE), MPFROM2SHORT(CMDSRC_PUSHBUTTON, TRUE));
+    WinSendMsg(Page(PAGE_PLAYERS), WM_COMMAND, MPFROMSHORT(PB_PLAYER_REMOVE),
+               MPFROM2SHORT(CMDSRC_PUSHBUTTON, TRUE));
     EXPECT_EQ(PlayersInfo, nullptr);
 }
 
@@ -61,10 +62,10 @@ TEST(LauncherRace, RemovingThePlayerWhileItsSongStarts) {
     InitWindowSystem();
     WinRegisterClass(hab, "TDTestMain", MainStandInProc, 0, 0);
     WinRegisterClass(hab, "TDTestDisplay", DisplayStandInProc, 0, 0);
-    hwndMainStandIn =
-        WinCreateWindow(HWND_OBJECT, "TDTestMain", "", 0, 0, 0, 0, 0, NULLHANDLE, HWND_BOTTOM, DLG_MAIN, nullptr, nullptr);
-    WinCreateWindow(hwndMainStandIn, "TDTestDisplay", "", 0, 0, 0, 0, 0, hwndMainStandIn, HWND_BOTTOM, ID_INFOZONE,
-                    nullptr, nullptr);
+    hwndMainStandIn = WinCreateWindow(HWND_OBJECT, "TDTestMain", "", 0, 0, 0, 0, 0, NULLHANDLE, HWND_BOTTOM,
+                                      DLG_MAIN, nullptr, nullptr);
+    WinCreateWindow(hwndMainStandIn, "TDTestDisplay", "", 0, 0, 0, 0, 0, hwndMainStandIn, HWND_BOTTOM,
+                    ID_INFOZONE, nullptr, nullptr);
     SharedHwnd = &hwndMainStandIn;
 
     const std::string log = tdtest::Scratch("fake_player.log");
@@ -80,26 +81,30 @@ TEST(LauncherRace, RemovingThePlayerWhileItsSongStarts) {
         for (const Step& step : Steps({ClickCtl(PAGE_PLAYERS, PB_PLAYER_NEW), WaitForFileDialogs()})) {
             steps.push_back(step);
         }
-        steps.push_back(Do("type the extension", [] { WinSetWindowText(Ctl(PAGE_PLAYERS, EF_EXTENSION), "mp3"); }));
+        steps.push_back(
+            Do("type the extension", [] { WinSetWindowText(Ctl(PAGE_PLAYERS, EF_EXTENSION), "mp3"); }));
         for (const Step& step : ClickCtl(PAGE_PLAYERS, PB_EXT_ADD)) steps.push_back(step);
         const bool fWhenShown = k % 2 == 0;
         const auto tDelay = std::chrono::microseconds(250 * (k / 2 % 8));
-        steps.push_back(When("the player holds the extension",
-                             [] { return PlayersInfo && std::string(PlayersInfo->pszExtentions) == "*.MP3;"; },
-                             [fWhenShown, tDelay] {
-                                 g_fRemoveWhenShown = fWhenShown;
-                                 TID tid = 0;
-                                 ASSERT_EQ(DosCreateThread(&tid, NewSong, const_cast<char*>(song.c_str()), 0, 8192),
-                                           static_cast<APIRET>(NO_ERROR));
-                                 if (!fWhenShown) {
-                                     std::this_thread::sleep_for(tDelay);
-                                     RemoveThePlayer();
-                                 }
-                             }));
+        steps.push_back(When(
+            "the player holds the extension",
+            [] { return PlayersInfo && std::string(PlayersInfo->pszExtentions) == "*.MP3;"; },
+            [fWhenShown, tDelay] {
+                g_fRemoveWhenShown = fWhenShown;
+                TID tid = 0;
+                ASSERT_EQ(DosCreateThread(&tid, NewSong, const_cast<char*>(song.c_str()), 0, 8192),
+                          static_cast<APIRET>(NO_ERROR));
+                if (!fWhenShown) {
+                    std::this_thread::sleep_for(tDelay);
+                    RemoveThePlayer();
+                }
+            }));
         if (fWhenShown) {
-            steps.push_back(When("the player is removed", [] { return PlayersInfo == nullptr; }, [] {}));
+            steps.push_back(When(
+                "the player is removed", [] { return PlayersInfo == nullptr; }, [] {}));
         }
-        steps.push_back(When("the launcher reports", [k] { return cSongsDone == k + 1; }, [] {}));
+        steps.push_back(When(
+            "the launcher reports", [k] { return cSongsDone == k + 1; }, [] {}));
     }
     for (const Step& step : CloseWithEscape()) steps.push_back(step);
     RunNotebook(steps);

@@ -35,22 +35,28 @@ constexpr auto tHardLimit = std::chrono::seconds(120);
 
 // ---- Hard watchdog
 
-std::mutex g_watchMutex;
-std::condition_variable g_watchCv;
-bool g_watchArmed = false;
-std::chrono::steady_clock::time_point g_watchDeadline;
-std::string g_watchWhat;
+// Never destroyed: its thread waits on it until the process ends.
+struct Watchdog {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool fArmed = false;
+    std::chrono::steady_clock::time_point deadline;
+    std::string what;
+};
+Watchdog& TheWatchdog() {
+    static Watchdog* pWatchdog = new Watchdog;
+    return *pWatchdog;
+}
 
 void WatchdogThread() {
-    std::unique_lock lock(g_watchMutex);
+    Watchdog& dog = TheWatchdog();
+    std::unique_lock lock(dog.mutex);
     for (;;) {
-        if (!g_watchArmed) {
-            g_watchCv.wait(lock);
-            continue;
-        }
-        if (g_watchCv.wait_until(lock, g_watchDeadline) == std::cv_status::timeout && g_watchArmed &&
-            std::chrono::steady_clock::now() >= g_watchDeadline) {
-            std::fprintf(stderr, "watchdog: the notebook hung at step \"%s\"\n", g_watchWhat.c_str());
+        if (!dog.fArmed) {
+            dog.cv.wait(lock);
+        } else if (dog.cv.wait_until(lock, dog.deadline) == std::cv_status::timeout && dog.fArmed &&
+                   std::chrono::steady_clock::now() >= dog.deadline) {
+            std::fprintf(stderr, "watchdog: the notebook hung at step \"%s\"\n", dog.what.c_str());
             std::fflush(stderr);
             std::_Exit(3);
         }
@@ -58,15 +64,17 @@ void WatchdogThread() {
 }
 
 void ArmWatchdog(bool fArm) {
-    std::lock_guard lock(g_watchMutex);
-    g_watchArmed = fArm;
-    g_watchDeadline = std::chrono::steady_clock::now() + tHardLimit;
-    g_watchCv.notify_all();
+    Watchdog& dog = TheWatchdog();
+    std::lock_guard lock(dog.mutex);
+    dog.fArmed = fArm;
+    dog.deadline = std::chrono::steady_clock::now() + tHardLimit;
+    dog.cv.notify_all();
 }
 
 void NoteWatchdogStep(const std::string& what) {
-    std::lock_guard lock(g_watchMutex);
-    g_watchWhat = what;
+    Watchdog& dog = TheWatchdog();
+    std::lock_guard lock(dog.mutex);
+    dog.what = what;
 }
 
 // ---- Hooks
@@ -229,7 +237,9 @@ void WritePlayer(HINI hini, int n, const PlayerDef& def) {
     PrfWriteProfileString(hini, app.c_str(), "Extentions", def.extensions.c_str());
 }
 
-Step Do(std::string what, std::function<void()> act) { return Step{std::move(what), nullptr, std::move(act)}; }
+Step Do(std::string what, std::function<void()> act) {
+    return Step{std::move(what), nullptr, std::move(act)};
+}
 
 Step When(std::string what, std::function<bool()> ready, std::function<void()> act) {
     return Step{std::move(what), std::move(ready), std::move(act)};
@@ -287,7 +297,8 @@ std::vector<Step> Click(std::function<HWND()> hwnd, std::string what) {
 }
 
 std::vector<Step> ClickCtl(int page, ULONG id) {
-    return Click([page, id] { return Ctl(page, id); }, std::to_string(id) + " on page " + std::to_string(page));
+    return Click([page, id] { return Ctl(page, id); },
+                 std::to_string(id) + " on page " + std::to_string(page));
 }
 
 std::vector<Step> CloseWithOK() {
@@ -309,7 +320,8 @@ std::vector<Step> AnswerWarning(std::string expectedPlayer, ULONG idButton) {
             PlatTestClick(WinWindowFromID(hwndWarning, idButton));
         });
     step.answersWarning = true;
-    Step gone = When("the warning closes", [] { return WarningDialog() == NULLHANDLE; }, [] {});
+    Step gone = When(
+        "the warning closes", [] { return WarningDialog() == NULLHANDLE; }, [] {});
     gone.answersWarning = true;
     return {step, gone};
 }
@@ -334,11 +346,13 @@ std::vector<std::string> ListItems(HWND hwndList) {
 }
 
 LONG Selection(HWND hwndList) {
-    return static_cast<SHORT>(
-        SHORT1FROMMR(WinSendMsg(hwndList, LM_QUERYSELECTION, MPFROMSHORT(static_cast<USHORT>(LIT_FIRST)), nullptr)));
+    return static_cast<SHORT>(SHORT1FROMMR(
+        WinSendMsg(hwndList, LM_QUERYSELECTION, MPFROMSHORT(static_cast<USHORT>(LIT_FIRST)), nullptr)));
 }
 
-bool IsChecked(HWND hwndButton) { return SHORT1FROMMR(WinSendMsg(hwndButton, BM_QUERYCHECK, nullptr, nullptr)) == 1; }
+bool IsChecked(HWND hwndButton) {
+    return SHORT1FROMMR(WinSendMsg(hwndButton, BM_QUERYCHECK, nullptr, nullptr)) == 1;
+}
 
 void QueueFileAnswer(std::vector<std::string> files) {
     std::lock_guard lock(g_hookMutex);
@@ -346,7 +360,8 @@ void QueueFileAnswer(std::vector<std::string> files) {
 }
 
 std::vector<Step> WaitForFileDialogs() {
-    return {When("the file dialogs took their answers", [] { return FileAnswersLeft() == 0; }, [] {})};
+    return {When(
+        "the file dialogs took their answers", [] { return FileAnswersLeft() == 0; }, [] {})};
 }
 
 std::string MakeProgram(const std::string& name) {

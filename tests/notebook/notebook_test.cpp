@@ -1,5 +1,7 @@
 // The notebook as a whole: its pages, opening it again, OK and the profile,
 // and the Song Lists page whose controls do nothing.
+#include "settings/notebook/notebook.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,7 +9,6 @@
 
 #include "app/Tunedeck.h"
 #include "app/globals.h"
-#include "settings/notebook/notebook.h"
 #include "settings/settings.h"
 #include "tests/notebook/notebook_harness.h"
 #include "tests/support/test_support.h"
@@ -40,19 +41,20 @@ std::optional<ULONG> QueryULong(HINI hini, PCSZ pszApp, PCSZ pszKey) {
 
 TEST_F(NotebookTest, HoldsTheFourPagesInOrder) {
     LoadProfile([](HINI) {});
-    RunNotebook(Steps({{Do("check the pages",
-                           [] {
-                               const ULONG aidExpected[] = {DLG_GENERAL, DLG_PLAYERS, DLG_SONGLISTS, DLG_ABOUT};
-                               for (int i = 0; i < 4; ++i) {
-                                   HWND hwndPage = Page(i);
-                                   EXPECT_EQ(WinQueryWindowUShort(hwndPage, QWS_ID), aidExpected[i]);
-                                   EXPECT_EQ(WinQueryWindow(hwndPage, QW_PARENT), Notebook());
-                                   for (int j = 0; j < i; ++j) {
-                                       EXPECT_NE(BookData1[i].PageId, BookData1[j].PageId);
-                                   }
-                               }
-                           })},
-                       CloseWithEscape()}));
+    RunNotebook(
+        Steps({{Do("check the pages",
+                   [] {
+                       const ULONG aidExpected[] = {DLG_GENERAL, DLG_PLAYERS, DLG_SONGLISTS, DLG_ABOUT};
+                       for (int i = 0; i < 4; ++i) {
+                           HWND hwndPage = Page(i);
+                           EXPECT_EQ(WinQueryWindowUShort(hwndPage, QWS_ID), aidExpected[i]);
+                           EXPECT_EQ(WinQueryWindow(hwndPage, QW_PARENT), Notebook());
+                           for (int j = 0; j < i; ++j) {
+                               EXPECT_NE(BookData1[i].PageId, BookData1[j].PageId);
+                           }
+                       }
+                   })},
+               CloseWithEscape()}));
     for (int i = 4; i < 30; ++i) {
         EXPECT_EQ(BookData1[i].Func, nullptr);
     }
@@ -62,11 +64,13 @@ TEST_F(NotebookTest, HoldsTheFourPagesInOrder) {
 // and shows at the next opening.
 TEST_F(NotebookTest, OpeningAgainShowsWhatIsInMemory) {
     LoadProfile([](HINI hini) { WritePlayer(hini, 1, {"A", "/opt/a", "", "*.MP3;"}); });
-    ULONG ulFirst = RunNotebook(Steps({ClickCtl(PAGE_GENERAL, RB_APPEND), ClickCtl(PAGE_GENERAL, CB_BMP_BG),
-                                       TurnTo(PAGE_PLAYERS),
-                                       {Do("type an extension",
-                                           [] { WinSetWindowText(Ctl(PAGE_PLAYERS, EF_EXTENSION), "ogg"); })},
-                                       ClickCtl(PAGE_PLAYERS, PB_EXT_ADD), CloseWithEscape()}));
+    ULONG ulFirst = RunNotebook(
+        Steps({ClickCtl(PAGE_GENERAL, RB_APPEND),
+               ClickCtl(PAGE_GENERAL, CB_BMP_BG),
+               TurnTo(PAGE_PLAYERS),
+               {Do("type an extension", [] { WinSetWindowText(Ctl(PAGE_PLAYERS, EF_EXTENSION), "ogg"); })},
+               ClickCtl(PAGE_PLAYERS, PB_EXT_ADD),
+               CloseWithEscape()}));
     EXPECT_EQ(ulFirst, static_cast<ULONG>(DID_CANCEL));
     EXPECT_EQ(QueryULong(hINIFile, "Tunedeck", "NewAction"), std::nullopt) << "saved without OK";
     EXPECT_EQ(QueryString(hINIFile, "Prog1", "Extentions"), "*.MP3;") << "saved without OK";
@@ -81,7 +85,8 @@ TEST_F(NotebookTest, OpeningAgainShowsWhatIsInMemory) {
                        TurnTo(PAGE_PLAYERS),
                        {Do("check the Players page",
                            [] {
-                               EXPECT_EQ(ListItems(Ctl(PAGE_PLAYERS, LB_PLAYERS)), std::vector<std::string>{"A"});
+                               EXPECT_EQ(ListItems(Ctl(PAGE_PLAYERS, LB_PLAYERS)),
+                                         std::vector<std::string>{"A"});
                                EXPECT_EQ(ListItems(Ctl(PAGE_PLAYERS, LB_EXTENSIONS)),
                                          (std::vector<std::string>{"*.MP3", "*.OGG"}));
                            })},
@@ -128,7 +133,8 @@ TEST_F(NotebookTest, OkWithoutChangesRewritesTheWholeProfile) {
 // before the settings are saved.
 TEST_F(NotebookTest, OkSavesWhatTheUserJustSet) {
     LoadProfile([](HINI) {});
-    RunNotebook(Steps({ClickCtl(PAGE_GENERAL, RB_INSERT), ClickCtl(PAGE_GENERAL, CB_CONFIRM_DEL), CloseWithOK()}));
+    RunNotebook(
+        Steps({ClickCtl(PAGE_GENERAL, RB_INSERT), ClickCtl(PAGE_GENERAL, CB_CONFIRM_DEL), CloseWithOK()}));
     ReloadProfile();
     EXPECT_EQ(GenOptions.fNewAction, 2u);
     EXPECT_EQ(GenOptions.fConfirmDel, 0u);
@@ -141,10 +147,11 @@ TEST_F(NotebookTest, OkTellsWhenTheProfileCannotBeWritten) {
     std::string dir = std::filesystem::path(ProfilePath()).parent_path();
     std::filesystem::remove_all(dir);
     tdtest::WriteFile(dir, "in the way");
-    ULONG ulResult = RunNotebook(Steps({TurnTo(PAGE_PLAYERS),
-                                        {Do("type an extension",
-                                            [] { WinSetWindowText(Ctl(PAGE_PLAYERS, EF_EXTENSION), "ogg"); })},
-                                        ClickCtl(PAGE_PLAYERS, PB_EXT_ADD), CloseWithOK()}));
+    ULONG ulResult = RunNotebook(
+        Steps({TurnTo(PAGE_PLAYERS),
+               {Do("type an extension", [] { WinSetWindowText(Ctl(PAGE_PLAYERS, EF_EXTENSION), "ogg"); })},
+               ClickCtl(PAGE_PLAYERS, PB_EXT_ADD),
+               CloseWithOK()}));
     EXPECT_EQ(ulResult, 0u);
     std::vector<MsgBoxSeen> boxes = MessageBoxesSeen();
     ASSERT_EQ(boxes.size(), 1u);
@@ -190,9 +197,10 @@ TEST_F(NotebookTest, SongListNameIsNotKept) {
                         Do("check it was typed",
                            [] { EXPECT_EQ(Text(Ctl(PAGE_SONGLISTS, EF_SL_FILENAME)), "party.lst"); })},
                        CloseWithEscape()}));
-    RunNotebook(Steps({TurnTo(PAGE_SONGLISTS),
-                       {Do("check the field", [] { EXPECT_EQ(Text(Ctl(PAGE_SONGLISTS, EF_SL_FILENAME)), ""); })},
-                       CloseWithEscape()}));
+    RunNotebook(
+        Steps({TurnTo(PAGE_SONGLISTS),
+               {Do("check the field", [] { EXPECT_EQ(Text(Ctl(PAGE_SONGLISTS, EF_SL_FILENAME)), ""); })},
+               CloseWithEscape()}));
 }
 
 }  // namespace

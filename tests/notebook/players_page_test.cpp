@@ -5,8 +5,8 @@
 
 #include "app/Tunedeck.h"
 #include "settings/settings.h"
-#include "tests/support/test_support.h"
 #include "tests/notebook/notebook_harness.h"
+#include "tests/support/test_support.h"
 
 using namespace nbtest;
 
@@ -37,7 +37,8 @@ std::vector<Step> ChooseFile(ULONG idButton, std::vector<std::string> programs, 
                           for (const std::string& program : programs) paths.push_back(MakeProgram(program));
                           QueueFileAnswer(paths);
                       })},
-                  ClickCtl(PAGE_PLAYERS, idButton), fShows ? WaitForFileDialogs() : std::vector<Step>{}});
+                  ClickCtl(PAGE_PLAYERS, idButton),
+                  fShows ? WaitForFileDialogs() : std::vector<Step>{}});
 }
 
 std::string ScratchPath(const std::string& name) { return tdtest::Scratch(name); }
@@ -57,16 +58,19 @@ std::vector<Step> FocusExtensionField() {
     return {Do("focus the extension field", [] { PlatTestFocus(Ctl(PAGE_PLAYERS, EF_EXTENSION)); })};
 }
 
-std::vector<Step> Check(std::string what, std::function<void()> check) { return {Do("check " + what, check)}; }
+std::vector<Step> Check(std::string what, std::function<void()> check) {
+    return {Do("check " + what, check)};
+}
 
 struct PlayersCase {
     const char* name;
     std::vector<PlayerDef> players;
     std::vector<Step> steps;
-    std::string expectPlayers;              // DescribePlayers() when the page closes
-    std::vector<std::string> expectShown;   // the extension list then
-    size_t cUnusedAnswers = 0;              // file answers no dialog took
+    std::string expectPlayers;             // DescribePlayers() when the page closes
+    std::vector<std::string> expectShown;  // the extension list then
+    size_t cUnusedAnswers = 0;             // file answers no dialog took
 };
+void PrintTo(const PlayersCase& c, std::ostream* os) { *os << c.name; }
 
 const std::string strMp3Only = "A|/opt/a||*.MP3;\n";
 
@@ -76,76 +80,118 @@ std::vector<PlayersCase> Cases() {
     const PlayerDef aMp3Wav{"A", "/opt/a", "", "*.MP3;*.WAV;"};
     const PlayerDef b{"B", "/opt/b", "-q", ""};
     return {
-        {"AddPlainExtension", {a}, Steps({AddExtension("mp3"), Check("the field is emptied", [] {
-                                              EXPECT_EQ(Text(Ctl(PAGE_PLAYERS, EF_EXTENSION)), "");
-                                          })}),
-         strMp3Only, {"*.MP3"}},
+        {"AddPlainExtension",
+         {a},
+         Steps({AddExtension("mp3"),
+                Check("the field is emptied", [] { EXPECT_EQ(Text(Ctl(PAGE_PLAYERS, EF_EXTENSION)), ""); })}),
+         strMp3Only,
+         {"*.MP3"}},
         {"AddStarredExtension", {a}, AddExtension("*mod"), "A|/opt/a||*MOD;\n", {"*MOD"}},
-        {"AddTakesNineCharacters", {a}, AddExtension("abcdefghijkl"), "A|/opt/a||*.ABCDEFGHI;\n", {"*.ABCDEFGHI"}},
+        {"AddTakesNineCharacters",
+         {a},
+         AddExtension("abcdefghijkl"),
+         "A|/opt/a||*.ABCDEFGHI;\n",
+         {"*.ABCDEFGHI"}},
         {"AddEmptyDoesNothing", {aMp3}, AddExtension(""), strMp3Only, {"*.MP3"}},
-        {"AddHeldByOtherCancelled", {aMp3, b},
+        {"AddHeldByOtherCancelled",
+         {aMp3, b},
          Steps({Select(LB_PLAYERS, 1), AddExtension("mp3"), AnswerWarning("A", PB_WARN_CANCEL),
-                Check("the typed text stays", [] { EXPECT_EQ(Text(Ctl(PAGE_PLAYERS, EF_EXTENSION)), "mp3"); })}),
-         "A|/opt/a||*.MP3;\nB|/opt/b|-q|\n", {}},
-        {"AddHeldByOtherContinued", {aMp3, b},
+                Check("the typed text stays",
+                      [] { EXPECT_EQ(Text(Ctl(PAGE_PLAYERS, EF_EXTENSION)), "mp3"); })}),
+         "A|/opt/a||*.MP3;\nB|/opt/b|-q|\n",
+         {}},
+        {"AddHeldByOtherContinued",
+         {aMp3, b},
          Steps({Select(LB_PLAYERS, 1), AddExtension("mp3"), AnswerWarning("A", PB_WARN_CONTINUE)}),
-         "A|/opt/a||\nB|/opt/b|-q|*.MP3;\n", {"*.MP3"}},
-        {"AddHeldByCurrentEndsOnceAtTheEnd", {aMp3Wav},
-         Steps({AddExtension("mp3"), AnswerWarning("A", PB_WARN_CONTINUE)}), "A|/opt/a||*.WAV;*.MP3;\n",
+         "A|/opt/a||\nB|/opt/b|-q|*.MP3;\n",
+         {"*.MP3"}},
+        {"AddHeldByCurrentEndsOnceAtTheEnd",
+         {aMp3Wav},
+         Steps({AddExtension("mp3"), AnswerWarning("A", PB_WARN_CONTINUE)}),
+         "A|/opt/a||*.WAV;*.MP3;\n",
          {"*.WAV", "*.MP3"}},
-        {"AddPartOfAnItemCutsThatItem", {aMp3Wav, b},
+        {"AddPartOfAnItemCutsThatItem",
+         {aMp3Wav, b},
          Steps({Select(LB_PLAYERS, 1), AddExtension("*.mp"), AnswerWarning("A", PB_WARN_CONTINUE)}),
-         "A|/opt/a||*.WAV;\nB|/opt/b|-q|*.MP;\n", {"*.MP"}},
-        {"ContinueCutsAnItemWithoutItsSemicolon", {{"A", "/opt/a", "", "*.WAV;*.MP3"}, b},
+         "A|/opt/a||*.WAV;\nB|/opt/b|-q|*.MP;\n",
+         {"*.MP"}},
+        {"ContinueCutsAnItemWithoutItsSemicolon",
+         {{"A", "/opt/a", "", "*.WAV;*.MP3"}, b},
          Steps({Select(LB_PLAYERS, 1), AddExtension("mp3"), AnswerWarning("A", PB_WARN_CONTINUE)}),
-         "A|/opt/a||*.WAV;\nB|/opt/b|-q|*.MP3;\n", {"*.MP3"}},
-        {"RemoveLongItem", {{"A", "/opt/a", "", "*.WAV;*.MPEG3;"}},
-         Steps({Select(LB_EXTENSIONS, 1), ClickCtl(PAGE_PLAYERS, PB_EXT_REMOVE)}), "A|/opt/a||*.WAV;\n", {"*.WAV"}},
-        {"RemoveCutsTheWholeItemOnly", {{"A", "/opt/a", "", "*.MPEG;*.MPEG3;"}},
-         Steps({Select(LB_EXTENSIONS, 1), ClickCtl(PAGE_PLAYERS, PB_EXT_REMOVE)}), "A|/opt/a||*.MPEG;\n",
+         "A|/opt/a||*.WAV;\nB|/opt/b|-q|*.MP3;\n",
+         {"*.MP3"}},
+        {"RemoveLongItem",
+         {{"A", "/opt/a", "", "*.WAV;*.MPEG3;"}},
+         Steps({Select(LB_EXTENSIONS, 1), ClickCtl(PAGE_PLAYERS, PB_EXT_REMOVE)}),
+         "A|/opt/a||*.WAV;\n",
+         {"*.WAV"}},
+        {"RemoveCutsTheWholeItemOnly",
+         {{"A", "/opt/a", "", "*.MPEG;*.MPEG3;"}},
+         Steps({Select(LB_EXTENSIONS, 1), ClickCtl(PAGE_PLAYERS, PB_EXT_REMOVE)}),
+         "A|/opt/a||*.MPEG;\n",
          {"*.MPEG"}},
-        {"RemoveItemWithoutItsSemicolon", {{"A", "/opt/a", "", "*.WAV;*.MP3"}},
-         Steps({Select(LB_EXTENSIONS, 1), ClickCtl(PAGE_PLAYERS, PB_EXT_REMOVE)}), "A|/opt/a||*.WAV;\n", {"*.WAV"}},
-        {"RemoveWithoutSelectionDoesNothing", {aMp3Wav}, ClickCtl(PAGE_PLAYERS, PB_EXT_REMOVE),
-         "A|/opt/a||*.MP3;*.WAV;\n", {"*.MP3", "*.WAV"}},
-        {"RemoveOnlyPlayerLeavesNothingCurrent", {aMp3},
-         Steps({ClickCtl(PAGE_PLAYERS, PB_PLAYER_REMOVE), AddExtension("wav"), ClickCtl(PAGE_PLAYERS, PB_EXT_REMOVE),
-                TypeParams("-x"), FocusExtensionField()}),
-         "", {}},
-        {"RemoveCurrentPlayerMakesTheFirstCurrent", {aMp3, b},
+        {"RemoveItemWithoutItsSemicolon",
+         {{"A", "/opt/a", "", "*.WAV;*.MP3"}},
+         Steps({Select(LB_EXTENSIONS, 1), ClickCtl(PAGE_PLAYERS, PB_EXT_REMOVE)}),
+         "A|/opt/a||*.WAV;\n",
+         {"*.WAV"}},
+        {"RemoveWithoutSelectionDoesNothing",
+         {aMp3Wav},
+         ClickCtl(PAGE_PLAYERS, PB_EXT_REMOVE),
+         "A|/opt/a||*.MP3;*.WAV;\n",
+         {"*.MP3", "*.WAV"}},
+        {"RemoveOnlyPlayerLeavesNothingCurrent",
+         {aMp3},
+         Steps({ClickCtl(PAGE_PLAYERS, PB_PLAYER_REMOVE), AddExtension("wav"),
+                ClickCtl(PAGE_PLAYERS, PB_EXT_REMOVE), TypeParams("-x"), FocusExtensionField()}),
+         "",
+         {}},
+        {"RemoveCurrentPlayerMakesTheFirstCurrent",
+         {aMp3, b},
          Steps({Select(LB_PLAYERS, 1), ClickCtl(PAGE_PLAYERS, PB_PLAYER_REMOVE), AddExtension("ogg")}),
-         "A|/opt/a||*.MP3;*.OGG;\n", {"*.MP3", "*.OGG"}},
-        {"ChangeThenChange", {aMp3, b},
+         "A|/opt/a||*.MP3;*.OGG;\n",
+         {"*.MP3", "*.OGG"}},
+        {"ChangeThenChange",
+         {aMp3, b},
          Steps({ChooseFile(PB_PLAYER_CHANGE, {"c/C"}), ChooseFile(PB_PLAYER_CHANGE, {"d/D"}, false),
-                Check("only the first Change asked for a file", [] {
-                    EXPECT_EQ(FileDialogsSeen().size(), 1u);
-                    EXPECT_EQ(FileAnswersLeft(), 1u);
-                }),
+                Check("only the first Change asked for a file",
+                      [] {
+                          EXPECT_EQ(FileDialogsSeen().size(), 1u);
+                          EXPECT_EQ(FileAnswersLeft(), 1u);
+                      }),
                 AddExtension("ogg")}),
-         "C|" + ScratchPath("c") + "||*.MP3;*.OGG;\nB|/opt/b|-q|\n", {"*.MP3", "*.OGG"}, 1},
-        {"NewAppendsAndMakesCurrent", {aMp3},
-         Steps({ChooseFile(PB_PLAYER_NEW, {"bin/player2"}), Check("the file dialog", [] {
-                    ASSERT_EQ(FileDialogsSeen().size(), 1u);
-                    EXPECT_EQ(FileDialogsSeen()[0].title, "Select the players EXE file");
-                    EXPECT_EQ(FileDialogsSeen()[0].initial, "*.EXE");
-                    EXPECT_EQ(FileDialogsSeen()[0].fl, FDS_OPEN_DIALOG | FDS_CENTER);
-                    EXPECT_EQ(Selection(Ctl(PAGE_PLAYERS, LB_PLAYERS)), 1);
-                    EXPECT_EQ(Text(Ctl(PAGE_PLAYERS, EF_PARAMETERS)), "");
-                }),
+         "C|" + ScratchPath("c") + "||*.MP3;*.OGG;\nB|/opt/b|-q|\n",
+         {"*.MP3", "*.OGG"},
+         1},
+        {"NewAppendsAndMakesCurrent",
+         {aMp3},
+         Steps({ChooseFile(PB_PLAYER_NEW, {"bin/player2"}),
+                Check("the file dialog",
+                      [] {
+                          ASSERT_EQ(FileDialogsSeen().size(), 1u);
+                          EXPECT_EQ(FileDialogsSeen()[0].title, "Select the players EXE file");
+                          EXPECT_EQ(FileDialogsSeen()[0].initial, "*.EXE");
+                          EXPECT_EQ(FileDialogsSeen()[0].fl, FDS_OPEN_DIALOG | FDS_CENTER);
+                          EXPECT_EQ(Selection(Ctl(PAGE_PLAYERS, LB_PLAYERS)), 1);
+                          EXPECT_EQ(Text(Ctl(PAGE_PLAYERS, EF_PARAMETERS)), "");
+                      }),
                 AddExtension("flac")}),
-         "A|/opt/a||*.MP3;\nplayer2|" + ScratchPath("bin") + "||*.FLAC;\n", {"*.FLAC"}},
+         "A|/opt/a||*.MP3;\nplayer2|" + ScratchPath("bin") + "||*.FLAC;\n",
+         {"*.FLAC"}},
         {"NewCancelled", {aMp3}, ChooseFile(PB_PLAYER_NEW, {}), strMp3Only, {"*.MP3"}},
-        {"ParamsReachTheRecordWhenTheFieldLosesFocus", {aMp3, b},
-         Steps({TypeParams(std::string(35, 'p')), Check("the record before the focus leaves", [] {
-                    EXPECT_STREQ(PlayersInfo->szParams, "");
-                }),
+        {"ParamsReachTheRecordWhenTheFieldLosesFocus",
+         {aMp3, b},
+         Steps({TypeParams(std::string(35, 'p')),
+                Check("the record before the focus leaves", [] { EXPECT_STREQ(PlayersInfo->szParams, ""); }),
                 FocusExtensionField()}),
-         "A|/opt/a|" + std::string(PLAYER_PARAMS_MAX, 'p') + "|*.MP3;\nB|/opt/b|-q|\n", {"*.MP3"}},
-        {"SelectingShowsThePlayer", {aMp3, {"B", "/opt/b", "-q", "*.OGG;*.WAV;"}},
-         Steps({Select(LB_PLAYERS, 1), Check("the parameters", [] {
-                    EXPECT_EQ(Text(Ctl(PAGE_PLAYERS, EF_PARAMETERS)), "-q");
-                })}),
-         "A|/opt/a||*.MP3;\nB|/opt/b|-q|*.OGG;*.WAV;\n", {"*.OGG", "*.WAV"}},
+         "A|/opt/a|" + std::string(PLAYER_PARAMS_MAX, 'p') + "|*.MP3;\nB|/opt/b|-q|\n",
+         {"*.MP3"}},
+        {"SelectingShowsThePlayer",
+         {aMp3, {"B", "/opt/b", "-q", "*.OGG;*.WAV;"}},
+         Steps({Select(LB_PLAYERS, 1),
+                Check("the parameters", [] { EXPECT_EQ(Text(Ctl(PAGE_PLAYERS, EF_PARAMETERS)), "-q"); })}),
+         "A|/opt/a||*.MP3;\nB|/opt/b|-q|*.OGG;*.WAV;\n",
+         {"*.OGG", "*.WAV"}},
     };
 }
 
@@ -161,18 +207,23 @@ TEST_P(PlayersPage, EditsTheRecords) {
             WritePlayer(hini, static_cast<int>(i) + 1, c.players[i]);
         }
     });
-    std::vector<Step> steps = Steps({TurnTo(PAGE_PLAYERS), c.steps, Check("the page against the records", [&] {
-                                         EXPECT_EQ(DescribePlayers(), c.expectPlayers);
-                                         EXPECT_EQ(ListItems(Ctl(PAGE_PLAYERS, LB_PLAYERS)), PlayerNames());
-                                         EXPECT_EQ(ListItems(Ctl(PAGE_PLAYERS, LB_EXTENSIONS)), c.expectShown);
-                                     }),
-                                     CloseWithEscape()});
+    std::vector<Step> steps =
+        Steps({TurnTo(PAGE_PLAYERS), c.steps,
+               Check("the page against the records",
+                     [&] {
+                         EXPECT_EQ(DescribePlayers(), c.expectPlayers);
+                         EXPECT_EQ(ListItems(Ctl(PAGE_PLAYERS, LB_PLAYERS)), PlayerNames());
+                         EXPECT_EQ(ListItems(Ctl(PAGE_PLAYERS, LB_EXTENSIONS)), c.expectShown);
+                     }),
+               CloseWithEscape()});
     RunNotebook(steps);
     EXPECT_EQ(FileAnswersLeft(), c.cUnusedAnswers);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PlayersPage, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<PlayersCase>& caseInfo) { return caseInfo.param.name; });
+                         [](const ::testing::TestParamInfo<PlayersCase>& caseInfo) {
+                             return caseInfo.param.name;
+                         });
 
 class PlayersLimit : public ::testing::Test {
 protected:
@@ -186,8 +237,10 @@ TEST_F(PlayersLimit, NewRefusesAHundredthPlayer) {
         }
     });
     ASSERT_EQ(PlayerNames().size(), static_cast<size_t>(MAX_PLAYERS));
-    RunNotebook(Steps({TurnTo(PAGE_PLAYERS), ClickCtl(PAGE_PLAYERS, PB_PLAYER_NEW),
-                       {When("the refusal shows", [] { return !MessageBoxesSeen().empty(); }, [] {})},
+    RunNotebook(Steps({TurnTo(PAGE_PLAYERS),
+                       ClickCtl(PAGE_PLAYERS, PB_PLAYER_NEW),
+                       {When(
+                           "the refusal shows", [] { return !MessageBoxesSeen().empty(); }, [] {})},
                        CloseWithEscape()}));
     EXPECT_EQ(PlayerNames().size(), static_cast<size_t>(MAX_PLAYERS));
     EXPECT_TRUE(FileDialogsSeen().empty());

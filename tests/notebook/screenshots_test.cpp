@@ -49,18 +49,21 @@ TEST(NotebookScreenshots, EachPageShowsItsOwnControls) {
         }));
     }
     for (const Step& step : Steps({TurnTo(PAGE_PLAYERS),
-                                   {Do("select play", [] {
-                                        WinSendMsg(Ctl(PAGE_PLAYERS, LB_PLAYERS), LM_SELECTITEM, MPFROMSHORT(1),
-                                                   MPFROMSHORT(TRUE));
-                                        WinSetWindowText(Ctl(PAGE_PLAYERS, EF_EXTENSION), "wav");
-                                    })},
+                                   {Do("select play",
+                                       [] {
+                                           WinSendMsg(Ctl(PAGE_PLAYERS, LB_PLAYERS), LM_SELECTITEM,
+                                                      MPFROMSHORT(1), MPFROMSHORT(TRUE));
+                                           WinSetWindowText(Ctl(PAGE_PLAYERS, EF_EXTENSION), "wav");
+                                       })},
                                    ClickCtl(PAGE_PLAYERS, PB_EXT_ADD),
-                                   {When("the warning shows", [] { return WarningDialog() != NULLHANDLE; },
-                                         [] { Screenshot("warning"); })}})) {
+                                   {When(
+                                       "the warning shows", [] { return WarningDialog() != NULLHANDLE; },
+                                       [] { Screenshot("warning"); })}})) {
         steps.push_back(step);
     }
     steps.back().answersWarning = true;
-    for (const Step& step : Steps({AnswerWarning("mpv", PB_WARN_CANCEL), CloseWithEscape()})) steps.push_back(step);
+    for (const Step& step : Steps({AnswerWarning("mpv", PB_WARN_CANCEL), CloseWithEscape()}))
+        steps.push_back(step);
     RunNotebook(steps);
 
     ASSERT_EQ(grabs.size(), 4u);
