@@ -58,6 +58,16 @@ void QueryPath(PCSZ pszApp, PCSZ pszKey, char* szPath) {
     if (std::strlen(szPath) >= CCHMAXPATH) szPath[0] = '\0';
 }
 
+// Reads a string value whole, however long: an extension list grows with
+// every extension added, and a cut one would lose extensions.
+char* QueryWholeString(PCSZ pszApp, PCSZ pszKey) {
+    ULONG cb = 0;
+    if (!PrfQueryProfileSize(hINIFile, pszApp, pszKey, &cb)) cb = 0;
+    auto* psz = static_cast<char*>(std::malloc(cb + 1));
+    if (psz) PrfQueryProfileString(hINIFile, pszApp, pszKey, "", psz, cb + 1);
+    return psz;
+}
+
 void FreePlayers(PROG_DATA* pPlayer) {
     while (pPlayer) {
         PROG_DATA* pNext = pPlayer->next;
@@ -90,8 +100,7 @@ PROG_DATA* LoadPlayer(PCSZ pszApp, PCSZ pszProgram) {
     QueryULong(pszApp, "Options", &ulOptions);
     pPlayer->ulfOptions = ulOptions;
 
-    PrfQueryProfileString(hINIFile, pszApp, "Extentions", "", szText, sizeof szText);
-    pPlayer->pszExtentions = strdup(szText);
+    pPlayer->pszExtentions = QueryWholeString(pszApp, "Extentions");
 
     if (!pPlayer->pszPlayer || !pPlayer->pszPath || !pPlayer->pszExtentions) {
         FreePlayers(pPlayer);

@@ -321,8 +321,8 @@ TEST_F(SettingsStore, LongValuesAreCutOrSkippedAsAbsent) {
     const std::vector<Case> cases = {
         {"Params keep 29 characters", "Prog1", "Params", std::string(40, 'x'),
          [] { EXPECT_STREQ(PlayersInfo->szParams, std::string(PLAYER_PARAMS_MAX, 'x').c_str()); }},
-        {"Extentions keep 199 characters", "Prog1", "Extentions", std::string(250, 'E'),
-         [] { EXPECT_EQ(std::string(PlayersInfo->pszExtentions), std::string(199, 'E')); }},
+        {"a long extension list is kept whole", "Prog1", "Extentions", std::string(5000, 'E'),
+         [] { EXPECT_EQ(std::string(PlayersInfo->pszExtentions), std::string(5000, 'E')); }},
         {"the longest Path is kept whole", "Prog1", "Path", longest,
          [&] { EXPECT_EQ(std::string(PlayersInfo->pszPath), longest); }},
         {"a Path too long for a path buffer reads as absent", "Prog1", "Path", tooLong,
