@@ -73,6 +73,7 @@ bool QtPresenter::testDrop(HWND hwnd, const std::vector<std::string>& paths, con
         mimeData.setUrls(urls);
     }
     const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    const EventPump::Delivering delivering(*pump_);
     QDragEnterEvent enter(pos, actions, &mimeData, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(top, &enter);
     if (top && enter.isAccepted()) {

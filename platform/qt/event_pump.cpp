@@ -22,9 +22,10 @@ EventPump::EventPump() {
 }
 
 void EventPump::pump(int timeoutMs) {
-    // Widgets of destroyed windows go here, where no handler of theirs can be
-    // on the stack of this loop level.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // Widgets of destroyed windows go here when this is the outermost pump:
+    // no Qt handler, which might belong to one of them, is on the stack then.
+    // Inner pumps leave them to Qt, which deletes them once their level ends.
+    if (loops_.empty()) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     loops_.push_back(Loop::Core);
     if (timeoutMs == 0) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);

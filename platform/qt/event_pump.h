@@ -28,6 +28,19 @@ public:
     // loop, before a test answers it).
     void dispatchNow();
 
+    // Marks Qt events delivered directly (not from the pump) for as long as
+    // it lives, so that a pump inside their handlers counts as nested.
+    class Delivering {
+    public:
+        explicit Delivering(EventPump& pump) : pump_(pump) { pump_.loops_.push_back(Loop::Core); }
+        ~Delivering() { pump_.loops_.pop_back(); }
+        Delivering(const Delivering&) = delete;
+        Delivering& operator=(const Delivering&) = delete;
+
+    private:
+        EventPump& pump_;
+    };
+
 private:
     enum class Loop { Core, Module };
 

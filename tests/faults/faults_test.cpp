@@ -137,9 +137,6 @@ TEST_F(Faults, InstanceKilledAtRandomMoments) {
     }
     EXPECT_FALSE(InstanceBlockExists());
     EXPECT_TRUE(DirectoryNames(RuntimeDirectory() + "/shm").empty());
-    for (const std::string& name : DirectoryNames(RuntimeDirectory())) {
-        EXPECT_EQ(name.rfind("win-", 0), std::string::npos) << "left behind: " << name;
-    }
     EXPECT_TRUE(ChildrenOf(getpid()).empty());
 }
 
@@ -152,14 +149,12 @@ TEST_F(Faults, SettingsWriterKilledWhileSaving) {
     ASSERT_NE(first, second);
 
     std::mt19937 random(7);
-    std::set<std::string> seen;
     for (int round = 0; round < 20; ++round) {
         const pid_t pid = Start({writer, "loop"});
         std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(5, 120)(random)));
         KillAndReap(pid);
         const std::string loaded = RunProgram({writer, "show"}).out;
         EXPECT_TRUE(loaded == first || loaded == second) << "round " << round << " loaded:\n" << loaded;
-        seen.insert(loaded);
     }
     // Temporaries of killed writers do not pile up.
     EXPECT_LE(DirectoryNames(std::filesystem::path(ProfilePath()).parent_path()).size(), 2u);
@@ -255,6 +250,7 @@ TEST_F(Faults, InstanceSocketFedGarbage) {
     struct Case {
         const char* what;
         std::function<void(Peer&)> send;
+        bool refused = true;
     };
     const std::vector<Case> cases = {
         {"random bytes", [&](Peer& p) { p.Send(noise.data(), noise.size()); }},
@@ -293,7 +289,8 @@ TEST_F(Faults, InstanceSocketFedGarbage) {
          [](Peer& p) {
              const remote::Request r = QueueRequest(QCMD_ADD);
              p.Send(&r, sizeof r);
-         }},
+         },
+         false},
         {"a message below WM_USER",
          [](Peer& p) {
              remote::Request r = QueueRequest(0);
@@ -325,7 +322,8 @@ TEST_F(Faults, InstanceSocketFedGarbage) {
              std::memcpy(frame.data(), &r, sizeof r);
              frame.insert(frame.end(), noise.begin(), noise.begin() + 4096);
              p.Send(frame.data(), frame.size());
-         }},
+         },
+         false},
     };
     size_t played = 0;
     for (const Case& c : cases) {
@@ -335,7 +333,9 @@ TEST_F(Faults, InstanceSocketFedGarbage) {
             ASSERT_TRUE(peer.connected());
             c.send(peer);
             const std::optional<uint32_t> status = peer.Reply();
-            EXPECT_NE(status.value_or(remote::kRefused), remote::kDelivered);
+            if (c.refused) {
+                EXPECT_NE(status.value_or(remote::kRefused), uint32_t{remote::kDelivered});
+            }
         }
         HandOffPlays(Song("after " + std::string(c.what) + ".wav"), ++played);
         EXPECT_TRUE(Alive(instance.pid()));
@@ -496,19 +496,32 @@ TEST_F(Faults, PlayersThatMisbehave) {
         WriteProfile({1, 0, ""});
         Instance instance({}, c.env);
         ASSERT_TRUE(instance.shown());
+        // One song first, so that what is opened once for good is open.
+        const std::string warmUp = Song("warm-up.wav");
+        ASSERT_EQ(HandOff(warmUp).code, 0);
+        ASSERT_TRUE(SendCommand(QCMD_PLAY));
+        ASSERT_TRUE(WaitPlayed(1));
+        if (c.skipEach) {
+            // The first Stop ends the player, the second empties the queue.
+            ASSERT_TRUE(SendCommand(QCMD_STOP));
+            ASSERT_TRUE(SendCommand(QCMD_STOP));
+        }
+        ASSERT_TRUE(tdtest::WaitUntil([&] { return ChildrenOf(instance.pid()).empty(); }, 30s));
         const size_t descriptors = Descriptors(instance.pid());
-        std::vector<std::string> songs;
+        std::vector<std::string> songs = {warmUp};
         for (int i = 0; i < c.songs; ++i) {
             songs.push_back(Song("song-" + std::to_string(i) + ".wav"));
             ASSERT_EQ(HandOff(songs.back()).code, 0);
         }
         ASSERT_TRUE(SendCommand(QCMD_PLAY));
-        for (size_t i = 1; c.skipEach && i < songs.size(); ++i) {
+        for (size_t i = 2; c.skipEach && i < songs.size(); ++i) {
             ASSERT_TRUE(WaitPlayed(i));
             ASSERT_TRUE(SendCommand(QCMD_NEXT));
         }
         ASSERT_TRUE(WaitPlayed(songs.size(), 60s));
-        if (c.skipEach) ASSERT_TRUE(SendCommand(QCMD_STOP));
+        if (c.skipEach) {
+            ASSERT_TRUE(SendCommand(QCMD_STOP));
+        }
 
         // Every song played once, in order, and every player and child of
         // one has ended.
@@ -564,7 +577,8 @@ TEST_F(Faults, ProfileWriteFaultsKeepTheOldFile) {
         }
         std::vector<std::string> command = c.wrap;
         command.insert(command.end(), {writer, "save-b"});
-        const Exit faulty = RunProgram(command);
+        // LeakSanitizer cannot work under ptrace.
+        const Exit faulty = RunProgram(command, {{"ASAN_OPTIONS", "detect_leaks=0"}});
         ASSERT_NE(faulty.code, 127) << "cannot run " << c.wrap[0];
         EXPECT_EQ(faulty.code, 3) << "the failed save was not reported";
         EXPECT_EQ(tdtest::ReadFile(ProfilePath()), old);

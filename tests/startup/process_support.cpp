@@ -14,7 +14,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -255,11 +254,20 @@ std::optional<std::string> WaitForWindow(const std::string& titleRegex, pid_t pi
 
 void PressEnter(const std::string& window) { Xdotool({"windowfocus", "--sync", window, "key", "Return"}); }
 
+// Two numbers after a label in xdotool's report ("Position: 10,20").
+std::optional<std::pair<int, int>> Field(const std::string& text, const std::string& label, const char* format) {
+    const size_t at = text.find(label);
+    std::pair<int, int> v;
+    if (at == std::string::npos || std::sscanf(text.c_str() + at + label.size(), format, &v.first, &v.second) != 2) {
+        return std::nullopt;
+    }
+    return v;
+}
+
 std::optional<Position> WindowPosition(const std::string& window) {
-    const std::string text = Xdotool({"getwindowgeometry", window});
-    std::smatch m;
-    if (!std::regex_search(text, m, std::regex("Position: (-?[0-9]+),(-?[0-9]+)"))) return std::nullopt;
-    return Position{std::stoi(m[1]), std::stoi(m[2])};
+    const auto v = Field(Xdotool({"getwindowgeometry", window}), "Position:", " %d,%d");
+    if (!v) return std::nullopt;
+    return Position{v->first, v->second};
 }
 
 void MoveWindow(const std::string& window, int x, int y) {
@@ -270,10 +278,9 @@ void ClickClose(const std::string& window) {
     RegisterResources();
     const DLGTEMPLATE_DEF* dialog = PlatFindDialog(DLG_MAIN);
     ASSERT_NE(dialog, nullptr);
-    const std::string text = Xdotool({"getwindowgeometry", window});
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(text, m, std::regex("Geometry: ([0-9]+)x([0-9]+)"))) << text;
-    const int height = std::stoi(m[2]);
+    const auto size = Field(Xdotool({"getwindowgeometry", window}), "Geometry:", " %dx%d");
+    ASSERT_TRUE(size) << "no geometry for window " << window;
+    const int height = size->second;
     for (ULONG i = 1; i < dialog->cItems; ++i) {
         const DLGITEM_DEF& item = dialog->pItems[i];
         if (item.id != PB_CLOSE) continue;

@@ -56,6 +56,7 @@ ULONG g_initFocus = 0;                   // a control to focus at WM_INITDLG
 std::vector<std::pair<USHORT, CHAR>> g_initKeys;  // keys for g_initKeyTarget
 ULONG g_initKeyTarget = 0;
 HWND g_partner = 0;                      // an object window that answers pings
+bool g_dismissOnCommand = true;
 
 MRESULT RecordingDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     Recorded().push_back({hwnd, msg, mp1, mp2});
@@ -71,6 +72,9 @@ MRESULT RecordingDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case WM_TEST_PONG:
             WinDismissDlg(hwnd, 4242);
             return nullptr;
+        case WM_COMMAND:
+            if (!g_dismissOnCommand) return nullptr;
+            return WinDefDlgProc(hwnd, msg, mp1, mp2);
         default:
             return WinDefDlgProc(hwnd, msg, mp1, mp2);
     }
@@ -99,6 +103,7 @@ protected:
         g_initKeys.clear();
         g_initKeyTarget = 0;
         g_partner = 0;
+        g_dismissOnCommand = true;
     }
 
     void TearDown() override {
@@ -280,6 +285,38 @@ TEST_F(Dialogs, EntryFieldKeepsTheRecordAndTellsItsOwnerAboutTheFocus) {
     ASSERT_TRUE(winqt::RunUntil([&] { return notified(EN_KILLFOCUS) == 1; }));
     EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), Ctl(LB_ITEMS));
     EXPECT_EQ(notified(EN_SETFOCUS), 1);
+}
+
+// Presses on the frame's background (not on a control) are posted with the
+// point from the lower left corner.
+TEST_F(Dialogs, PressesOnTheBackgroundArePostedWithTheirPoint) {
+    g_dismissOnCommand = false;
+    Load(DLG_CONTROLS);
+    struct Case {
+        ULONG button;
+        LONG x, y;
+        ULONG down, up;
+    } cases[] = {{1, 230, 100, WM_BUTTON1DOWN, WM_BUTTON1UP}, {2, 236, 175, WM_BUTTON2DOWN, WM_BUTTON2UP}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "button " << c.button);
+        Recorded().clear();
+        PlatTestMouseDown(dlg_, c.button, c.x, c.y);
+        PlatTestMouseUp(dlg_, c.button, c.x, c.y);
+        ASSERT_TRUE(winqt::RunUntil([&] { return CountRecorded(c.up, dlg_) > 0; }));
+        ASSERT_EQ(CountRecorded(c.down, dlg_), 1u);
+        for (const winqt::Message& m : Recorded()) {
+            if (m.msg != c.down && m.msg != c.up) continue;
+            EXPECT_EQ(SHORT1FROMMP(m.mp1), c.x);
+            EXPECT_EQ(SHORT2FROMMP(m.mp1), c.y);
+        }
+    }
+    // On a control the press is the control's.
+    Recorded().clear();
+    PlatTestClick(Ctl(PB_OTHER));
+    ASSERT_TRUE(winqt::RunUntil([] { return CountRecorded(WM_COMMAND) > 0; }));
+    EXPECT_EQ(CountRecorded(WM_BUTTON1DOWN), 0u);
+    EXPECT_EQ(SHORT1FROMMP(Recorded().back().mp1), PB_OTHER);
+    EXPECT_EQ(SHORT1FROMMP(Recorded().back().mp2), CMDSRC_PUSHBUTTON);
 }
 
 // WinDlgBox gives WinDismissDlg's value, while other windows' messages go

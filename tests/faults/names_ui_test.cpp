@@ -1,0 +1,115 @@
+// Hostile file names through a drop on the main window and through the open
+// dialog, with the program's own main window, controller and launcher and
+// the fake player: each is played with exactly its name, or refused with a
+// message; none is ever cut or changed.
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "app/Tunedeck.h"
+#include "app/globals.h"
+#include "player/launcher.h"
+#include "queue/controller.h"
+#include "settings/settings.h"
+#include "tests/display/ui_harness.h"
+#include "tests/support/test_support.h"
+#include "ui/main/main_window.h"
+
+namespace {
+
+class HostileNames : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::filesystem::path player = FAKE_PLAYER_PATH;
+        auto* pPlayer = static_cast<PROG_DATA*>(std::calloc(1, sizeof(PROG_DATA)));
+        pPlayer->pszPlayer = strdup(player.filename().c_str());
+        pPlayer->pszPath = strdup(player.parent_path().c_str());
+        pPlayer->pszExtentions = strdup("*.WAV;");
+        PlayersInfo = pPlayer;
+        GenOptions.fNewAction = 1;
+        GenOptions.fAutoPlay = 1;
+        hINIFile = PrfOpenProfile(hab, "Tunedeck.INI");
+        setenv("FAKE_PLAYER_LOG", tdtest::Scratch("player.log").c_str(), 1);
+        setenv("FAKE_PLAYER_MS", "0", 1);
+
+        PVOID pvBlock = nullptr;
+        ASSERT_EQ(DosAllocSharedMem(&pvBlock, "\\SHAREMEM\\TD_HWND", 1024, PAG_COMMIT | PAG_WRITE), NO_ERROR);
+        SharedHwnd = static_cast<HWND*>(pvBlock);
+        m_hwndMain = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, fnTunedeck, NULLHANDLE, DLG_MAIN, nullptr);
+        ASSERT_NE(m_hwndMain, NULLHANDLE);
+        *SharedHwnd = m_hwndMain;
+        uitest::Settle();
+    }
+    void TearDown() override {
+        if (WinIsWindow(hab, m_hwndMain)) WinDestroyWindow(m_hwndMain);
+        if (SharedHwnd) DosFreeMem(SharedHwnd);
+        SharedHwnd = nullptr;
+    }
+
+    static std::vector<std::string> Played() {
+        std::vector<std::string> songs;
+        for (const auto& run : tdtest::ReadFakePlayerLog(tdtest::Scratch("player.log"))) {
+            songs.push_back(run.args.empty() ? "" : run.args.back());
+        }
+        return songs;
+    }
+
+    uitest::Watchdog m_watchdog{std::chrono::seconds(120)};
+    HWND m_hwndMain = NULLHANDLE;
+};
+
+TEST_F(HostileNames, ThroughADropAndTheOpenDialog) {
+    std::string longDir = tdtest::Scratch("long");
+    while (longDir.size() < 3800) longDir += "/" + std::string(200, 'd');
+    std::filesystem::create_directories(longDir);
+    auto song = [](const std::string& path) { return tdtest::WriteFile(path, "song"); };
+    struct Case {
+        const char* what;
+        std::string path;
+        bool played;  // else refused with a message
+        // A name that the toolkit's file chooser cannot show as it is: it
+        // may also be refused, with a message that says so.
+        bool chooserMayRefuse = false;
+    };
+    const std::vector<Case> cases = {
+        {"blanks", song(tdtest::Scratch("  two  blanks .wav")), true},
+        {"a leading '-'", song(tdtest::Scratch("-leading.wav")), true},
+        {"a newline", song(tdtest::Scratch("new\nline.wav")), true},
+        {"bytes that are not UTF-8", song(tdtest::Scratch("bad\xff\xfe.wav")), true, true},
+        {"a path of 4,000 characters", song(longDir + "/" + std::string(3990 - longDir.size(), 'n') + ".wav"),
+         true},
+        {"double quotes", song(tdtest::Scratch("say \"hi\".wav")), false},
+        {"a path longer than the buffers", tdtest::Scratch(std::string(5000, 't') + ".wav"), false},
+    };
+    for (const bool viaDialog : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (viaDialog ? ", chosen in the open dialog" : ", dropped"));
+            std::filesystem::remove(tdtest::Scratch("player.log"));
+            uitest::ResetBoxes();
+            if (viaDialog) {
+                uitest::ResetFileDlgs();
+                uitest::FileDlgs().choose = {c.path};
+                PlatTestClick(WinWindowFromID(m_hwndMain, PB_OPEN));
+            } else {
+                PCSZ paths[] = {c.path.c_str()};
+                PlatTestDropFiles(m_hwndMain, paths, 1);
+            }
+            uitest::DispatchUntil([] { return !Played().empty() || !uitest::Boxes().shown.empty(); });
+            uitest::DispatchUntil([] { return Status == QSTAT_EMPTY; });
+            uitest::Settle();
+            const bool mayRefuse = !c.played || (viaDialog && c.chooserMayRefuse);
+            if (!mayRefuse || !Played().empty()) {
+                EXPECT_EQ(Played(), std::vector<std::string>{c.path});
+                EXPECT_TRUE(uitest::Boxes().shown.empty()) << uitest::Boxes().shown[0].text;
+            } else {
+                ASSERT_EQ(uitest::Boxes().shown.size(), 1u);
+                // Every file here exists (or is refused for its length):
+                // not finding it means its name was changed on the way.
+                EXPECT_NE(uitest::Boxes().shown[0].text, "File not found..");
+            }
+        }
+    }
+}
+
+}  // namespace

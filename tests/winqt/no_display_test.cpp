@@ -1,0 +1,56 @@
+// Without a reachable X display the first window ends the program with one
+// line that says why, and exit code 1; Qt never gets to abort.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/platform.h"
+
+namespace {
+
+MRESULT PlainProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) { return WinDefWindowProc(hwnd, msg, mp1, mp2); }
+
+void MakeAWindow() {
+    const HAB hab = WinInitialize(0);
+    WinCreateMsgQueue(hab, 0);
+    WinRegisterClass(hab, "WinQtPlain", PlainProc, 0, 0);
+    WinCreateWindow(HWND_DESKTOP, "WinQtPlain", "", 0, 0, 0, 10, 10, 0, HWND_TOP, 1, nullptr, nullptr);
+    std::exit(0);
+}
+
+struct Case {
+    const char* name;
+    const char* platform;  // QT_QPA_PLATFORM, null for unset
+    const char* display;   // DISPLAY, null for unset
+    const char* says;
+};
+
+class NoDisplay : public ::testing::TestWithParam<Case> {};
+
+TEST_P(NoDisplay, EndsWithOneLineAndCodeOne) {
+    const Case& c = GetParam();
+    EXPECT_EXIT(
+        {
+            if (c.platform) {
+                setenv("QT_QPA_PLATFORM", c.platform, 1);
+            } else {
+                unsetenv("QT_QPA_PLATFORM");
+            }
+            if (c.display) {
+                setenv("DISPLAY", c.display, 1);
+            } else {
+                unsetenv("DISPLAY");
+            }
+            MakeAWindow();
+        },
+        ::testing::ExitedWithCode(1), std::string("^tunedeck: cannot open the display: ") + c.says + "[^\n]*\n$");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NoDisplay,
+    ::testing::Values(Case{"Unset", nullptr, nullptr, "DISPLAY is not set"},
+                      Case{"XcbChosen", "xcb", nullptr, "DISPLAY is not set"},
+                      Case{"NoServer", nullptr, ":97", "no X server accepts a connection on DISPLAY=:97"}),
+    [](const ::testing::TestParamInfo<Case>& caseInfo) { return caseInfo.param.name; });
+
+}  // namespace
