@@ -66,9 +66,9 @@ void SetPlacement(QWidget* w, const WindowInfo& info);
 void ClearPlacement(QWidget* w);
 // Whether the widget is placed from its record (a notebook page is not).
 bool HasPlacement(QWidget* w);
-void PlaceInParent(QWidget* w);
 // A child that shows at a size of its own (invalid: the record's size).
 void SetNaturalSize(QWidget* w, const QSize& size);
+void PlaceInParent(QWidget* w);
 void PlaceChildren(QWidget* parent);
 // A top-level window at its record's screen position and size.
 void PlaceOnScreen(QWidget* w, const WindowInfo& info);

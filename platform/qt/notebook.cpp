@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <map>
 
 #include "platform/qt/module.h"
@@ -23,7 +24,7 @@ namespace {
 
 class TabBar : public QTabBar {
 public:
-    explicit TabBar(QWidget* parent) : QTabBar(parent) {}
+    explicit TabBar(QWidget* parent) : QTabBar(parent) { setUsesScrollButtons(false); }
 
     void setTabSize(const QSize& size) {
         tabSize_ = size;
@@ -35,8 +36,11 @@ protected:
     QSize tabSizeHint(int index) const override {
         return tabSize_.isValid() ? tabSize_ : QTabBar::tabSizeHint(index);
     }
+    // Where the tabs do not fit at their size, they shrink to their text.
     QSize minimumTabSizeHint(int index) const override {
-        return tabSize_.isValid() ? tabSize_ : QTabBar::minimumTabSizeHint(index);
+        const QSize least = QTabBar::minimumTabSizeHint(index);
+        if (!tabSize_.isValid()) return least;
+        return QSize(std::min(least.width(), tabSize_.width()), tabSize_.height());
     }
 
 private:

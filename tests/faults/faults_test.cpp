@@ -14,8 +14,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
-#include <set>
 #include <thread>
 
 #include <gtest/gtest.h>

@@ -39,8 +39,9 @@ private:
 // Gets and dispatches messages until done() holds (checked after every
 // message, and at least every few milliseconds); false when WM_QUIT came.
 bool RunUntil(const std::function<bool()>& done);
-// Dispatches what is pending, including Qt's events, until nothing is left
-// for a few rounds.
+// Runs the loop for twenty more rounds (each at least a timer tick) after
+// the last recorded message, so that pending work, Qt's events included, is
+// done.
 void Settle();
 
 struct Message {
