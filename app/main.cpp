@@ -2,8 +2,10 @@
 // file to the running instance and ends; the first start loads the
 // settings, publishes its main window under the instance block's name,
 // queues its own file and runs the message loop until the window closes.
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -30,7 +32,34 @@ constexpr ULONG kInstanceBlockSize = 1024;
 // main window.
 constexpr auto kHandleWait = std::chrono::seconds(3);
 
+// How long a start keeps finding the block of an instance that has just
+// died before it gives up on it.
+constexpr auto kDeadInstanceWait = std::chrono::seconds(2);
+
 constexpr const char* kErrorTitle = "Tunedeck: Error!";
+
+// Whether the instance block names a main window whose process is gone.
+bool NamesDeadInstance(const HWND* phwnd) {
+    PID pid = 0;
+    TID tid = 0;
+    return *phwnd != NULLHANDLE && WinQueryWindowProcess(*phwnd, &pid, &tid) && kill(pid, 0) != 0 &&
+           errno == ESRCH;
+}
+
+// The instance test: opens the instance block. For a moment after an
+// instance was killed the system may still hold its block; such a block is
+// tried again for a short while rather than taken for a running instance.
+APIRET OpenInstanceBlock(HWND** pphwnd) {
+    const auto deadline = std::chrono::steady_clock::now() + kDeadInstanceWait;
+    for (;;) {
+        APIRET rc = DosGetNamedSharedMem(reinterpret_cast<PPVOID>(pphwnd), kInstanceBlock, PAG_READ);
+        if (rc != NO_ERROR || !NamesDeadInstance(*pphwnd) || std::chrono::steady_clock::now() >= deadline) {
+            return rc;
+        }
+        DosFreeMem(*pphwnd);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
 
 void ErrorBox(const char* pszText) {
     WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, pszText, kErrorTitle, 0, MB_OK | MB_MOVEABLE);
@@ -112,7 +141,7 @@ int main(int argc, char* argv[]) {
     if (!WinRegisterClass(hab, INFOZONE_CLASS, fnInfoZone, CS_SYNCPAINT, 0)) return 1;
 
     HWND* hwndCurSession = nullptr;
-    APIRET rc = DosGetNamedSharedMem(reinterpret_cast<PPVOID>(&hwndCurSession), kInstanceBlock, PAG_READ);
+    APIRET rc = OpenInstanceBlock(&hwndCurSession);
 
     if (rc == NO_ERROR && argc == 2) return HandOff(hwndCurSession, argv[1]);
     if (rc == NO_ERROR && argc == 1) return 1;
@@ -134,10 +163,7 @@ int main(int argc, char* argv[]) {
         // Another start made the block in the meantime: it is the instance,
         // and this start hands its file over instead.
         if (argc == 1) return 1;
-        if (DosGetNamedSharedMem(reinterpret_cast<PPVOID>(&hwndCurSession), kInstanceBlock, PAG_READ) ==
-            NO_ERROR) {
-            return HandOff(hwndCurSession, argv[1]);
-        }
+        if (OpenInstanceBlock(&hwndCurSession) == NO_ERROR) return HandOff(hwndCurSession, argv[1]);
     }
     if (rc != NO_ERROR) {
         ErrorBox("Shared memory error!");

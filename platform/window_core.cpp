@@ -1,9 +1,11 @@
 // The core's shared state and the lookups every window call uses.
 #include "platform/window_core.h"
 
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 
 namespace plat::core {
@@ -15,9 +17,30 @@ State& TheState() {
 
 PID ProcessOfHandle(HWND hwnd) { return hwnd >> kSlotBits; }
 
+namespace {
+
+// This process's id, asked of the system once (and again in a forked
+// child): every window lookup compares handles with it.
+std::atomic<PID> g_selfPid{0};
+
+void ForgetSelfPid() { g_selfPid.store(0); }
+
+PID SelfPid() {
+    PID pid = g_selfPid.load(std::memory_order_relaxed);
+    if (pid == 0) {
+        static const int registered = pthread_atfork(nullptr, nullptr, ForgetSelfPid);
+        (void)registered;
+        pid = static_cast<PID>(getpid());
+        g_selfPid.store(pid, std::memory_order_relaxed);
+    }
+    return pid;
+}
+
+}  // namespace
+
 bool IsForeignHandle(HWND hwnd) {
     const PID pid = ProcessOfHandle(hwnd);
-    return pid != 0 && pid != static_cast<PID>(getpid());
+    return pid != 0 && pid != SelfPid();
 }
 
 pid_t CurrentTid() {
@@ -26,7 +49,7 @@ pid_t CurrentTid() {
 }
 
 Window* FindLocked(HWND hwnd) {
-    if (ProcessOfHandle(hwnd) != static_cast<PID>(getpid())) return nullptr;
+    if (ProcessOfHandle(hwnd) != SelfPid()) return nullptr;
     const ULONG slot = hwnd & (kSlotCount - 1);
     State& s = TheState();
     if (slot == 0 || slot >= s.slots.size() || !s.slots[slot]) return nullptr;

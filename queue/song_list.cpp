@@ -16,16 +16,28 @@ LIST_DATA* NewNode(const char* pszNewSong) {
 
 }  // namespace
 
+namespace {
+
+// The node the last append added: the next append walks on to the tail from
+// there rather than from the head, so queuing many songs costs one pass and
+// not one per song. Nodes leave the queue only through SLDeleteAll, which
+// forgets it.
+LIST_DATA* pLastAppended = nullptr;
+
+}  // namespace
+
 void SLAppend(const char* pszNewSong) {
     LIST_DATA* pNode = NewNode(pszNewSong);
     if (!rootSong) {
         rootSong = pNode;
+        pLastAppended = pNode;
         return;
     }
-    LIST_DATA* pTail = rootSong;
+    LIST_DATA* pTail = pLastAppended ? pLastAppended : rootSong;
     while (pTail->Next) pTail = pTail->Next;
     pNode->Previous = pTail;
     pTail->Next = pNode;
+    pLastAppended = pNode;
 }
 
 void SLInsert(const char* pszNewSong, LIST_DATA* CurSong) {
@@ -50,6 +62,7 @@ void SLDeleteAll() {
         pNode = pNext;
     }
     rootSong = nullptr;
+    pLastAppended = nullptr;
 }
 
 char* FNOnly(char* pszPath) {
