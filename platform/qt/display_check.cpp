@@ -1,29 +1,44 @@
 // Whether Qt can reach an X display, asked before Qt is, since Qt ends the
 // process when its platform cannot start.
+#include "platform/qt/display_check.h"
+
 #include <xcb/xcb.h>
 
 #include <cstdlib>
 
-#include "platform/qt/display_check.h"
-
 namespace plat::qt {
+
+class XConnection {
+public:
+    explicit XConnection(xcb_connection_t* connection) : connection_(connection) {}
+    ~XConnection() { xcb_disconnect(connection_); }
+    XConnection(const XConnection&) = delete;
+    XConnection& operator=(const XConnection&) = delete;
+
+private:
+    xcb_connection_t* connection_;
+};
+
+void XConnectionClose::operator()(XConnection* connection) const { delete connection; }
 
 bool UsesX11(const char* qpaPlatform) {
     const std::string platform = qpaPlatform ? qpaPlatform : "";
     return platform.empty() || platform == "xcb" || platform.rfind("xcb:", 0) == 0;
 }
 
-bool XDisplayReachable(std::string& error) {
+XConnectionHold ConnectToX(std::string& error) {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) {
         error = "DISPLAY is not set";
-        return false;
+        return nullptr;
     }
     xcb_connection_t* connection = xcb_connect(display, nullptr);
-    const bool ok = connection && xcb_connection_has_error(connection) == 0;
-    if (connection) xcb_disconnect(connection);
-    if (!ok) error = std::string("no X server accepts a connection on DISPLAY=") + display;
-    return ok;
+    if (xcb_connection_has_error(connection) != 0) {
+        xcb_disconnect(connection);
+        error = std::string("no X server accepts a connection on DISPLAY=") + display;
+        return nullptr;
+    }
+    return XConnectionHold(new XConnection(connection));
 }
 
 }  // namespace plat::qt

@@ -4,10 +4,8 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QMimeData>
 #include <QPointer>
-#include <QUrl>
 
 #include "platform/qt/module.h"
 #include "platform/qt/qt_presenter.h"
@@ -16,11 +14,25 @@ namespace plat::qt {
 
 namespace {
 
+constexpr char kUriList[] = "text/uri-list";
+
+// The local files of a text/uri-list, read from its bytes: a file name need
+// not be valid UTF-8, and going through text would change it.
 std::vector<std::string> LocalFiles(const QMimeData* data) {
     std::vector<std::string> paths;
-    if (!data || !data->hasUrls()) return paths;
-    for (const QUrl& url : data->urls()) {
-        if (url.isLocalFile()) paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+    if (!data || !data->hasFormat(kUriList)) return paths;
+    for (QByteArray line : data->data(kUriList).split('\n')) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith('#') || !line.toLower().startsWith("file:")) continue;
+        QByteArray rest = line.mid(5);
+        if (rest.startsWith("//")) {
+            const qsizetype slash = rest.indexOf('/', 2);
+            const QByteArray host = rest.mid(2, slash < 0 ? -1 : slash - 2).toLower();
+            if (slash < 0 || !(host.isEmpty() || host == "localhost")) continue;
+            rest = rest.mid(slash);
+        }
+        const QByteArray path = QByteArray::fromPercentEncoding(rest);
+        if (path.startsWith('/') && !path.contains('\0')) paths.push_back(path.toStdString());
     }
     return paths;
 }
@@ -68,9 +80,11 @@ bool QtPresenter::testDrop(HWND hwnd, const std::vector<std::string>& paths, con
     if (mime) {
         mimeData.setData(QString::fromUtf8(mime), QByteArray(data ? data : ""));
     } else {
-        QList<QUrl> urls;
-        for (const std::string& path : paths) urls << QUrl::fromLocalFile(QFile::decodeName(path.c_str()));
-        mimeData.setUrls(urls);
+        QByteArray uris;
+        for (const std::string& path : paths) {
+            uris += "file://" + QByteArray::fromStdString(path).toPercentEncoding("/") + "\r\n";
+        }
+        mimeData.setData(kUriList, uris);
     }
     const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
     const EventPump::Delivering delivering(*pump_);

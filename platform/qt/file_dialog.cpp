@@ -23,34 +23,34 @@ namespace {
 
 constexpr ULONG kMostChosen = 4096;
 
-struct FileSpec {
+struct FileFilter {
     QString directory;
     QStringList patterns;
     bool executables = false;
     QString name;
 };
 
-FileSpec ParseSpec(const FILEDLG& fd) {
+FileFilter ParseFilter(const FILEDLG& fd) {
     const QString full = QFile::decodeName(QByteArray(fd.szFullFile, static_cast<qsizetype>(strnlen(fd.szFullFile, sizeof fd.szFullFile))));
-    FileSpec spec;
+    FileFilter filter;
     const qsizetype slash = full.lastIndexOf(u'/');
     const QString rest = slash < 0 ? full : full.mid(slash + 1);
     const QString dir = slash < 0 ? QString() : full.left(slash + 1);
-    spec.directory = dir.isEmpty() ? QDir::currentPath() : QDir::current().absoluteFilePath(dir);
+    filter.directory = dir.isEmpty() ? QDir::currentPath() : QDir::current().absoluteFilePath(dir);
     if (rest.contains(u'*') || rest.contains(u'?')) {
         for (const QString& piece : rest.split(u';', Qt::SkipEmptyParts)) {
             const QString pattern = piece.trimmed();
             if (pattern.compare(u"*.EXE", Qt::CaseInsensitive) == 0) {
-                spec.executables = true;
+                filter.executables = true;
             } else if (!pattern.isEmpty()) {
-                spec.patterns << pattern;
+                filter.patterns << pattern;
             }
         }
-        if (spec.executables) spec.patterns.clear();
+        if (filter.executables) filter.patterns.clear();
     } else {
-        spec.name = rest;
+        filter.name = rest;
     }
-    return spec;
+    return filter;
 }
 
 // Executable files and the directories to reach them. (QDir::Executable
@@ -87,7 +87,7 @@ std::vector<QByteArray> ListedNames(const QListView& view) {
 }  // namespace
 
 bool QtPresenter::fileDialog(HWND hwndOwner, const FILEDLG& fd, std::vector<std::string>& chosen) {
-    const FileSpec spec = ParseSpec(fd);
+    const FileFilter filter = ParseFilter(fd);
     const bool multiple = fd.fl & FDS_MULTIPLESEL;
     const bool save = fd.fl & FDS_SAVEAS_DIALOG;
 
@@ -99,14 +99,14 @@ bool QtPresenter::fileDialog(HWND hwndOwner, const FILEDLG& fd, std::vector<std:
     dialog.setFont(DialogFont());
     // Without QDir::CaseSensitive the name filters match regardless of case.
     dialog.setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot);
-    if (spec.executables) {
+    if (filter.executables) {
         dialog.setProxyModel(new ExecutablesOnly(&dialog));
         dialog.setNameFilter(QStringLiteral("Programs (*)"));
-    } else if (!spec.patterns.isEmpty()) {
-        dialog.setNameFilter(spec.patterns.join(u' '));
+    } else if (!filter.patterns.isEmpty()) {
+        dialog.setNameFilter(filter.patterns.join(u' '));
     }
-    dialog.setDirectory(spec.directory);
-    if (!spec.name.isEmpty()) dialog.selectFile(spec.name);
+    dialog.setDirectory(filter.directory);
+    if (!filter.name.isEmpty()) dialog.selectFile(filter.name);
     auto* model = dialog.findChild<QFileSystemModel*>();
     auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"));
     // Files that do not match are hidden, not only greyed.
@@ -133,10 +133,14 @@ bool QtPresenter::fileDialog(HWND hwndOwner, const FILEDLG& fd, std::vector<std:
                                                       choice.data(), most, fileDlgUser_)
                                        : 0;
                 n = std::min(n, most);
+                // The choices go on byte for byte: a name need not be UTF-8.
                 for (ULONG i = 0; i < n; ++i) {
                     if (!choice[i]) continue;
-                    const QString path = QFileInfo(QFile::decodeName(choice[i])).absoluteFilePath();
-                    testChoice.push_back(QFile::encodeName(path).toStdString());
+                    std::string path = choice[i];
+                    if (path.empty() || path[0] != '/') {
+                        path = QFile::encodeName(dialog.directory().absolutePath()).toStdString() + "/" + path;
+                    }
+                    testChoice.push_back(path);
                 }
                 if (testChoice.empty()) {
                     dialog.reject();
@@ -155,7 +159,17 @@ bool QtPresenter::fileDialog(HWND hwndOwner, const FILEDLG& fd, std::vector<std:
         return true;
     }
     for (const QString& file : dialog.selectedFiles()) {
-        chosen.push_back(QFile::encodeName(QFileInfo(file).absoluteFilePath()).toStdString());
+        const QByteArray path = QFile::encodeName(QFileInfo(file).absoluteFilePath());
+        // A name that is not valid text reaches the dialog changed; it would
+        // name another file, so it is refused instead.
+        if (file.contains(QChar::ReplacementCharacter)) {
+            const std::string text = "The name of this file is not valid text, so it cannot be opened from "
+                                     "the dialog:\n" + path.toStdString() +
+                                     "\nDrop the file on the window instead.";
+            messageBox(hwndOwner, text.c_str(), "Tunedeck: Error!", MB_OK | MB_MOVEABLE);
+            continue;
+        }
+        chosen.push_back(path.toStdString());
     }
     return !chosen.empty();
 }

@@ -52,7 +52,7 @@ QIcon ProgramIcon() {
     static const QIcon icon = [] {
         const RESOURCE_TABLE* table = PlatResources();
         if (!table || !table->pIcon || !table->cbIcon) return QIcon();
-        const QImage image = QImage::fromData(table->pIcon, static_cast<int>(table->cbIcon));
+        const QImage image = DecodeImage(table->pIcon, table->cbIcon);
         return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
     }();
     return icon;

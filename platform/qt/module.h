@@ -138,4 +138,8 @@ bool IsDialogFrame(QWidget* w);
 QImage* ImageOf(ImageWindow* w);
 void ImageChanged(ImageWindow* w, const QRect& area);
 
+// Decodes an image file built into the program, naming its format from its
+// first bytes so that no other image plugin is loaded to guess it.
+QImage DecodeImage(const BYTE* pData, ULONG cbData);
+
 }  // namespace plat::qt

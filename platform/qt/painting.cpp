@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 
 #include "platform/qt/module.h"
@@ -183,7 +184,7 @@ void QtPresenter::line(HPS hps, const POINTL& ptl) {
 
 HBITMAP QtPresenter::loadBitmap(const BITMAP_RESOURCE& res) {
     if (!res.pData || !res.cbData) return 0;
-    QImage image = QImage::fromData(res.pData, static_cast<int>(res.cbData));
+    QImage image = DecodeImage(res.pData, res.cbData);
     if (image.isNull()) return 0;
     Bitmaps().push_back(std::move(image));
     return static_cast<HBITMAP>(Bitmaps().size());
@@ -206,6 +207,13 @@ bool QtPresenter::testBitmapPixels(HBITMAP hbm, ULONG* pixels, LONG cx, LONG cy)
         std::copy(row, row + cx, pixels + static_cast<size_t>(y) * cx);
     }
     return true;
+}
+
+QImage DecodeImage(const BYTE* pData, ULONG cbData) {
+    const char* format = nullptr;
+    if (cbData >= 4 && std::memcmp(pData, "\x89PNG", 4) == 0) format = "PNG";
+    if (cbData >= 2 && std::memcmp(pData, "BM", 2) == 0) format = "BMP";
+    return QImage::fromData(pData, static_cast<int>(cbData), format);
 }
 
 }  // namespace plat::qt

@@ -65,13 +65,21 @@ QtPresenter::~QtPresenter() = default;
 bool QtPresenter::open(std::string& error) {
     if (app_) return true;
     const char* platform = std::getenv("QT_QPA_PLATFORM");
-    if (UsesX11(platform) && !XDisplayReachable(error)) return false;
+    XConnectionHold x11;
+    if (UsesX11(platform)) {
+        x11 = ConnectToX(error);
+        if (!x11) return false;
+    }
     // X11 where the user did not choose, so that window positions work.
     static char name[] = "tunedeck";
     static char option[] = "-platform";
     static char xcb[] = "xcb";
     static char* argv[] = {name, option, xcb, nullptr};
     static int argc = (platform && *platform) ? 1 : 3;
+    // Shared-memory images make the X server answer every repaint with an
+    // event of its own, waking the program several times a second while the
+    // display ticks.
+    setenv("QT_XCB_NO_MITSHM", "1", 0);
     app_ = new QApplication(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QGuiApplication::setDesktopFileName(QStringLiteral("tunedeck"));
