@@ -131,8 +131,15 @@ TEST_F(Faults, InstanceKilledAtRandomMoments) {
         const std::string probe = Song("probe.wav");
         Instance next({probe});
         ASSERT_TRUE(next.shown());
-        ASSERT_TRUE(WaitPlayed(1));
-        EXPECT_EQ(PlayedSongs(), std::vector<std::string>{probe});
+        // A player that the killed instance started just before it died
+        // lives on and may still log its start; only what the new instance
+        // plays counts here.
+        const auto probesPlayed = [&] {
+            const std::vector<std::string> played = PlayedSongs();
+            return std::count(played.begin(), played.end(), probe);
+        };
+        ASSERT_TRUE(tdtest::WaitUntil([&] { return probesPlayed() >= 1; }, 20s));
+        EXPECT_EQ(probesPlayed(), 1);
         EXPECT_EQ(next.Close(), 0);
     }
     EXPECT_FALSE(InstanceBlockExists());
