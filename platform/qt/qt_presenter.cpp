@@ -79,8 +79,11 @@ bool QtPresenter::open(std::string& error) {
     // Shared-memory images make the X server answer every repaint with an
     // event of its own, waking the program several times a second while the
     // display ticks.
+    const bool fUserChoseMitShm = std::getenv("QT_XCB_NO_MITSHM") != nullptr;
     setenv("QT_XCB_NO_MITSHM", "1", 0);
     app_ = new QApplication(argc, argv);
+    // The players inherit the environment; they get it as the user left it.
+    if (!fUserChoseMitShm) unsetenv("QT_XCB_NO_MITSHM");
     QApplication::setQuitOnLastWindowClosed(false);
     QGuiApplication::setDesktopFileName(QStringLiteral("tunedeck"));
     pump_ = std::make_unique<EventPump>();
