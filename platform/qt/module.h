@@ -138,6 +138,10 @@ bool IsDialogFrame(QWidget* w);
 QImage* ImageOf(ImageWindow* w);
 void ImageChanged(ImageWindow* w, const QRect& area);
 
+// The text alignment that DT_ flags (of WinDrawText or a static's style)
+// ask for.
+Qt::Alignment TextAlignment(ULONG flags);
+
 // Decodes an image file built into the program, naming its format from its
 // first bytes so that no other image plugin is loaded to guess it.
 QImage DecodeImage(const BYTE* pData, ULONG cbData);

@@ -62,6 +62,8 @@ private:
     QRect dirty_;
 };
 
+}  // namespace
+
 Qt::Alignment TextAlignment(ULONG flags) {
     Qt::Alignment align = Qt::AlignLeft;
     if (flags & DT_CENTER) align = Qt::AlignHCenter;
@@ -70,8 +72,6 @@ Qt::Alignment TextAlignment(ULONG flags) {
     if (flags & DT_BOTTOM) return align | Qt::AlignBottom;
     return align | Qt::AlignTop;
 }
-
-}  // namespace
 
 const QImage* BitmapImage(HBITMAP hbm) {
     const std::deque<QImage>& bitmaps = Bitmaps();

@@ -10,20 +10,11 @@ namespace plat::qt {
 
 namespace {
 
-Qt::Alignment AlignmentOf(ULONG style) {
-    Qt::Alignment align = Qt::AlignLeft;
-    if (style & DT_CENTER) align = Qt::AlignHCenter;
-    if (style & DT_RIGHT) align = Qt::AlignRight;
-    if (style & DT_VCENTER) return align | Qt::AlignVCenter;
-    if (style & DT_BOTTOM) return align | Qt::AlignBottom;
-    return align | Qt::AlignTop;
-}
-
 class StaticText : public QLabel, public Presented {
 public:
     StaticText(const WindowInfo& info, QWidget* parent) : QLabel(parent), Presented(info.hwnd) {
         setTextFormat(Qt::PlainText);
-        setAlignment(AlignmentOf(info.style));
+        setAlignment(TextAlignment(info.style));
         setWordWrap(info.style & DT_WORDBREAK);
         showText(info);
     }
