@@ -37,9 +37,10 @@ namespace {
 
 using namespace remote;
 
-// More simultaneous connections than a jukebox ever gets; beyond this, new
-// ones are closed at once.
-constexpr size_t kMaxConnections = 32;
+// More simultaneous connections than a jukebox ever gets. Beyond this, the
+// oldest connection that has sent nothing yet makes room for the new one, so
+// that a crowd of silent peers cannot shut out a real hand-off.
+constexpr size_t kMaxConnections = 64;
 
 struct Connection {
     int fd = -1;
@@ -109,7 +110,7 @@ private:
             ucred peer{};
             socklen_t len = sizeof peer;
             if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &len) != 0 || peer.uid != geteuid() ||
-                conns_.size() >= kMaxConnections) {
+                (conns_.size() >= kMaxConnections && !DropOldestSilent())) {
                 close(fd);
                 continue;
             }
@@ -258,6 +259,19 @@ private:
         if (c.block) DosFreeMem(c.block);
         close(c.fd);
         conns_.erase(it);
+    }
+
+    // Drops the connection that has waited longest without sending a byte;
+    // false when every connection has sent something.
+    bool DropOldestSilent() {
+        auto oldest = conns_.end();
+        for (auto it = conns_.begin(); it != conns_.end(); ++it) {
+            if (it->second.dispatched || it->second.got != 0) continue;
+            if (oldest == conns_.end() || it->second.readDeadline < oldest->second.readDeadline) oldest = it;
+        }
+        if (oldest == conns_.end()) return false;
+        Drop(oldest->first);
+        return true;
     }
 
     void DropExpired() {

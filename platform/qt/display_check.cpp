@@ -4,6 +4,8 @@
 
 #include <xcb/xcb.h>
 
+#include <chrono>
+#include <thread>
 #include <cstdlib>
 
 namespace plat::qt {
@@ -32,13 +34,18 @@ XConnectionHold ConnectToX(std::string& error) {
         error = "DISPLAY is not set";
         return nullptr;
     }
-    xcb_connection_t* connection = xcb_connect(display, nullptr);
-    if (xcb_connection_has_error(connection) != 0) {
+    // A server that resets when its last client leaves refuses connections
+    // for a moment; a start that comes just then tries again for a while.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    for (;;) {
+        xcb_connection_t* connection = xcb_connect(display, nullptr);
+        if (xcb_connection_has_error(connection) == 0) return XConnectionHold(new XConnection(connection));
         xcb_disconnect(connection);
-        error = std::string("no X server accepts a connection on DISPLAY=") + display;
-        return nullptr;
+        if (std::chrono::steady_clock::now() >= deadline) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return XConnectionHold(new XConnection(connection));
+    error = std::string("no X server accepts a connection on DISPLAY=") + display;
+    return nullptr;
 }
 
 }  // namespace plat::qt
