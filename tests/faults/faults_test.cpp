@@ -31,22 +31,8 @@ namespace {
 using namespace proctest;
 namespace remote = plat::core::remote;
 
-class Faults : public ::testing::Test {
+class Faults : public ProgramTest {
 protected:
-    void SetUp() override {
-        std::filesystem::remove(PlayerLog());
-        setenv("FAKE_PLAYER_LOG", PlayerLog().c_str(), 1);
-        setenv("FAKE_PLAYER_MS", "0", 1);
-        WriteProfile({});
-    }
-    void TearDown() override {
-        KillPlayers();
-        EXPECT_TRUE(tdtest::WaitUntil([] { return !InstanceBlockExists(); }, 10s));
-    }
-
-    static std::string Song(const std::string& name) {
-        return tdtest::WriteFile(tdtest::Scratch("songs/" + name), "song");
-    }
     static Exit HandOff(const std::string& file) { return RunProgram({Tunedeck(), file}); }
     // A hand-off that must be queued and played, as the n-th song played.
     static void HandOffPlays(const std::string& file, size_t n) {

@@ -333,4 +333,20 @@ bool InstanceBlockExists() {
     return true;
 }
 
+void ProgramTest::SetUp() {
+    std::filesystem::remove(PlayerLog());
+    setenv("FAKE_PLAYER_LOG", PlayerLog().c_str(), 1);
+    setenv("FAKE_PLAYER_MS", "0", 1);
+    WriteProfile({});
+}
+
+void ProgramTest::TearDown() {
+    KillPlayers();
+    EXPECT_TRUE(tdtest::WaitUntil([] { return !InstanceBlockExists(); }, 10s));
+}
+
+std::string ProgramTest::Song(const std::string& name) {
+    return tdtest::WriteFile(tdtest::Scratch("songs/" + name), "song");
+}
+
 }  // namespace proctest

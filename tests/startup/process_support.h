@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 namespace proctest {
 
 using namespace std::chrono_literals;
@@ -103,5 +105,15 @@ private:
 
 // The instance block's name exists in this test's runtime directory.
 bool InstanceBlockExists();
+
+// A test that runs the real program: a fresh player log, players that end
+// at once, the default profile; afterwards no player and no instance left.
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // A song file in the scratch directory.
+    static std::string Song(const std::string& name);
+};
 
 }  // namespace proctest

@@ -19,22 +19,8 @@ namespace {
 
 using namespace proctest;
 
-class Startup : public ::testing::Test {
+class Startup : public ProgramTest {
 protected:
-    void SetUp() override {
-        std::filesystem::remove(PlayerLog());
-        setenv("FAKE_PLAYER_LOG", PlayerLog().c_str(), 1);
-        setenv("FAKE_PLAYER_MS", "0", 1);
-        WriteProfile({});
-    }
-    void TearDown() override {
-        KillPlayers();
-        EXPECT_TRUE(tdtest::WaitUntil([] { return !InstanceBlockExists(); }, 10s));
-    }
-
-    static std::string Song(const std::string& name) {
-        return tdtest::WriteFile(tdtest::Scratch("songs/" + name), "song");
-    }
     static Exit HandOff(const std::string& file, const Env& env = {}, const std::string& cwd = "") {
         return RunProgram({Tunedeck(), file}, env, 20s, cwd);
     }
