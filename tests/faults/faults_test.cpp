@@ -108,7 +108,21 @@ TEST_F(Faults, InstanceKilledAtRandomMoments) {
         const pid_t handOff = Start({Tunedeck(), Song("handed.wav")});
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs / 2));
         KillAndReap(instance);
-        const std::optional<int> handOffCode = WaitExit(handOff, 15s);
+        // The later start ends, or, when it created the instance block
+        // before the earlier start got to it, it is the instance itself.
+        std::optional<int> handOffCode;
+        std::vector<std::string> winner;
+        tdtest::WaitUntil(
+            [&] {
+                handOffCode = WaitExit(handOff, 100ms);
+                if (!handOffCode) winner = FindWindows("^Tunedeck V", handOff);
+                return handOffCode || !winner.empty();
+            },
+            15s);
+        if (!winner.empty()) {
+            ClickClose(winner.front());
+            handOffCode = WaitExit(handOff, 15s);
+        }
         if (!handOffCode) KillAndReap(handOff);
         ASSERT_TRUE(handOffCode) << "a start that met the dying instance did not end";
 

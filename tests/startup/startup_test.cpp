@@ -244,9 +244,17 @@ TEST_F(Startup, HandOffNeedsNeitherDisplayNorToolkit) {
     const std::string song = Song("b.wav");
     const Exit exit = HandOff(song, {{"DISPLAY", std::nullopt}, {"LD_DEBUG", "files"}});
     EXPECT_EQ(exit.code, 0);
-    EXPECT_EQ(exit.err.find("tdplatform_qt"), std::string::npos);
-    EXPECT_EQ(exit.err.find("libQt6"), std::string::npos);
-    EXPECT_NE(exit.err.find("libtdplatform"), std::string::npos) << "LD_DEBUG named no library at all";
+    // The hand-off loads the C library and nothing more (a sanitizer's
+    // runtime brings the C++ one).
+    EXPECT_NE(exit.err.find("libc.so"), std::string::npos) << "LD_DEBUG named no library at all";
+#ifdef __SANITIZE_ADDRESS__
+    const auto libraries = {"tdplatform", "libQt6"};
+#else
+    const auto libraries = {"tdplatform", "libstdc++", "libQt6"};
+#endif
+    for (const char* library : libraries) {
+        EXPECT_EQ(exit.err.find(library), std::string::npos) << library << " was loaded:\n" << exit.err;
+    }
     ASSERT_TRUE(WaitPlayed(1));
     EXPECT_EQ(PlayedSongs(), std::vector<std::string>{song});
 }

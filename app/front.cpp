@@ -1,0 +1,45 @@
+// The `tunedeck` command. A start that finds Tunedeck running hands its file
+// over right here, in a small program that needs no more than the C library
+// and the core of the platform layer, so that opening a song from a shell or
+// a file manager costs about as much as starting a trivial program. Every
+// other start becomes the program itself (exec, same process), which tests
+// for an instance again and settles any race.
+#include <limits.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/hand_off.h"
+
+namespace {
+
+// The program, as a path relative to the directory of this command; the
+// build tree has the same layout as an installation.
+std::string ProgramPath() {
+    char self[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) return TD_PROGRAM_FROM_COMMAND;
+    const std::string command(self, static_cast<size_t>(length));
+    return command.substr(0, command.rfind('/') + 1) + TD_PROGRAM_FROM_COMMAND;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    if (argc <= 2) {
+        const HAB hab = WinInitialize(0);
+        WinCreateMsgQueue(hab, 0);
+        HWND* phwndCurSession = nullptr;
+        if (OpenInstanceBlock(&phwndCurSession) == NO_ERROR) {
+            return argc == 2 ? HandOff(hab, phwndCurSession, argv[1]) : 1;
+        }
+    }
+    const std::string program = ProgramPath();
+    execv(program.c_str(), argv);
+    std::fprintf(stderr, "tunedeck: %s could not be started (%s). Reinstall Tunedeck.\n", program.c_str(),
+                 std::strerror(errno));
+    return 1;
+}

@@ -1,0 +1,32 @@
+// The instance test and the hand-off of a later start: what both the
+// `tunedeck` command and the program itself need to find a running
+// Tunedeck and give it a file. Nothing here loads the toolkit.
+#pragma once
+
+#include <string>
+
+#include "platform/platform.h"
+
+// The block whose existence marks a running instance; its first bytes hold
+// the main window's handle.
+inline constexpr const char* kInstanceBlock = "\\SHAREMEM\\TD_HWND";
+inline constexpr ULONG kInstanceBlockSize = 1024;
+
+// Opens the instance block (read-only). For a moment after an instance was
+// killed the system may still hold its block; such a block is tried again
+// for a short while rather than taken for a running instance.
+APIRET OpenInstanceBlock(HWND** pphwnd);
+
+// The queue entry string for a file named on the command line: a double
+// quote, then the path. A relative name is made absolute against this
+// process's current directory, since the running instance looks for songs
+// from another directory. Empty when the name does not fit a path buffer.
+std::string EntryFromArgument(const char* pszArg);
+
+// A later start: hands the file to the running instance, whose main window
+// handle the instance block holds (or will hold in a moment). Returns the
+// exit code; a failure is told on standard error.
+int HandOff(HAB hab, const HWND* phwndCurSession, const char* pszArg);
+
+// Tells on standard error that pszArg is too long to be queued.
+void ReportTooLongOnStderr(const char* pszArg);
