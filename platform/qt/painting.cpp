@@ -1,5 +1,7 @@
 // Presentation spaces: drawing into a window's backing image, which then
 // shows on screen; and the bitmaps, decoded once and kept for the process.
+#include <png.h>
+
 #include <QPainter>
 #include <QPointer>
 
@@ -209,10 +211,33 @@ bool QtPresenter::testBitmapPixels(HBITMAP hbm, ULONG* pixels, LONG cx, LONG cy)
     return true;
 }
 
+namespace {
+
+// The toolkit's image reader loads every image-format plugin the first time
+// it is used, which takes longer than decoding all of the program's
+// bitmaps; PNG, the resources' own format, is read with libpng directly.
+QImage DecodePng(const BYTE* pData, ULONG cbData) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&png, pData, cbData)) return QImage();
+    const bool alpha = png.format & PNG_FORMAT_FLAG_ALPHA;
+    // The byte order of one 32-bit pixel as the toolkit keeps it.
+    png.format = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
+    QImage image(static_cast<int>(png.width), static_cast<int>(png.height),
+                 alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (image.isNull() ||
+        !png_image_finish_read(&png, nullptr, image.bits(), static_cast<png_int_32>(image.bytesPerLine()), nullptr)) {
+        png_image_free(&png);
+        return QImage();
+    }
+    return image;
+}
+
+}  // namespace
+
 QImage DecodeImage(const BYTE* pData, ULONG cbData) {
-    const char* format = nullptr;
-    if (cbData >= 4 && std::memcmp(pData, "\x89PNG", 4) == 0) format = "PNG";
-    if (cbData >= 2 && std::memcmp(pData, "BM", 2) == 0) format = "BMP";
+    if (cbData >= 8 && std::memcmp(pData, "\x89PNG\r\n\x1a\n", 8) == 0) return DecodePng(pData, cbData);
+    const char* format = cbData >= 2 && std::memcmp(pData, "BM", 2) == 0 ? "BMP" : nullptr;
     return QImage::fromData(pData, static_cast<int>(cbData), format);
 }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "platform/qt/display_check.h"
+#include "platform/qt/font_warm_up.h"
 #include "platform/qt/frame_tracking.h"
 #include "platform/qt/module.h"
 
@@ -70,6 +71,7 @@ bool QtPresenter::open(std::string& error) {
         x11 = ConnectToX(error);
         if (!x11) return false;
     }
+    StartFontConfigWarmUp();
     // X11 where the user did not choose, so that window positions work.
     static char name[] = "tunedeck";
     static char option[] = "-platform";
@@ -82,6 +84,7 @@ bool QtPresenter::open(std::string& error) {
     const bool fUserChoseMitShm = std::getenv("QT_XCB_NO_MITSHM") != nullptr;
     setenv("QT_XCB_NO_MITSHM", "1", 0);
     app_ = new QApplication(argc, argv);
+    StartFontDatabaseWarmUp();
     // The players inherit the environment; they get it as the user left it.
     if (!fUserChoseMitShm) unsetenv("QT_XCB_NO_MITSHM");
     QApplication::setQuitOnLastWindowClosed(false);
