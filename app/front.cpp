@@ -16,12 +16,12 @@
 
 namespace {
 
-// The program, as a path relative to the directory of this command; the
-// build tree has the same layout as an installation.
+// The program lies at a fixed path relative to the directory of this
+// command; the build tree has the same layout as an installation.
 std::string ProgramPath() {
     char self[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length <= 0) return TD_PROGRAM_FROM_COMMAND;
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self);
+    if (length <= 0 || static_cast<size_t>(length) == sizeof self) return {};
     const std::string command(self, static_cast<size_t>(length));
     return command.substr(0, command.rfind('/') + 1) + TD_PROGRAM_FROM_COMMAND;
 }
@@ -38,6 +38,10 @@ int main(int argc, char* argv[]) {
         }
     }
     const std::string program = ProgramPath();
+    if (program.empty()) {
+        std::fprintf(stderr, "tunedeck: cannot find where Tunedeck is installed (/proc/self/exe is unreadable).\n");
+        return 1;
+    }
     execv(program.c_str(), argv);
     std::fprintf(stderr, "tunedeck: %s could not be started (%s). Reinstall Tunedeck.\n", program.c_str(),
                  std::strerror(errno));
