@@ -54,10 +54,6 @@ std::string EntryFromArgument(const char* pszArg) {
     return "\"" + path;
 }
 
-void ReportTooLongOnStderr(const char* pszArg) {
-    std::fprintf(stderr, "tunedeck: the file name is too long to be queued, %s was not queued.\n", pszArg);
-}
-
 int HandOff(HAB hab, const HWND* phwndCurSession, const char* pszArg) {
     HWND hwndInstance = *phwndCurSession;
     const auto deadline = std::chrono::steady_clock::now() + kHandleWait;
@@ -73,7 +69,7 @@ int HandOff(HAB hab, const HWND* phwndCurSession, const char* pszArg) {
 
     std::string entry = EntryFromArgument(pszArg);
     if (entry.empty()) {
-        ReportTooLongOnStderr(pszArg);
+        std::fprintf(stderr, "tunedeck: the file name is too long to be queued, %s was not queued.\n", pszArg);
         return 1;
     }
 

@@ -27,6 +27,3 @@ std::string EntryFromArgument(const char* pszArg);
 // handle the instance block holds (or will hold in a moment). Returns the
 // exit code; a failure is told on standard error.
 int HandOff(HAB hab, const HWND* phwndCurSession, const char* pszArg);
-
-// Tells on standard error that pszArg is too long to be queued.
-void ReportTooLongOnStderr(const char* pszArg);
