@@ -9,7 +9,9 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "platform/types.h"
@@ -62,5 +64,12 @@ std::string SocketPath(PID pid);
 // open descriptor of its directory, which `dirFd` then holds until the
 // caller has bound or connected (close it afterwards; -1 when unused).
 bool MakeAddress(const std::string& path, sockaddr_un& addr, socklen_t& len, int& dirFd);
+
+// The most descriptors one frame can carry (a request carries one at most).
+constexpr size_t kMaxFrameDescriptors = 4;
+
+// Writes size bytes in one message with the descriptors attached; true when
+// all of it went.
+bool SendFrame(int fd, const void* data, size_t size, std::span<const int> fds = {});
 
 }  // namespace plat::core::remote

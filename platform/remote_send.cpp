@@ -31,6 +31,30 @@ std::string SocketPath(PID pid) {
     return dir + "/win-" + std::to_string(pid) + ".sock";
 }
 
+bool SendFrame(int fd, const void* data, size_t size, std::span<const int> fds) {
+    if (fds.size() > kMaxFrameDescriptors) return false;
+    iovec iov{const_cast<void*>(data), size};
+    msghdr msg{};
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * kMaxFrameDescriptors)] = {};
+    if (!fds.empty()) {
+        msg.msg_control = control;
+        msg.msg_controllen = CMSG_SPACE(sizeof(int) * fds.size());
+        cmsghdr* c = CMSG_FIRSTHDR(&msg);
+        c->cmsg_level = SOL_SOCKET;
+        c->cmsg_type = SCM_RIGHTS;
+        c->cmsg_len = CMSG_LEN(sizeof(int) * fds.size());
+        std::memcpy(CMSG_DATA(c), fds.data(), sizeof(int) * fds.size());
+    }
+    ssize_t n;
+    do {
+        n = sendmsg(fd, &msg, MSG_NOSIGNAL);
+    } while (n < 0 && errno == EINTR);
+    return n == static_cast<ssize_t>(size);
+}
+
+
 bool MakeAddress(const std::string& path, sockaddr_un& addr, socklen_t& len, int& dirFd) {
     dirFd = -1;
     addr = sockaddr_un{};
@@ -108,27 +132,6 @@ int Connect(PID pid) {
     return fd;
 }
 
-bool SendRequest(int fd, const Request& req, int blockFd) {
-    iovec iov{const_cast<Request*>(&req), sizeof req};
-    msghdr msg{};
-    msg.msg_iov = &iov;
-    msg.msg_iovlen = 1;
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    if (blockFd >= 0) {
-        msg.msg_control = control;
-        msg.msg_controllen = sizeof control;
-        cmsghdr* c = CMSG_FIRSTHDR(&msg);
-        c->cmsg_level = SOL_SOCKET;
-        c->cmsg_type = SCM_RIGHTS;
-        c->cmsg_len = CMSG_LEN(sizeof(int));
-        std::memcpy(CMSG_DATA(c), &blockFd, sizeof(int));
-    }
-    ssize_t n;
-    do {
-        n = sendmsg(fd, &msg, MSG_NOSIGNAL);
-    } while (n < 0 && errno == EINTR);
-    return n == static_cast<ssize_t>(sizeof req);
-}
 
 enum class Wait { Reply, Closed, TimedOut };
 
@@ -184,7 +187,8 @@ MRESULT RemoteSend(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     req.hasBlock = hasBlock ? 1 : 0;
     req.blockOffset = hasBlock ? block.offset : 0;
     req.deadlineMs = MonotonicMs() + kSendTimeoutMs;
-    if (!SendRequest(sock.get(), req, hasBlock ? block.fd : -1)) return Fail(PMERR_INVALID_HWND);
+    const std::span<const int> blockFds = hasBlock ? std::span<const int>(&block.fd, 1) : std::span<const int>();
+    if (!SendFrame(sock.get(), &req, sizeof req, blockFds)) return Fail(PMERR_INVALID_HWND);
 
     Reply reply{};
     switch (AwaitReply(sock.get(), req.deadlineMs, reply)) {

@@ -108,39 +108,6 @@ void SetUpProcess() {
 uint64_t Now() { return g_clock.load(); }
 void SetClock(uint64_t ms) { g_clock.store(ms); }
 
-// ---- Watchdog
-
-struct Watchdog::State {
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool done = false;
-    std::thread thread;
-};
-
-Watchdog::Watchdog(std::chrono::seconds limit) : m_state(new State) {
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "set-up";
-    m_state->thread = std::thread([state = m_state, limit, name] {
-        std::unique_lock<std::mutex> lock(state->mutex);
-        if (!state->cv.wait_for(lock, limit, [state] { return state->done; })) {
-            std::fprintf(stderr, "watchdog: %s still runs after %lld s, giving up\n", name.c_str(),
-                         static_cast<long long>(limit.count()));
-            std::fflush(stderr);
-            std::_Exit(3);
-        }
-    });
-}
-
-Watchdog::~Watchdog() {
-    {
-        std::lock_guard<std::mutex> lock(m_state->mutex);
-        m_state->done = true;
-    }
-    m_state->cv.notify_all();
-    m_state->thread.join();
-    delete m_state;
-}
-
 // ---- Message loop
 
 void DispatchUntil(const std::function<bool()>& done) {

@@ -15,6 +15,7 @@
 
 #include "platform/platform.h"
 #include "platform/testing.h"
+#include "tests/support/test_support.h"
 
 namespace uitest {
 
@@ -27,19 +28,8 @@ void SetUpProcess();
 uint64_t Now();
 void SetClock(uint64_t ms);
 
-// Ends the process when a test runs longer than its limit, so that a hang
-// fails at once instead of stalling the suite.
-class Watchdog {
-public:
-    explicit Watchdog(std::chrono::seconds limit = std::chrono::seconds(30));
-    ~Watchdog();
-    Watchdog(const Watchdog&) = delete;
-    Watchdog& operator=(const Watchdog&) = delete;
-
-private:
-    struct State;
-    State* m_state;
-};
+// Ends the process when a test runs longer than its limit.
+using Watchdog = tdtest::Watchdog;
 
 // ---- The message loop.
 

@@ -186,21 +186,7 @@ public:
     Peer& operator=(const Peer&) = delete;
     bool connected() const { return connected_; }
     void Send(const void* data, size_t size, int passFd = -1) {
-        iovec iov{const_cast<void*>(data), size};
-        msghdr msg{};
-        msg.msg_iov = &iov;
-        msg.msg_iovlen = 1;
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-        if (passFd >= 0) {
-            msg.msg_control = control;
-            msg.msg_controllen = sizeof control;
-            cmsghdr* c = CMSG_FIRSTHDR(&msg);
-            c->cmsg_level = SOL_SOCKET;
-            c->cmsg_type = SCM_RIGHTS;
-            c->cmsg_len = CMSG_LEN(sizeof(int));
-            std::memcpy(CMSG_DATA(c), &passFd, sizeof(int));
-        }
-        sendmsg(fd_, &msg, MSG_NOSIGNAL);
+        remote::SendFrame(fd_, data, size, passFd >= 0 ? std::span<const int>(&passFd, 1) : std::span<const int>());
     }
     // The reply's status, or nullopt when the instance hung up without one.
     std::optional<uint32_t> Reply() {

@@ -1,13 +1,48 @@
 #include "tests/support/test_support.h"
 
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
 namespace tdtest {
+
+struct Watchdog::State {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool finished = false;
+    std::thread thread;
+};
+
+Watchdog::Watchdog(std::chrono::seconds limit) : state_(std::make_shared<State>()) {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "set-up";
+    state_->thread = std::thread([state = state_, limit, name] {
+        std::unique_lock<std::mutex> lock(state->mutex);
+        if (!state->cv.wait_for(lock, limit, [&] { return state->finished; })) {
+            std::fprintf(stderr, "watchdog: %s still runs after %lld s, giving up\n", name.c_str(),
+                         static_cast<long long>(limit.count()));
+            std::fflush(stderr);
+            std::_Exit(3);
+        }
+    });
+}
+
+Watchdog::~Watchdog() {
+    {
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        state_->finished = true;
+    }
+    state_->cv.notify_all();
+    state_->thread.join();
+}
 
 std::string ScratchDir() {
     const char* dir = std::getenv("TD_TEST_TMP");

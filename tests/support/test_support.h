@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,20 @@ std::string ReadFile(const std::string& path);
 // Polls pred until it holds or the timeout passes; returns whether it held.
 bool WaitUntil(const std::function<bool()>& pred,
                std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+// Ends the process when a test runs longer than its limit, so that a hang
+// fails at once instead of stalling the suite.
+class Watchdog {
+public:
+    explicit Watchdog(std::chrono::seconds limit = std::chrono::seconds(30));
+    ~Watchdog();
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
 
 // One run of the fake player, read back from its log.
 struct FakePlayerRun {

@@ -96,37 +96,6 @@ void UseResources(std::vector<const DLGTEMPLATE_DEF*> dialogs,
     PlatSetResources(&held->table);
 }
 
-struct Watchdog::State {
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool finished = false;
-    std::thread thread;
-};
-
-Watchdog::Watchdog(std::chrono::seconds limit) : state_(new State) {
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "a test";
-    state_->thread = std::thread([state = state_, limit, name] {
-        std::unique_lock<std::mutex> lock(state->mutex);
-        if (!state->cv.wait_for(lock, limit, [state] { return state->finished; })) {
-            std::fprintf(stderr, "watchdog: %s hung for %lld s\n", name.c_str(),
-                         static_cast<long long>(limit.count()));
-            std::fflush(stderr);
-            std::_Exit(3);
-        }
-    });
-}
-
-Watchdog::~Watchdog() {
-    {
-        std::lock_guard<std::mutex> lock(state_->mutex);
-        state_->finished = true;
-    }
-    state_->cv.notify_all();
-    state_->thread.join();
-    delete state_;
-}
-
 bool RunUntil(const std::function<bool()>& done) {
     const HWND ticker = Ticker();
     WinStartTimer(0, ticker, kTickerTimer, kTickMs);

@@ -10,6 +10,7 @@
 
 #include "platform/platform.h"
 #include "platform/testing.h"
+#include "tests/support/test_support.h"
 
 namespace winqt {
 
@@ -22,19 +23,8 @@ std::vector<BYTE> MakeBmp(LONG cx, LONG cy, const std::function<ULONG(LONG, LONG
 // Makes these the program's resources; they stay for the process.
 void UseResources(std::vector<const DLGTEMPLATE_DEF*> dialogs, std::vector<std::pair<ULONG, std::vector<BYTE>>> bitmaps);
 
-// Ends the process when a test runs longer than `limit`, so that a hang
-// fails at once.
-class Watchdog {
-public:
-    explicit Watchdog(std::chrono::seconds limit = std::chrono::seconds(30));
-    ~Watchdog();
-    Watchdog(const Watchdog&) = delete;
-    Watchdog& operator=(const Watchdog&) = delete;
-
-private:
-    struct State;
-    State* state_;
-};
+// Ends the process when a test runs longer than its limit.
+using Watchdog = tdtest::Watchdog;
 
 // Gets and dispatches messages until done() holds (checked after every
 // message, and at least every few milliseconds); false when WM_QUIT came.
