@@ -7,8 +7,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <set>
+#include <sstream>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -257,6 +260,27 @@ TEST_F(Startup, HandOffNeedsNeitherDisplayNorToolkit) {
     }
     ASSERT_TRUE(WaitPlayed(1));
     EXPECT_EQ(PlayedSongs(), std::vector<std::string>{song});
+}
+
+// A library in the directory the user starts Tunedeck from must never be
+// loaded in place of its own: every file the loader tries has an absolute
+// path, from the command through the window module and the toolkit.
+TEST_F(Startup, NoLibraryIsLookedForInTheCurrentDirectory) {
+    const std::string dir = tdtest::Scratch("start here");
+    std::filesystem::create_directories(dir);
+    std::string trace;
+    {
+        Instance instance({}, {{"LD_DEBUG", "libs"}}, dir);
+        ASSERT_TRUE(instance.shown());
+        trace = instance.Errors();
+    }
+    ASSERT_NE(trace.find("tdplatform_qt.so"), std::string::npos) << "LD_DEBUG did not show the window module loaded";
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t at = line.find("trying file=");
+        if (at == std::string::npos) continue;
+        EXPECT_EQ(line[at + std::strlen("trying file=")], '/') << line;
+    }
 }
 
 }  // namespace
