@@ -36,7 +36,10 @@ std::string ModulePath() {
 
 plat::Presenter* Load() {
     const std::string path = ModulePath();
-    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Bound lazily, as the libraries a program is linked with are: binding
+    // every call of the toolkit's libraries up front costs the start about
+    // two milliseconds.
+    void* module = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (!module) {
         // dlerror() names the file.
         Fail(std::string("tunedeck: cannot load the window module: ") + dlerror() +

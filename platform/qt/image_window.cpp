@@ -14,6 +14,7 @@
 #include <QPainter>
 
 #include "platform/qt/module.h"
+#include "platform/qt/warm_up.h"
 
 namespace plat::qt {
 
@@ -52,7 +53,7 @@ QIcon ProgramIcon() {
     static const QIcon icon = [] {
         const RESOURCE_TABLE* table = PlatResources();
         if (!table || !table->pIcon || !table->cbIcon) return QIcon();
-        const QImage image = DecodeImage(table->pIcon, table->cbIcon);
+        const QImage image = TakeDecodedImage(table->pIcon, table->cbIcon);
         return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
     }();
     return icon;

@@ -145,5 +145,8 @@ Qt::Alignment TextAlignment(ULONG flags);
 // Decodes an image file built into the program, naming its format from its
 // first bytes so that no other image plugin is loaded to guess it.
 QImage DecodeImage(const BYTE* pData, ULONG cbData);
+// A PNG file decoded without the toolkit's image reader, so on any thread
+// and before the application object exists; null for any other file.
+QImage DecodePng(const BYTE* pData, ULONG cbData);
 
 }  // namespace plat::qt

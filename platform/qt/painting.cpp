@@ -11,6 +11,7 @@
 
 #include "platform/qt/module.h"
 #include "platform/qt/qt_presenter.h"
+#include "platform/qt/warm_up.h"
 
 namespace plat::qt {
 
@@ -186,7 +187,7 @@ void QtPresenter::line(HPS hps, const POINTL& ptl) {
 
 HBITMAP QtPresenter::loadBitmap(const BITMAP_RESOURCE& res) {
     if (!res.pData || !res.cbData) return 0;
-    QImage image = DecodeImage(res.pData, res.cbData);
+    QImage image = TakeDecodedImage(res.pData, res.cbData);
     if (image.isNull()) return 0;
     Bitmaps().push_back(std::move(image));
     return static_cast<HBITMAP>(Bitmaps().size());
@@ -213,10 +214,17 @@ bool QtPresenter::testBitmapPixels(HBITMAP hbm, ULONG* pixels, LONG cx, LONG cy)
 
 namespace {
 
+bool IsPng(const BYTE* pData, ULONG cbData) {
+    return pData && cbData >= 8 && std::memcmp(pData, "\x89PNG\r\n\x1a\n", 8) == 0;
+}
+
+}  // namespace
+
 // The toolkit's image reader loads every image-format plugin the first time
 // it is used, which takes longer than decoding all of the program's
 // bitmaps; PNG, the resources' own format, is read with libpng directly.
 QImage DecodePng(const BYTE* pData, ULONG cbData) {
+    if (!IsPng(pData, cbData)) return QImage();
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&png, pData, cbData)) return QImage();
@@ -233,10 +241,8 @@ QImage DecodePng(const BYTE* pData, ULONG cbData) {
     return image;
 }
 
-}  // namespace
-
 QImage DecodeImage(const BYTE* pData, ULONG cbData) {
-    if (cbData >= 8 && std::memcmp(pData, "\x89PNG\r\n\x1a\n", 8) == 0) return DecodePng(pData, cbData);
+    if (IsPng(pData, cbData)) return DecodePng(pData, cbData);
     const char* format = cbData >= 2 && std::memcmp(pData, "BM", 2) == 0 ? "BMP" : nullptr;
     return QImage::fromData(pData, static_cast<int>(cbData), format);
 }

@@ -7,9 +7,9 @@
 #include <cstdlib>
 
 #include "platform/qt/display_check.h"
-#include "platform/qt/font_warm_up.h"
 #include "platform/qt/frame_tracking.h"
 #include "platform/qt/module.h"
+#include "platform/qt/warm_up.h"
 
 namespace plat::qt {
 
@@ -71,22 +71,29 @@ bool QtPresenter::open(std::string& error) {
         x11 = ConnectToX(error);
         if (!x11) return false;
     }
-    StartFontConfigWarmUp();
+    // Shared-memory images make the X server answer every repaint with an
+    // event of its own, waking the program several times a second while the
+    // display ticks. The toolkit reads this as its platform starts.
+    // Other threads read the environment without a lock, so it is changed
+    // only before the warm-up threads start and once they are done with it.
+    static bool fUnsetMitShm = false;
+    fUnsetMitShm = std::getenv("QT_XCB_NO_MITSHM") == nullptr;
+    setenv("QT_XCB_NO_MITSHM", "1", 0);
+    StartWarmUpBeforeToolkit();
+    // Run by the application object's constructor once the platform is up.
+    qAddPreRoutine([] {
+        FinishWarmUpBeforeToolkit();
+        // The players inherit the environment; they get it as the user left it.
+        if (fUnsetMitShm) unsetenv("QT_XCB_NO_MITSHM");
+        StartWarmUpWithToolkit();
+    });
     // X11 where the user did not choose, so that window positions work.
     static char name[] = "tunedeck";
     static char option[] = "-platform";
     static char xcb[] = "xcb";
     static char* argv[] = {name, option, xcb, nullptr};
     static int argc = (platform && *platform) ? 1 : 3;
-    // Shared-memory images make the X server answer every repaint with an
-    // event of its own, waking the program several times a second while the
-    // display ticks.
-    const bool fUserChoseMitShm = std::getenv("QT_XCB_NO_MITSHM") != nullptr;
-    setenv("QT_XCB_NO_MITSHM", "1", 0);
     app_ = new QApplication(argc, argv);
-    StartFontDatabaseWarmUp();
-    // The players inherit the environment; they get it as the user left it.
-    if (!fUserChoseMitShm) unsetenv("QT_XCB_NO_MITSHM");
     QApplication::setQuitOnLastWindowClosed(false);
     QGuiApplication::setDesktopFileName(QStringLiteral("tunedeck"));
     pump_ = std::make_unique<EventPump>();

@@ -274,7 +274,8 @@ TEST_F(Startup, NoLibraryIsLookedForInTheCurrentDirectory) {
         ASSERT_TRUE(instance.shown());
         trace = instance.Errors();
     }
-    ASSERT_NE(trace.find("tdplatform_qt.so"), std::string::npos) << "LD_DEBUG did not show the window module loaded";
+    ASSERT_NE(trace.find("tdplatform_qt.so"), std::string::npos)
+        << "LD_DEBUG did not show the window module loaded";
     std::istringstream lines(trace);
     for (std::string line; std::getline(lines, line);) {
         const size_t at = line.find("trying file=");

@@ -1,0 +1,69 @@
+#include "platform/qt/warm_up.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <QFontDatabase>
+#include <QStringList>
+
+#include <future>
+#include <map>
+#include <thread>
+#include <utility>
+
+#include "platform/qt/module.h"
+#include "platform/resources.h"
+
+namespace plat::qt {
+
+namespace {
+
+// By where the image file lies in the program and its size.
+using DecodedImages = std::map<std::pair<const BYTE*, ULONG>, QImage>;
+
+std::thread g_fontConfig;
+std::future<DecodedImages> g_decoding;
+DecodedImages g_decoded;  // main thread, once the decoding has ended
+
+DecodedImages DecodeAll(const RESOURCE_TABLE* table) {
+    DecodedImages images;
+    for (ULONG i = 0; i < table->cBitmaps; ++i) {
+        const BITMAP_RESOURCE& res = table->pBitmaps[i];
+        QImage image = DecodePng(res.pData, res.cbData);
+        if (!image.isNull()) images.emplace(std::pair(res.pData, res.cbData), std::move(image));
+    }
+    QImage icon = DecodePng(table->pIcon, table->cbIcon);
+    if (!icon.isNull()) images.emplace(std::pair(table->pIcon, table->cbIcon), std::move(icon));
+    return images;
+}
+
+}  // namespace
+
+// Reading the font configuration and caches, and then listing the fonts,
+// takes longer than connecting to the display and building the windows;
+// the toolkit would do it when it first lays out text. Only PNG images are
+// decoded ahead: the toolkit's image reader must wait for the application
+// object.
+void StartWarmUpBeforeToolkit() {
+    g_fontConfig = std::thread([] { FcInit(); });
+    if (const RESOURCE_TABLE* table = PlatResources()) {
+        g_decoding = std::async(std::launch::async, DecodeAll, table);
+    }
+}
+
+void FinishWarmUpBeforeToolkit() {
+    if (g_fontConfig.joinable()) g_fontConfig.join();
+}
+
+// The font database guards its state, so the main thread may ask it at any
+// moment.
+void StartWarmUpWithToolkit() {
+    std::thread([] { QFontDatabase::families(); }).detach();
+}
+
+QImage TakeDecodedImage(const BYTE* pData, ULONG cbData) {
+    if (g_decoding.valid()) g_decoded = g_decoding.get();
+    if (auto node = g_decoded.extract(std::pair(pData, cbData))) return std::move(node.mapped());
+    return DecodeImage(pData, cbData);
+}
+
+}  // namespace plat::qt
