@@ -1,7 +1,7 @@
 // The `tunedeck` command. A start that finds Tunedeck running hands its file
-// over right here, in a small program that needs no more than the C library
-// and the core of the platform layer, so that opening a song from a shell or
-// a file manager costs about as much as starting a trivial program. Every
+// over right here, in a small program linked statically with the core of
+// the platform layer, so that opening a song from a shell or a file manager
+// costs about as much as starting a trivial program. Every
 // other start becomes the program itself (exec, same process), which tests
 // for an instance again and settles any race.
 #include <limits.h>

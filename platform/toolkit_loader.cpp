@@ -1,6 +1,6 @@
-// Loading the toolkit module, and the main thread that owns it. The module
-// is a shared object beside libtdplatform.so, opened on first need so that a
-// process that never presents a window never loads the toolkit.
+// Loading the toolkit module: a shared object beside libtdplatform.so,
+// opened on first need so that a process that never presents a window never
+// loads the toolkit.
 #include <dlfcn.h>
 
 #include <atomic>
@@ -15,7 +15,6 @@ namespace {
 
 constexpr char kModuleName[] = "tdplatform_qt.so";
 
-std::atomic<pid_t> g_mainTid{0};
 std::atomic<plat::Presenter*> g_presenter{nullptr};
 // Set while the module opens, for calls it makes back into Toolkit().
 plat::Presenter* g_opening = nullptr;
@@ -76,17 +75,3 @@ Presenter& Toolkit() {
 Presenter* ToolkitIfLoaded() { return g_presenter.load(); }
 
 }  // namespace plat
-
-namespace plat::core {
-
-bool ClaimMainThread() {
-    const pid_t me = CurrentTid();
-    pid_t expected = 0;
-    return g_mainTid.compare_exchange_strong(expected, me) || expected == me;
-}
-
-bool IsMainThread() { return g_mainTid.load() == CurrentTid(); }
-
-pid_t MainThreadTid() { return g_mainTid.load(); }
-
-}  // namespace plat::core

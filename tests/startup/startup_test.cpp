@@ -2,6 +2,7 @@
 // a user runs it: real processes on an X server, the fake player as the
 // player of *.WAV (it ends at once unless a test says otherwise), and what
 // the fake player was given as the proof of what the instance queued.
+#include <elf.h>
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -21,6 +23,24 @@
 namespace {
 
 using namespace proctest;
+
+// Whether an executable names a program interpreter (the dynamic loader);
+// nullopt when it is no ELF file.
+std::optional<bool> HasInterpreter(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    Elf64_Ehdr header{};
+    if (!in.read(reinterpret_cast<char*>(&header), sizeof header) ||
+        std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0) {
+        return std::nullopt;
+    }
+    for (int i = 0; i < header.e_phnum; ++i) {
+        Elf64_Phdr program{};
+        in.seekg(static_cast<std::streamoff>(header.e_phoff + i * header.e_phentsize));
+        if (!in.read(reinterpret_cast<char*>(&program), sizeof program)) return std::nullopt;
+        if (program.p_type == PT_INTERP) return true;
+    }
+    return false;
+}
 
 class Startup : public ProgramTest {
 protected:
@@ -247,17 +267,19 @@ TEST_F(Startup, HandOffNeedsNeitherDisplayNorToolkit) {
     const std::string song = Song("b.wav");
     const Exit exit = HandOff(song, {{"DISPLAY", std::nullopt}, {"LD_DEBUG", "files"}});
     EXPECT_EQ(exit.code, 0);
-    // The hand-off loads the C library and nothing more (a sanitizer's
-    // runtime brings the C++ one).
-    EXPECT_NE(exit.err.find("libc.so"), std::string::npos) << "LD_DEBUG named no library at all";
 #ifdef __SANITIZE_ADDRESS__
-    const auto libraries = {"tdplatform", "libQt6"};
-#else
-    const auto libraries = {"tdplatform", "libstdc++", "libQt6"};
-#endif
-    for (const char* library : libraries) {
+    // The sanitizer's runtime is a shared library: the command loads it,
+    // the C++ runtime it brings and the C library, and nothing more.
+    EXPECT_NE(exit.err.find("libc.so"), std::string::npos) << "LD_DEBUG named no library at all";
+    for (const char* library : {"tdplatform", "libQt6"}) {
         EXPECT_EQ(exit.err.find(library), std::string::npos) << library << " was loaded:\n" << exit.err;
     }
+#else
+    // Linked statically, the command starts without the dynamic loader and
+    // loads no library at all.
+    EXPECT_EQ(HasInterpreter(Tunedeck()), std::optional<bool>(false));
+    EXPECT_EQ(exit.err, "");
+#endif
     ASSERT_TRUE(WaitPlayed(1));
     EXPECT_EQ(PlayedSongs(), std::vector<std::string>{song});
 }
