@@ -24,6 +24,7 @@ namespace {
 
 using namespace proctest;
 
+#ifndef __SANITIZE_ADDRESS__
 // Whether an executable names a program interpreter (the dynamic loader);
 // nullopt when it is no ELF file.
 std::optional<bool> HasInterpreter(const std::string& path) {
@@ -41,6 +42,7 @@ std::optional<bool> HasInterpreter(const std::string& path) {
     }
     return false;
 }
+#endif
 
 class Startup : public ProgramTest {
 protected:
