@@ -76,8 +76,7 @@ bool QtPresenter::open(std::string& error) {
     // display ticks. The toolkit reads this as its platform starts.
     // Other threads read the environment without a lock, so it is changed
     // only before the warm-up threads start and once they are done with it.
-    static bool fUnsetMitShm = false;
-    fUnsetMitShm = std::getenv("QT_XCB_NO_MITSHM") == nullptr;
+    static const bool fUnsetMitShm = std::getenv("QT_XCB_NO_MITSHM") == nullptr;
     setenv("QT_XCB_NO_MITSHM", "1", 0);
     StartWarmUpBeforeToolkit();
     // Run by the application object's constructor once the platform is up.

@@ -169,6 +169,29 @@ TEST_F(Startup, FirstStartWithFilePlaysIt) {
     EXPECT_TRUE(Alive(instance.pid()));
 }
 
+// The program sets a switch of the toolkit's in its environment while the
+// toolkit starts; the players get the environment as the user left it.
+TEST_F(Startup, PlayersGetTheEnvironmentAsTheUserLeftIt) {
+    struct Row {
+        const char* label;
+        std::optional<std::string> userValue;
+    };
+    for (const Row& row : {Row{"not set by the user", std::nullopt}, Row{"set by the user", "0"}}) {
+        SCOPED_TRACE(row.label);
+        KillPlayers();
+        std::filesystem::remove(PlayerLog());
+        Instance instance({Song("a.wav")}, {{"FAKE_PLAYER_MS", "60000"}, {"QT_XCB_NO_MITSHM", row.userValue}});
+        ASSERT_TRUE(WaitPlayed(1));
+        const long pid = tdtest::ReadFakePlayerLog(PlayerLog()).front().pid;
+        std::optional<std::string> playerValue;
+        std::istringstream environ(tdtest::ReadFile("/proc/" + std::to_string(pid) + "/environ"));
+        for (std::string entry; std::getline(environ, entry, '\0');) {
+            if (entry.rfind("QT_XCB_NO_MITSHM=", 0) == 0) playerValue = entry.substr(entry.find('=') + 1);
+        }
+        EXPECT_EQ(playerValue, row.userValue);
+    }
+}
+
 // The new start comes at once after the old instance is gone (closed, or
 // killed and reaped).
 TEST_F(Startup, ANewStartBecomesTheInstanceAfterTheOldOneEnds) {
