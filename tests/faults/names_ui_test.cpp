@@ -3,7 +3,6 @@
 // the fake player: each is played with exactly its name, or refused with a
 // message; none is ever cut or changed.
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -13,6 +12,7 @@
 #include "queue/controller.h"
 #include "settings/settings.h"
 #include "tests/display/ui_harness.h"
+#include "tests/mainwin/main_window_instance.h"
 #include "tests/support/test_support.h"
 #include "ui/main/main_window.h"
 
@@ -21,25 +21,13 @@ namespace {
 class HostileNames : public ::testing::Test {
 protected:
     void SetUp() override {
-        const std::filesystem::path player = FAKE_PLAYER_PATH;
-        auto* pPlayer = static_cast<PROG_DATA*>(std::calloc(1, sizeof(PROG_DATA)));
-        pPlayer->pszPlayer = strdup(player.filename().c_str());
-        pPlayer->pszPath = strdup(player.parent_path().c_str());
-        pPlayer->pszExtentions = strdup("*.WAV;");
-        PlayersInfo = pPlayer;
+        mwtest::UseFakePlayer("*.WAV;");
         GenOptions.fNewAction = 1;
         GenOptions.fAutoPlay = 1;
-        hINIFile = PrfOpenProfile(hab, "Tunedeck.INI");
         setenv("FAKE_PLAYER_LOG", tdtest::Scratch("player.log").c_str(), 1);
         setenv("FAKE_PLAYER_MS", "0", 1);
-
-        PVOID pvBlock = nullptr;
-        ASSERT_EQ(DosAllocSharedMem(&pvBlock, "\\SHAREMEM\\TD_HWND", 1024, PAG_COMMIT | PAG_WRITE), NO_ERROR);
-        SharedHwnd = static_cast<HWND*>(pvBlock);
-        m_hwndMain = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, fnTunedeck, NULLHANDLE, DLG_MAIN, nullptr);
+        m_hwndMain = mwtest::OpenMainWindow();
         ASSERT_NE(m_hwndMain, NULLHANDLE);
-        *SharedHwnd = m_hwndMain;
-        uitest::Settle();
     }
     void TearDown() override {
         if (WinIsWindow(hab, m_hwndMain)) WinDestroyWindow(m_hwndMain);

@@ -3,7 +3,6 @@
 // it is refused, deleting it once stopped succeeds and keeps the queue, and
 // closing saves the window's place.
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -13,6 +12,7 @@
 #include "queue/controller.h"
 #include "settings/settings.h"
 #include "tests/display/ui_harness.h"
+#include "tests/mainwin/main_window_instance.h"
 #include "tests/support/test_support.h"
 #include "ui/main/main_window.h"
 
@@ -31,29 +31,18 @@ bool HoldsOpen(long pid, const std::string& path) {
 class WithController : public ::testing::Test {
 protected:
     void SetUp() override {
-        const std::filesystem::path player = FAKE_PLAYER_PATH;
-        auto* pPlayer = static_cast<PROG_DATA*>(std::calloc(1, sizeof(PROG_DATA)));
-        pPlayer->pszPlayer = strdup(player.filename().c_str());
-        pPlayer->pszPath = strdup(player.parent_path().c_str());
-        pPlayer->pszExtentions = strdup("*.MP3;");
-        PlayersInfo = pPlayer;
+        mwtest::UseFakePlayer("*.MP3;");
         GenOptions.fNewAction = 1;
         GenOptions.fAutoPlay = 1;
         GenOptions.fConfirmDel = 0;
         GenOptions.fBMP_BG = 1;
-        hINIFile = PrfOpenProfile(hab, "Tunedeck.INI");
 
         m_log = tdtest::Scratch("player.log");
         setenv("FAKE_PLAYER_OPEN", "1", 1);
         setenv("FAKE_PLAYER_LOG", m_log.c_str(), 1);
 
-        PVOID pvBlock = nullptr;
-        ASSERT_EQ(DosAllocSharedMem(&pvBlock, "\\SHAREMEM\\TD_HWND", 1024, PAG_COMMIT | PAG_WRITE), NO_ERROR);
-        SharedHwnd = static_cast<HWND*>(pvBlock);
-        m_hwndMain = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, fnTunedeck, NULLHANDLE, DLG_MAIN, nullptr);
+        m_hwndMain = mwtest::OpenMainWindow();
         ASSERT_NE(m_hwndMain, NULLHANDLE);
-        *SharedHwnd = m_hwndMain;
-        uitest::Settle();
     }
     void TearDown() override {
         if (Status == QSTAT_PLAYING || Status == QSTAT_SWITCHING)

@@ -1,0 +1,45 @@
+#include "tests/mainwin/main_window_instance.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "app/Tunedeck.h"
+#include "app/globals.h"
+#include "settings/settings.h"
+#include "tests/display/ui_harness.h"
+#include "ui/main/main_window.h"
+
+namespace mwtest {
+
+void UseFakePlayer(const char* pszExtensions) {
+    const std::filesystem::path player = FAKE_PLAYER_PATH;
+    auto* pPlayer = static_cast<PROG_DATA*>(std::calloc(1, sizeof(PROG_DATA)));
+    pPlayer->pszPlayer = strdup(player.filename().c_str());
+    pPlayer->pszPath = strdup(player.parent_path().c_str());
+    pPlayer->pszExtentions = strdup(pszExtensions);
+    PlayersInfo = pPlayer;
+}
+
+HWND OpenMainWindow() {
+    hINIFile = PrfOpenProfile(hab, "Tunedeck.INI");
+    PVOID pvBlock = nullptr;
+    const APIRET rc = DosAllocSharedMem(&pvBlock, "\\SHAREMEM\\TD_HWND", 1024, PAG_COMMIT | PAG_WRITE);
+    if (rc != NO_ERROR) {
+        ADD_FAILURE() << "the instance block could not be made: " << rc;
+        return NULLHANDLE;
+    }
+    SharedHwnd = static_cast<HWND*>(pvBlock);
+    const HWND hwndMain = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, fnTunedeck, NULLHANDLE, DLG_MAIN, nullptr);
+    if (hwndMain == NULLHANDLE) {
+        ADD_FAILURE() << "the main window could not be made";
+        return NULLHANDLE;
+    }
+    *SharedHwnd = hwndMain;
+    uitest::Settle();
+    return hwndMain;
+}
+
+}  // namespace mwtest

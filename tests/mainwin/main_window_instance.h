@@ -1,0 +1,18 @@
+// The program's own main window as the running instance, for the tests that
+// drive it with the real controller and launcher and the fake player.
+#pragma once
+
+#include "platform/platform.h"
+
+namespace mwtest {
+
+// The fake player as the only player, for the files of an extension list
+// such as "*.WAV;".
+void UseFakePlayer(const char* pszExtensions);
+
+// Opens the profile, makes the main window from its template and publishes
+// it in the instance block, as a first start does; NULLHANDLE (with the
+// failure reported) when either cannot be made.
+HWND OpenMainWindow();
+
+}  // namespace mwtest
