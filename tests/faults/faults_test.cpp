@@ -530,7 +530,11 @@ TEST_F(Faults, PlayersThatMisbehave) {
         int zombies = 0;
         EXPECT_TRUE(tdtest::WaitUntil([&] { return ChildrenOf(instance.pid(), &zombies).empty(); }))
             << ChildrenOf(instance.pid(), &zombies).size() << " children left, " << zombies << " of them zombies";
-        EXPECT_EQ(Descriptors(instance.pid()), descriptors);
+        // A player's watcher closes its descriptors just after reaping it, and
+        // the instance closes a hand-off's connection after answering, so
+        // either count may hold one of those for a moment.
+        EXPECT_TRUE(tdtest::WaitUntil([&] { return Descriptors(instance.pid()) <= descriptors; }))
+            << Descriptors(instance.pid()) << " descriptors open, " << descriptors << " before the songs";
         EXPECT_EQ(instance.Close(), 0);
     }
 }
