@@ -62,14 +62,16 @@ int HandOff(HAB hab, const HWND* phwndCurSession, const char* pszArg) {
         hwndInstance = *phwndCurSession;
     }
     if (hwndInstance == NULLHANDLE) {
-        std::fprintf(stderr, "tunedeck: the running Tunedeck did not get ready, %s was not queued. Try again.\n",
+        std::fprintf(stderr,
+                     "tunedeck: the running Tunedeck did not get ready, %s was not queued. Try again.\n",
                      pszArg);
         return 1;
     }
 
     std::string entry = EntryFromArgument(pszArg);
     if (entry.empty()) {
-        std::fprintf(stderr, "tunedeck: the file name is too long to be queued, %s was not queued.\n", pszArg);
+        std::fprintf(stderr, "tunedeck: the file name is too long to be queued, %s was not queued.\n",
+                     pszArg);
         return 1;
     }
 

@@ -54,7 +54,6 @@ bool SendFrame(int fd, const void* data, size_t size, std::span<const int> fds) 
     return n == static_cast<ssize_t>(size);
 }
 
-
 bool MakeAddress(const std::string& path, sockaddr_un& addr, socklen_t& len, int& dirFd) {
     dirFd = -1;
     addr = sockaddr_un{};
@@ -132,7 +131,6 @@ int Connect(PID pid) {
     return fd;
 }
 
-
 enum class Wait { Reply, Closed, TimedOut };
 
 // Waits for the reply until the deadline, handling meanwhile what other
@@ -187,7 +185,8 @@ MRESULT RemoteSend(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     req.hasBlock = hasBlock ? 1 : 0;
     req.blockOffset = hasBlock ? block.offset : 0;
     req.deadlineMs = MonotonicMs() + kSendTimeoutMs;
-    const std::span<const int> blockFds = hasBlock ? std::span<const int>(&block.fd, 1) : std::span<const int>();
+    const std::span<const int> blockFds =
+        hasBlock ? std::span<const int>(&block.fd, 1) : std::span<const int>();
     if (!SendFrame(sock.get(), &req, sizeof req, blockFds)) return Fail(PMERR_INVALID_HWND);
 
     Reply reply{};

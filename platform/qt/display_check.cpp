@@ -5,8 +5,8 @@
 #include <xcb/xcb.h>
 
 #include <chrono>
-#include <thread>
 #include <cstdlib>
+#include <thread>
 
 namespace plat::qt {
 

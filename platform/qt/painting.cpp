@@ -123,8 +123,8 @@ void QtPresenter::drawBitmap(HPS hps, HBITMAP hbm, const RECTL* src, const POINT
     if (!bitmap || !sp.ok()) return;
     const RECTL whole{0, 0, bitmap->width(), bitmap->height()};
     const RECTL asked = src ? *src : whole;
-    const RECTL part{std::max(asked.xLeft, LONG{0}), std::max(asked.yBottom, LONG{0}), std::min(asked.xRight, whole.xRight),
-                     std::min(asked.yTop, whole.yTop)};
+    const RECTL part{std::max(asked.xLeft, LONG{0}), std::max(asked.yBottom, LONG{0}),
+                     std::min(asked.xRight, whole.xRight), std::min(asked.yTop, whole.yTop)};
     if (part.xRight <= part.xLeft || part.yTop <= part.yBottom) return;
     const QRect from = ToQt(part, bitmap->height());
     const LONG left = dst.x + (part.xLeft - asked.xLeft);
@@ -233,8 +233,8 @@ QImage DecodePng(const BYTE* pData, ULONG cbData) {
     png.format = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
     QImage image(static_cast<int>(png.width), static_cast<int>(png.height),
                  alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    if (image.isNull() ||
-        !png_image_finish_read(&png, nullptr, image.bits(), static_cast<png_int_32>(image.bytesPerLine()), nullptr)) {
+    if (image.isNull() || !png_image_finish_read(&png, nullptr, image.bits(),
+                                                 static_cast<png_int_32>(image.bytesPerLine()), nullptr)) {
         png_image_free(&png);
         return QImage();
     }
