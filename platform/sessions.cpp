@@ -27,8 +27,7 @@
 #include "platform/kernel.h"
 #include "platform/queues_internal.h"
 #include "platform/sessions_internal.h"
-
-extern char** environ;
+#include "platform/user_environment.h"
 
 namespace {
 
@@ -203,8 +202,8 @@ APIRET DosStartSession(PSTARTDATA psd, PULONG pidSession, PPID ppid) {
     argv.push_back(const_cast<char*>(program));
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
-    std::vector<char*> env;
-    if (psd->Environment) env = EnvironmentFromBlock(psd->Environment);
+    std::vector<char*> env =
+        psd->Environment ? EnvironmentFromBlock(psd->Environment) : plat::UserEnvironment();
 
     auto session = std::make_shared<Session>();
     session->stopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -217,8 +216,7 @@ APIRET DosStartSession(PSTARTDATA psd, PULONG pidSession, PPID ppid) {
     pid_t pid = 0;
     const int spawned = [&] {
         SpawnSettings settings;
-        return posix_spawn(&pid, program, settings.actions(), settings.attr(), argv.data(),
-                           psd->Environment ? env.data() : environ);
+        return posix_spawn(&pid, program, settings.actions(), settings.attr(), argv.data(), env.data());
     }();
     if (spawned != 0) {
         close(session->stopFd);

@@ -9,7 +9,9 @@
 #include "platform/qt/display_check.h"
 #include "platform/qt/frame_tracking.h"
 #include "platform/qt/module.h"
+#include "platform/qt/session_bus.h"
 #include "platform/qt/warm_up.h"
+#include "platform/user_environment.h"
 
 namespace plat::qt {
 
@@ -76,14 +78,13 @@ bool QtPresenter::open(std::string& error) {
     // display ticks. The toolkit reads this as its platform starts.
     // Other threads read the environment without a lock, so it is changed
     // only before the warm-up threads start and once they are done with it.
-    static const bool fUnsetMitShm = std::getenv("QT_XCB_NO_MITSHM") == nullptr;
-    setenv("QT_XCB_NO_MITSHM", "1", 0);
+    if (!std::getenv("QT_XCB_NO_MITSHM")) SetOwnEnvironment("QT_XCB_NO_MITSHM", "1");
+    StartSessionBusCheck();
     StartWarmUpBeforeToolkit();
     // Run by the application object's constructor once the platform is up.
     qAddPreRoutine([] {
         FinishWarmUpBeforeToolkit();
-        // The players inherit the environment; they get it as the user left it.
-        if (fUnsetMitShm) unsetenv("QT_XCB_NO_MITSHM");
+        FinishSessionBusCheck();
         StartWarmUpWithToolkit();
     });
     // X11 where the user did not choose, so that window positions work.

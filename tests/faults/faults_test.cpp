@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -57,14 +58,29 @@ std::vector<std::string> DirectoryNames(const std::string& dir) {
     return names;
 }
 
-// Processes whose parent is pid, and how many of them are zombies.
+// A file under /proc, or nothing when its process has ended meanwhile
+// (reading such a file fails with ESRCH halfway).
+std::optional<std::string> ReadProcFile(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string text;
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+    close(fd);
+    if (n < 0) return std::nullopt;
+    return text;
+}
+
+// The processes whose parent is pid, and how many of them are zombies.
+// Any process on the machine may end while its entry is read; it is then
+// no child of pid's anyway.
 std::vector<pid_t> ChildrenOf(pid_t pid, int* zombies = nullptr) {
     std::vector<pid_t> children;
     if (zombies) *zombies = 0;
     for (const std::string& name : DirectoryNames("/proc")) {
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream stat("/proc/" + name + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const std::string text = ReadProcFile("/proc/" + name + "/stat").value_or("");
         const size_t close = text.rfind(')');
         if (close == std::string::npos) continue;
         char state = 0;

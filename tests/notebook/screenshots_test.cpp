@@ -2,32 +2,38 @@
 // server, for a person to look at: each page must show something of its own.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-
 #include "app/Tunedeck.h"
 #include "platform/testing.h"
 #include "settings/notebook/notebook.h"
 #include "tests/notebook/notebook_harness.h"
+#include "tests/support/png_writer.h"
 #include "tests/support/test_support.h"
 
 using namespace nbtest;
 
 namespace {
 
-std::vector<ULONG> GrabNotebook() {
-    SWP swp{};
-    WinQueryWindowPos(Notebook(), &swp);
+std::vector<ULONG> Grab(HWND hwnd, SWP& swp) {
+    WinQueryWindowPos(hwnd, &swp);
     std::vector<ULONG> pixels(static_cast<size_t>(swp.cx) * static_cast<size_t>(swp.cy));
-    EXPECT_TRUE(PlatTestGrabWindow(Notebook(), pixels.data(), swp.cx, swp.cy));
+    EXPECT_TRUE(PlatTestGrabWindow(hwnd, pixels.data(), swp.cx, swp.cy));
     return pixels;
 }
 
-void Screenshot(const std::string& name) {
-    std::string path = tdtest::Scratch(name + ".png");
-    std::string command = "import -window root '" + path + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    EXPECT_GT(std::filesystem::file_size(path), 0u);
+std::vector<ULONG> GrabNotebook() {
+    SWP swp{};
+    return Grab(Notebook(), swp);
+}
+
+// A picture of the window as it shows on the X server, in the scratch
+// directory.
+void Screenshot(HWND hwnd, const std::string& name) {
+    SWP swp{};
+    const std::vector<ULONG> pixels = Grab(hwnd, swp);
+    const std::string path = tdtest::Scratch(name + ".png");
+    static_assert(sizeof(ULONG) == sizeof(uint32_t));
+    EXPECT_TRUE(tdtest::WritePng(path, reinterpret_cast<const uint32_t*>(pixels.data()), swp.cx, swp.cy))
+        << path;
 }
 
 TEST(NotebookScreenshots, EachPageShowsItsOwnControls) {
@@ -44,7 +50,7 @@ TEST(NotebookScreenshots, EachPageShowsItsOwnControls) {
     for (int page = PAGE_GENERAL; page <= PAGE_ABOUT; ++page) {
         for (const Step& step : TurnTo(page)) steps.push_back(step);
         steps.push_back(Do(std::string("screenshot ") + apszNames[page], [&grabs, page, &apszNames] {
-            Screenshot(std::string("page-") + apszNames[page]);
+            Screenshot(Notebook(), std::string("page-") + apszNames[page]);
             grabs.push_back(GrabNotebook());
         }));
     }
@@ -58,7 +64,7 @@ TEST(NotebookScreenshots, EachPageShowsItsOwnControls) {
                                    ClickCtl(PAGE_PLAYERS, PB_EXT_ADD),
                                    {When(
                                        "the warning shows", [] { return WarningDialog() != NULLHANDLE; },
-                                       [] { Screenshot("warning"); })}})) {
+                                       [] { Screenshot(WarningDialog(), "warning"); })}})) {
         steps.push_back(step);
     }
     steps.back().answersWarning = true;

@@ -109,10 +109,26 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-std::string Xdotool(const std::vector<std::string>& args) {
+// What a failed xdotool call means: a failure of the test; for a search,
+// that nothing was found (it exits 1); or, while describing the screen,
+// nothing (the root window has no process, say).
+enum class Xfail { Reported, NoMatchIsAnAnswer, Ignored };
+
+// Runs xdotool; a call that fails or hangs is a failure of the test, said
+// with what xdotool said, so that a missed click does not pass for a program
+// that did not react.
+std::string Xdotool(const std::vector<std::string>& args, Xfail xfail = Xfail::Reported) {
     std::vector<std::string> command = {"xdotool"};
     command.insert(command.end(), args.begin(), args.end());
-    return RunProgram(command, {}, 10s).out;
+    const Exit exit = RunProgram(command, {}, 20s);
+    const bool noMatch = exit.code == 1 && exit.err.empty() && xfail == Xfail::NoMatchIsAnAnswer;
+    if ((exit.hung || exit.code != 0) && !noMatch && xfail != Xfail::Ignored) {
+        std::string line;
+        for (const std::string& arg : command) line += arg + " ";
+        ADD_FAILURE() << line << (exit.hung ? "did not end" : "failed with " + std::to_string(exit.code))
+                      << ": " << exit.err;
+    }
+    return exit.out;
 }
 
 }  // namespace
@@ -236,7 +252,22 @@ std::vector<std::string> FindWindows(const std::string& titleRegex, pid_t pid) {
     std::vector<std::string> args = {"search", "--onlyvisible"};
     if (pid) args.insert(args.end(), {"--all", "--pid", std::to_string(pid)});
     args.insert(args.end(), {"--name", titleRegex});
-    return Lines(Xdotool(args));
+    return Lines(Xdotool(args, Xfail::NoMatchIsAnAnswer));
+}
+
+std::string Screen() {
+    std::string text;
+    for (const std::string& window :
+         Lines(Xdotool({"search", "--onlyvisible", "--name", ""}, Xfail::NoMatchIsAnAnswer))) {
+        const std::vector<std::string> name = Lines(Xdotool({"getwindowname", window}, Xfail::Ignored));
+        const std::vector<std::string> pid = Lines(Xdotool({"getwindowpid", window}, Xfail::Ignored));
+        text += "  window " + window + " \"" + (name.empty() ? "" : name.front()) + "\"" +
+                (pid.empty() ? "" : " of process " + pid.front()) + "\n";
+        for (const std::string& line : Lines(Xdotool({"getwindowgeometry", window}, Xfail::Ignored))) {
+            text += "   " + line + "\n";
+        }
+    }
+    return text.empty() ? "  no window\n" : text;
 }
 
 std::optional<std::string> WaitForWindow(const std::string& titleRegex, pid_t pid,
@@ -284,10 +315,12 @@ void ClickClose(const std::string& window) {
     for (ULONG i = 1; i < dialog->cItems; ++i) {
         const DLGITEM_DEF& item = dialog->pItems[i];
         if (item.id != PB_CLOSE) continue;
-        // Dialog units are 2 pixels; X counts from the top.
+        // Dialog units are 2 pixels; X counts from the top. The move is not
+        // waited for: the server takes the click after it in any case, and a
+        // pointer that is already there (the last click's place) never moves.
         const int x = 2 * item.x + item.cx;
         const int y = height - (2 * item.y + item.cy);
-        Xdotool({"mousemove", "--sync", "--window", window, std::to_string(x), std::to_string(y), "click", "1"});
+        Xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"});
         return;
     }
     ADD_FAILURE() << "no close button in the main window's template";
@@ -301,7 +334,9 @@ Instance::Instance(const std::vector<std::string>& args, const Env& env, const s
     pid_ = Start(command, env, cwd, errPath_);
     if (!pid_) return;
     window_ = WaitForWindow("^Tunedeck V", pid_).value_or("");
-    EXPECT_FALSE(window_.empty()) << "the instance showed no main window; it said: " << Errors();
+    EXPECT_FALSE(window_.empty()) << "the instance showed no main window; it said: " << Errors()
+                                  << "\nThe screen showed:\n"
+                                  << Screen();
 }
 
 std::string Instance::Errors() const {
@@ -314,7 +349,13 @@ std::optional<int> Instance::Close() {
     if (!pid_) return std::nullopt;
     ClickClose(window_);
     std::optional<int> code = WaitExit(pid_, 15s);
-    if (code) pid_ = 0;
+    if (code) {
+        pid_ = 0;
+    } else {
+        ADD_FAILURE() << "the instance did not end after a click on its close button; it said: " << Errors()
+                      << "\nThe screen showed:\n"
+                      << Screen();
+    }
     return code;
 }
 

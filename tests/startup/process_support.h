@@ -66,6 +66,9 @@ void KillPlayers();
 std::vector<std::string> FindWindows(const std::string& titleRegex, pid_t pid = 0);
 std::optional<std::string> WaitForWindow(const std::string& titleRegex, pid_t pid = 0,
                                          std::chrono::milliseconds limit = 20s);
+// What the screen shows, a line per visible window (title, process,
+// position and size), for a failure's report.
+std::string Screen();
 // Answers a message box as a user does: focuses it and presses Enter.
 void PressEnter(const std::string& window);
 struct Position {

@@ -4,7 +4,10 @@
 // the fake player was given as the proof of what the instance queued.
 #include <elf.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -169,27 +172,95 @@ TEST_F(Startup, FirstStartWithFilePlaysIt) {
     EXPECT_TRUE(Alive(instance.pid()));
 }
 
-// The program sets a switch of the toolkit's in its environment while the
-// toolkit starts; the players get the environment as the user left it.
+// The program sets switches of the toolkit's and of the bus library's in
+// its environment; the players get the environment as the user left it.
 TEST_F(Startup, PlayersGetTheEnvironmentAsTheUserLeftIt) {
     struct Row {
         const char* label;
+        std::string variable;
         std::optional<std::string> userValue;
     };
-    for (const Row& row : {Row{"not set by the user", std::nullopt}, Row{"set by the user", "0"}}) {
-        SCOPED_TRACE(row.label);
+    const std::string userBus = "unix:path=" + tdtest::Scratch("no-bus-here");
+    for (const Row& row : {Row{"not set by the user", "QT_XCB_NO_MITSHM", std::nullopt},
+                           Row{"set by the user", "QT_XCB_NO_MITSHM", "0"},
+                           Row{"no session bus", "DBUS_SESSION_BUS_ADDRESS", std::nullopt},
+                           Row{"a session bus that is not there", "DBUS_SESSION_BUS_ADDRESS", userBus}}) {
+        SCOPED_TRACE(row.variable + ", " + row.label);
         KillPlayers();
         std::filesystem::remove(PlayerLog());
-        Instance instance({Song("a.wav")}, {{"FAKE_PLAYER_MS", "60000"}, {"QT_XCB_NO_MITSHM", row.userValue}});
+        Instance instance({Song("a.wav")}, {{"FAKE_PLAYER_MS", "60000"}, {row.variable, row.userValue}});
         ASSERT_TRUE(WaitPlayed(1));
         const long pid = tdtest::ReadFakePlayerLog(PlayerLog()).front().pid;
         std::optional<std::string> playerValue;
         std::istringstream environ(tdtest::ReadFile("/proc/" + std::to_string(pid) + "/environ"));
         for (std::string entry; std::getline(environ, entry, '\0');) {
-            if (entry.rfind("QT_XCB_NO_MITSHM=", 0) == 0) playerValue = entry.substr(entry.find('=') + 1);
+            if (entry.rfind(row.variable + "=", 0) == 0) playerValue = entry.substr(entry.find('=') + 1);
         }
         EXPECT_EQ(playerValue, row.userValue);
     }
+}
+
+// The processes, other than this test's, that were started with this
+// test's runtime directory: the program and whatever it left behind.
+std::set<pid_t> ProcessesOfThisTest() {
+    const std::string mark = std::string("XDG_RUNTIME_DIR=") + std::getenv("XDG_RUNTIME_DIR");
+    std::set<pid_t> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(name));
+        if (pid == getpid()) continue;
+        std::ifstream in(entry.path() / "environ", std::ios::binary);
+        for (std::string variable; std::getline(in, variable, '\0');) {
+            if (variable == mark) {
+                found.insert(pid);
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+// Wherever the toolkit would use the session bus (accessibility), the
+// program starts and closes as quickly as without one: with no bus at all
+// (the bus library would start one that outlives the program), and with a
+// bus that takes connections and never answers them.
+TEST_F(Startup, TheSessionBusNeverHoldsTheProgramUp) {
+    const std::string silentBus = tdtest::Scratch("silent-bus");
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, silentBus.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 16), 0);
+
+    struct Row {
+        const char* situation;
+        std::optional<std::string> bus;
+    };
+    for (const Row& row :
+         {Row{"no session bus", std::nullopt}, Row{"a bus that never answers", "unix:path=" + silentBus}}) {
+        SCOPED_TRACE(row.situation);
+        const std::set<pid_t> before = ProcessesOfThisTest();
+        {
+            Instance instance({}, {{"DBUS_SESSION_BUS_ADDRESS", row.bus}});
+            ASSERT_TRUE(instance.shown());
+            EXPECT_EQ(instance.Close(), 0);
+        }
+        std::set<pid_t> left;
+        for (pid_t pid : ProcessesOfThisTest()) {
+            if (!before.count(pid)) left.insert(pid);
+        }
+        std::string names;
+        for (pid_t pid : left) {
+            std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+            std::string name;
+            std::getline(comm, name);
+            names += " " + std::to_string(pid) + " (" + name + ")";
+        }
+        EXPECT_TRUE(left.empty()) << "left running:" << names;
+    }
+    close(listener);
 }
 
 // The new start comes at once after the old instance is gone (closed, or
