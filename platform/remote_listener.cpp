@@ -9,6 +9,7 @@
 // mp1 either 0 or a given block that holds a zero byte at or after the
 // offset, are delivered.
 #include <poll.h>
+#include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -27,6 +29,7 @@
 
 #include "platform/kernel.h"
 #include "platform/remote_protocol.h"
+#include "platform/runtime_dir.h"
 #include "platform/shared_memory_internal.h"
 #include "platform/window.h"
 #include "platform/window_core.h"
@@ -298,6 +301,22 @@ std::string& SocketFile() {
 
 void RemoveSocketFile() { unlink(SocketFile().c_str()); }
 
+// Sockets of instances that were killed stay behind; those whose process is
+// gone are removed, so that the directory does not fill up over the years.
+void RemoveStaleSockets(const std::string& dir) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+        const std::string name = entry.path().filename();
+        int pid = 0;
+        int length = 0;
+        if (std::sscanf(name.c_str(), "win-%d.sock%n", &pid, &length) != 1 ||
+            static_cast<size_t>(length) != name.size() || pid <= 0 || name != SocketPath(pid).substr(dir.size() + 1)) {
+            continue;
+        }
+        if (kill(pid, 0) != 0 && errno == ESRCH) unlink(entry.path().c_str());
+    }
+}
+
 // The socket, bound and listening; -1 when it cannot be made.
 int OpenListeningSocket(const std::string& path) {
     sockaddr_un addr;
@@ -322,6 +341,7 @@ void StartListener() {
     static std::once_flag once;
     std::call_once(once, [] {
         const std::string path = SocketPath(static_cast<PID>(getpid()));
+        if (!path.empty()) RemoveStaleSockets(RuntimeDir());
         const int listenFd = OpenListeningSocket(path);
         const int eventFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         if (listenFd < 0 || eventFd < 0) {
