@@ -287,7 +287,9 @@ void ClickClose(const std::string& window) {
         // Dialog units are 2 pixels; X counts from the top.
         const int x = 2 * item.x + item.cx;
         const int y = height - (2 * item.y + item.cy);
-        Xdotool({"mousemove", "--sync", "--window", window, std::to_string(x), std::to_string(y), "click", "1"});
+        // Without --sync, which waits for the pointer to move and so never
+        // returns when it is already there from an earlier click.
+        Xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"});
         return;
     }
     ADD_FAILURE() << "no close button in the main window's template";
