@@ -2,6 +2,7 @@
 // server and the fake player as the player of *.WAV: another user, players
 // that leave their session, peers of the same user on the socket, and
 // profiles that are cut, unreadable or a symbolic link.
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -9,6 +10,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iostream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +30,115 @@ using namespace faulttest;
 class Outside : public ProgramTest {};
 
 // ---- Sockets left by killed instances
+
+// ---- The folder of the shared names
+
+// An unprivileged user of this machine, made for these tests; nullopt when
+// the tests do not run as root and cannot make one.
+std::optional<uid_t> OtherUser() {
+    if (geteuid() != 0) return std::nullopt;
+    constexpr const char* kName = "tdoutsider";
+    if (!getpwnam(kName)) {
+        RunProgram({"useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin", kName});
+    }
+    const passwd* pw = getpwnam(kName);
+    if (!pw) return std::nullopt;
+    return pw->pw_uid;
+}
+
+std::string HostName() {
+    char host[256] = "";
+    gethostname(host, sizeof host - 1);
+    return host;
+}
+
+TEST_F(Outside, WithoutXdgRuntimeDirTheSharedNamesLiveInAPrivateFolderOfTheUser) {
+    const std::string cache = tdtest::Scratch("cache");
+    const Env env = {{"XDG_RUNTIME_DIR", std::nullopt}, {"XDG_CACHE_HOME", cache}};
+    const std::string folder = cache + "/tunedeck/runtime-" + HostName();
+    Instance instance({}, env);
+    ASSERT_TRUE(instance.shown()) << instance.Errors();
+    struct stat st {};
+    ASSERT_EQ(lstat(folder.c_str(), &st), 0) << folder << " was not made";
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_uid, getuid());
+    EXPECT_TRUE(std::filesystem::exists(folder + "/win-" + std::to_string(instance.pid()) + ".sock"));
+
+    const std::string song = Song("handed.wav");
+    const Exit exit = RunProgram({Tunedeck(), song}, env);
+    EXPECT_EQ(exit.code, 0) << exit.err;
+    ASSERT_TRUE(WaitPlayed(1));
+    EXPECT_EQ(PlayedSongs().back(), song);
+    EXPECT_EQ(instance.Close(), 0);
+}
+
+TEST_F(Outside, AFolderForTheSharedNamesThatCannotBeUsedIsNamedAndTheStartFails) {
+    struct Case {
+        std::string what;
+        std::string runtime;  // XDG_RUNTIME_DIR
+        std::string folder;   // the folder the message names
+    };
+    std::vector<Case> cases;
+    const auto scratch = [](const std::string& name) {
+        const std::string dir = tdtest::Scratch(name);
+        std::filesystem::create_directories(dir);
+        chmod(dir.c_str(), 0700);
+        return dir;
+    };
+    {
+        const std::string runtime = scratch("open");
+        mkdir((runtime + "/tunedeck").c_str(), 0700);
+        chmod((runtime + "/tunedeck").c_str(), 0777);
+        cases.push_back({"a folder that everyone may use", runtime, runtime + "/tunedeck"});
+    }
+    {
+        const std::string runtime = scratch("link");
+        const std::string target = scratch("link-target");
+        chmod(target.c_str(), 0700);
+        std::filesystem::create_directory_symlink(target, runtime + "/tunedeck");
+        cases.push_back({"a symbolic link", runtime, runtime + "/tunedeck"});
+    }
+    {
+        const std::string file = tdtest::WriteFile(tdtest::Scratch("a-file"), "");
+        cases.push_back({"XDG_RUNTIME_DIR is a file", file, file + "/tunedeck"});
+    }
+    if (const std::optional<uid_t> other = OtherUser()) {
+        const std::string runtime = scratch("taken");
+        mkdir((runtime + "/tunedeck").c_str(), 0700);
+        ASSERT_EQ(chown((runtime + "/tunedeck").c_str(), *other, *other), 0);
+        cases.push_back({"a folder another user made first", runtime, runtime + "/tunedeck"});
+    } else {
+        std::cout << "[ NOTE     ] not root: the case of another user's folder is left out\n";
+    }
+    if (geteuid() != 0) {
+        const std::string runtime = scratch("read-only");
+        chmod(runtime.c_str(), 0500);
+        cases.push_back({"XDG_RUNTIME_DIR the user may not write", runtime, runtime + "/tunedeck"});
+    }
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const std::string errPath = tdtest::Scratch("start-" + std::to_string(i) + ".err");
+        const pid_t pid = Start({Tunedeck(), Song("a.wav")}, {{"XDG_RUNTIME_DIR", c.runtime}}, "", errPath);
+        const std::optional<std::string> box = WaitForWindow("^Tunedeck: Error!$", pid);
+        EXPECT_TRUE(box) << "no error box was shown";
+        if (box) PressEnter(*box);
+        const std::optional<int> code = WaitExit(pid, 15s);
+        if (!code) KillAndReap(pid);
+        EXPECT_EQ(code, 2);
+        const std::string err = tdtest::ReadFile(errPath);
+        // One line of ours; the toolkit may add its own about the same folder.
+        std::istringstream lines(err);
+        std::vector<std::string> ours;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("tunedeck: ", 0) == 0) ours.push_back(line);
+        }
+        ASSERT_EQ(ours.size(), 1u) << err;
+        EXPECT_NE(ours[0].find(c.folder + " "), std::string::npos) << ours[0];
+        EXPECT_TRUE(PlayedSongs().empty());
+    }
+}
 
 // A pid that no process has any more.
 pid_t DeadPid() {
