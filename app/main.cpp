@@ -35,6 +35,7 @@ int main(int argc, char* argv[]) {
     hab = WinInitialize(0);
     HMQ hmq = WinCreateMsgQueue(hab, 0);
     if (!WinRegisterClass(hab, INFOZONE_CLASS, fnInfoZone, CS_SYNCPAINT, 0)) return 1;
+    PlatAcceptFromProcesses(AcceptedFromOtherProcesses);
 
     HWND* hwndCurSession = nullptr;
     APIRET rc = OpenInstanceBlock(&hwndCurSession);

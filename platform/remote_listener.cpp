@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -41,13 +42,16 @@ namespace {
 using namespace remote;
 
 // More simultaneous connections than a jukebox ever gets. Beyond this, the
-// oldest connection that has sent nothing yet makes room for the new one, so
-// that a crowd of silent peers cannot shut out a real hand-off.
+// oldest connection that has not sent its whole request yet makes room for
+// the new one, so that a crowd of silent or dribbling peers cannot shut out
+// a real hand-off, which sends its request at once.
 constexpr size_t kMaxConnections = 64;
+
+std::atomic<PFNACCEPTREMOTE> acceptRemote{nullptr};
 
 struct Connection {
     int fd = -1;
-    int64_t readDeadline = 0;
+    int64_t readDeadline = 0;  // from the connection's start, never renewed
     std::array<char, sizeof(Request)> frame{};
     size_t got = 0;
     int blockFd = -1;
@@ -113,7 +117,7 @@ private:
             ucred peer{};
             socklen_t len = sizeof peer;
             if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &len) != 0 || peer.uid != geteuid() ||
-                (conns_.size() >= kMaxConnections && !DropOldestSilent())) {
+                (conns_.size() >= kMaxConnections && !DropOldestIncomplete())) {
                 close(fd);
                 continue;
             }
@@ -176,7 +180,10 @@ private:
             Answer(id, Reply{kReplyMagic, kDropped, 0});
             return;
         }
-        if (req.msg < WM_USER || req.mp2 >= 0x10000 || (!req.hasBlock && req.mp1 != 0)) {
+        const PFNACCEPTREMOTE accept = acceptRemote.load();
+        const MPARAM mp2 = reinterpret_cast<MPARAM>(static_cast<uintptr_t>(req.mp2));
+        if (req.msg < WM_USER || req.mp2 >= 0x10000 || (!req.hasBlock && req.mp1 != 0) ||
+            (accept && !accept(req.msg, req.hasBlock == 1, mp2))) {
             Answer(id, Reply{kReplyMagic, kRefused, 0});
             return;
         }
@@ -192,7 +199,7 @@ private:
         send->hwnd = req.hwnd;
         send->msg = req.msg;
         send->mp1 = mp1;
-        send->mp2 = reinterpret_cast<MPARAM>(static_cast<uintptr_t>(req.mp2));
+        send->mp2 = mp2;
         const int fd = c.fd;
         const int64_t deadline = req.deadlineMs;
         send->stillWanted = [fd, deadline] { return MonotonicMs() <= deadline && !PeerHungUp(fd); };
@@ -264,12 +271,12 @@ private:
         conns_.erase(it);
     }
 
-    // Drops the connection that has waited longest without sending a byte;
-    // false when every connection has sent something.
-    bool DropOldestSilent() {
+    // Drops the connection that has waited longest without sending its
+    // whole request; false when every connection's request is being handled.
+    bool DropOldestIncomplete() {
         auto oldest = conns_.end();
         for (auto it = conns_.begin(); it != conns_.end(); ++it) {
-            if (it->second.dispatched || it->second.got != 0) continue;
+            if (it->second.dispatched) continue;
             if (oldest == conns_.end() || it->second.readDeadline < oldest->second.readDeadline) oldest = it;
         }
         if (oldest == conns_.end()) return false;
@@ -362,3 +369,5 @@ void StartListener() {
 }
 
 }  // namespace plat::core
+
+void PlatAcceptFromProcesses(PFNACCEPTREMOTE pfnAccept) { plat::core::acceptRemote.store(pfnAccept); }

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/Tunedeck.h"
 #include "platform/platform.h"
 #include "platform/remote_protocol.h"
 #include "queue/controller.h"
@@ -50,23 +51,6 @@ protected:
 };
 
 size_t Descriptors(pid_t pid) { return DirectoryNames("/proc/" + std::to_string(pid) + "/fd").size(); }
-
-// Sends a queue command to the running instance as a hand-off sends its
-// file.
-bool SendCommand(ULONG cmd) {
-    static const HAB hab = WinInitialize(0);
-    static const HMQ hmq = WinCreateMsgQueue(hab, 0);
-    (void)hmq;
-    HWND* phwnd = nullptr;
-    if (DosGetNamedSharedMem(reinterpret_cast<PPVOID>(&phwnd), "\\SHAREMEM\\TD_HWND", PAG_READ) != NO_ERROR) {
-        return false;
-    }
-    const HWND hwnd = *phwnd;
-    DosFreeMem(phwnd);
-    WinGetLastError(hab);
-    WinSendMsg(hwnd, WM_QUEUECMD, nullptr, MPFROMSHORT(cmd));
-    return WinGetLastError(hab) == 0;
-}
 
 // ---- Kills
 
@@ -402,12 +386,12 @@ TEST_F(Faults, PlayersThatMisbehave) {
         // One song first, so that what is opened once for good is open.
         const std::string warmUp = Song("warm-up.wav");
         ASSERT_EQ(HandOff(warmUp).code, 0);
-        ASSERT_TRUE(SendCommand(QCMD_PLAY));
+        ClickButton(instance.window(), PB_PLAY);
         ASSERT_TRUE(WaitPlayed(1));
         if (c.skipEach) {
             // The first Stop ends the player, the second empties the queue.
-            ASSERT_TRUE(SendCommand(QCMD_STOP));
-            ASSERT_TRUE(SendCommand(QCMD_STOP));
+            ClickButton(instance.window(), PB_STOP);
+            ClickButton(instance.window(), PB_STOP);
         }
         ASSERT_TRUE(tdtest::WaitUntil([&] { return ChildrenOf(instance.pid()).empty(); }, 30s));
         const size_t descriptors = Descriptors(instance.pid());
@@ -416,14 +400,14 @@ TEST_F(Faults, PlayersThatMisbehave) {
             songs.push_back(Song("song-" + std::to_string(i) + ".wav"));
             ASSERT_EQ(HandOff(songs.back()).code, 0);
         }
-        ASSERT_TRUE(SendCommand(QCMD_PLAY));
+        ClickButton(instance.window(), PB_PLAY);
         for (size_t i = 2; c.skipEach && i < songs.size(); ++i) {
             ASSERT_TRUE(WaitPlayed(i));
-            ASSERT_TRUE(SendCommand(QCMD_NEXT));
+            ClickButton(instance.window(), PB_NEXT);
         }
         ASSERT_TRUE(WaitPlayed(songs.size(), 60s));
         if (c.skipEach) {
-            ASSERT_TRUE(SendCommand(QCMD_STOP));
+            ClickButton(instance.window(), PB_STOP);
         }
 
         // Every song played once, in order, and every player and child of

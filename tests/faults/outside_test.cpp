@@ -9,15 +9,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <iostream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "app/Tunedeck.h"
+#include "queue/controller.h"
 #include "tests/faults/fault_support.h"
 #include "tests/startup/process_support.h"
 #include "tests/support/test_support.h"
@@ -138,6 +142,81 @@ TEST_F(Outside, AFolderForTheSharedNamesThatCannotBeUsedIsNamedAndTheStartFails)
         EXPECT_NE(ours[0].find(c.folder + " "), std::string::npos) << ours[0];
         EXPECT_TRUE(PlayedSongs().empty());
     }
+}
+
+// ---- Peers of the same user on the instance's socket
+
+// Other processes may hand over a file and nothing else: a song's end, a
+// Stop or a Next sent from outside is refused, and what plays goes on.
+TEST_F(Outside, OnlyAHandOffIsTakenFromAnotherProcess) {
+    Instance instance({Song("playing.wav")}, {{"FAKE_PLAYER_MS", "600000"}});
+    ASSERT_TRUE(instance.shown());
+    ASSERT_TRUE(WaitPlayed(1));
+    const Exit queued = RunProgram({Tunedeck(), Song("queued.wav")});
+    ASSERT_EQ(queued.code, 0) << queued.err;
+
+    struct Case {
+        const char* what;
+        ULONG msg;
+        ULONG cmd;
+    };
+    const std::vector<Case> cases = {
+        {"a song's end", WM_SONGDONE, 0},      {"Play", WM_QUEUECMD, QCMD_PLAY},
+        {"Stop", WM_QUEUECMD, QCMD_STOP},      {"Next", WM_QUEUECMD, QCMD_NEXT},
+        {"Previous", WM_QUEUECMD, QCMD_PREV},  {"an Add without a file", WM_QUEUECMD, QCMD_ADD},
+        {"a song's end as a command", WM_QUEUECMD, QCMD_ENDED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Peer peer;
+        ASSERT_TRUE(peer.connected());
+        remote::Request request = QueueRequest(c.cmd);
+        request.msg = c.msg;
+        peer.Send(&request, sizeof request);
+        EXPECT_EQ(peer.Reply(), std::optional<uint32_t>(remote::kRefused));
+    }
+    // The first song still plays, and it was the only one started.
+    const std::vector<tdtest::FakePlayerRun> runs = tdtest::ReadFakePlayerLog(PlayerLog());
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(kill(static_cast<pid_t>(runs[0].pid), 0), 0) << "the playing song was stopped";
+    EXPECT_TRUE(Alive(instance.pid()));
+    // Its own buttons still work: Next plays the queued song.
+    ClickButton(instance.window(), PB_NEXT);
+    ASSERT_TRUE(WaitPlayed(2));
+    EXPECT_EQ(PlayedSongs().back(), Song("queued.wav"));
+    EXPECT_EQ(instance.Close(), 0);
+}
+
+// A crowd that fills every connection with requests it never finishes, one
+// byte now and then, does not keep real hand-offs out.
+TEST_F(Outside, ACrowdOfHalfSentRequestsLetsHandOffsThrough) {
+    Instance instance;
+    ASSERT_TRUE(instance.shown());
+    std::vector<std::unique_ptr<Peer>> crowd;
+    const char byte = 'T';
+    for (int i = 0; i < 64; ++i) {
+        crowd.push_back(std::make_unique<Peer>());
+        ASSERT_TRUE(crowd.back()->connected());
+        crowd.back()->Send(&byte, 1);
+    }
+    std::atomic<bool> done{false};
+    std::thread dribble([&] {
+        while (!done) {
+            for (auto& peer : crowd) peer->Send(&byte, 1);
+            std::this_thread::sleep_for(50ms);
+        }
+    });
+    std::vector<std::string> handed;
+    for (int i = 0; i < 10; ++i) {
+        handed.push_back(Song("crowded-" + std::to_string(i) + ".wav"));
+        const Exit exit = RunProgram({Tunedeck(), handed.back()});
+        EXPECT_EQ(exit.code, 0) << exit.err;
+    }
+    done = true;
+    dribble.join();
+    ASSERT_TRUE(WaitPlayed(handed.size()));
+    EXPECT_EQ(PlayedSongs(), handed);
+    EXPECT_EQ(instance.Close(), 0);
 }
 
 // A pid that no process has any more.
