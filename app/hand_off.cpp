@@ -54,6 +54,10 @@ std::string EntryFromArgument(const char* pszArg) {
     return "\"" + path;
 }
 
+BOOL AcceptedFromOtherProcesses(ULONG msg, BOOL fGivenBlock, MPARAM mp2) {
+    return msg == WM_QUEUECMD && LONGFROMMP(mp2) == QCMD_ADD && fGivenBlock;
+}
+
 int HandOff(HAB hab, const HWND* phwndCurSession, const char* pszArg) {
     HWND hwndInstance = *phwndCurSession;
     const auto deadline = std::chrono::steady_clock::now() + kHandleWait;

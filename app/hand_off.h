@@ -23,6 +23,12 @@ APIRET OpenInstanceBlock(HWND** pphwnd);
 // from another directory. Empty when the name does not fit a path buffer.
 std::string EntryFromArgument(const char* pszArg);
 
+// What the running instance takes from other processes: a later start's
+// hand-off (WM_QUEUECMD with QCMD_ADD and its file in a given block).
+// Everything else that arrives on its socket is refused; this is the one
+// place to add what other programs may ask of it.
+BOOL AcceptedFromOtherProcesses(ULONG msg, BOOL fGivenBlock, MPARAM mp2);
+
 // A later start: hands the file to the running instance, whose main window
 // handle the instance block holds (or will hold in a moment). Returns the
 // exit code; a failure is told on standard error.

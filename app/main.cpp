@@ -20,6 +20,11 @@ namespace {
 
 constexpr const char* kErrorTitle = "Tunedeck: Error!";
 
+// Exit codes besides 0 (queued, or a normal end) and 1 (an instance runs
+// and there is nothing to hand over; the main window could not be made): a
+// start that showed an error and queued nothing.
+constexpr int kExitStartFailed = 2;
+
 void ErrorBox(const char* pszText) {
     WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, pszText, kErrorTitle, 0, MB_OK | MB_MOVEABLE);
 }
@@ -30,18 +35,25 @@ int main(int argc, char* argv[]) {
     hab = WinInitialize(0);
     HMQ hmq = WinCreateMsgQueue(hab, 0);
     if (!WinRegisterClass(hab, INFOZONE_CLASS, fnInfoZone, CS_SYNCPAINT, 0)) return 1;
+    PlatAcceptFromProcesses(AcceptedFromOtherProcesses);
 
     HWND* hwndCurSession = nullptr;
     APIRET rc = OpenInstanceBlock(&hwndCurSession);
 
     if (rc == NO_ERROR && argc == 2) return HandOff(hab, hwndCurSession, argv[1]);
     if (rc == NO_ERROR && argc == 1) return 1;
+    if (rc != NO_ERROR && rc != ERROR_FILE_NOT_FOUND && PlatSharedNamesProblem()) {
+        std::fprintf(stderr, "tunedeck: %s\n", PlatSharedNamesProblem());
+        RegisterResources();
+        ErrorBox(PlatSharedNamesProblem());
+        return kExitStartFailed;
+    }
     if (rc != ERROR_FILE_NOT_FOUND || argc > 2) {
         RegisterResources();
         char szText[64];
         std::snprintf(szText, sizeof szText, "Internal API error!\nReturn Code = %u", static_cast<unsigned>(rc));
         ErrorBox(szText);
-        return 0;
+        return kExitStartFailed;
     }
 
     // The first instance.
@@ -60,7 +72,7 @@ int main(int argc, char* argv[]) {
         ErrorBox("Shared memory error!");
         WinDestroyMsgQueue(hmq);
         WinTerminate(hab);
-        return 0;
+        return kExitStartFailed;
     }
 
     HWND hwndMain = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, fnTunedeck, NULLHANDLE, DLG_MAIN, nullptr);

@@ -52,6 +52,12 @@ APIRET DosGetNamedSharedMem(PPVOID ppb, PCSZ pszName, ULONG flag);
 // reference to it and need not free it.
 APIRET DosGiveSharedMem(PVOID pb, PID pid, ULONG flag);
 
+// Null when the per-user folder that holds the named blocks (and the
+// sockets of cross-process sends) is usable; otherwise one line, without a
+// newline, that names the folder and says what is wrong with it. Named
+// blocks then cannot be made or opened.
+PCSZ PlatSharedNamesProblem();
+
 // Releases a block from DosAllocSharedMem, DosGetNamedSharedMem, a received
 // given block, or an element read from a queue with DosReadQueue.
 APIRET DosFreeMem(PVOID pb);

@@ -9,6 +9,7 @@
 // mp1 either 0 or a given block that holds a zero byte at or after the
 // offset, are delivered.
 #include <poll.h>
+#include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -16,10 +17,12 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -27,6 +30,7 @@
 
 #include "platform/kernel.h"
 #include "platform/remote_protocol.h"
+#include "platform/runtime_dir.h"
 #include "platform/shared_memory_internal.h"
 #include "platform/window.h"
 #include "platform/window_core.h"
@@ -38,13 +42,16 @@ namespace {
 using namespace remote;
 
 // More simultaneous connections than a jukebox ever gets. Beyond this, the
-// oldest connection that has sent nothing yet makes room for the new one, so
-// that a crowd of silent peers cannot shut out a real hand-off.
+// oldest connection that has not sent its whole request yet makes room for
+// the new one, so that a crowd of silent or dribbling peers cannot shut out
+// a real hand-off, which sends its request at once.
 constexpr size_t kMaxConnections = 64;
+
+std::atomic<PFNACCEPTREMOTE> acceptRemote{nullptr};
 
 struct Connection {
     int fd = -1;
-    int64_t readDeadline = 0;
+    int64_t readDeadline = 0;  // from the connection's start, never renewed
     std::array<char, sizeof(Request)> frame{};
     size_t got = 0;
     int blockFd = -1;
@@ -110,7 +117,7 @@ private:
             ucred peer{};
             socklen_t len = sizeof peer;
             if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &len) != 0 || peer.uid != geteuid() ||
-                (conns_.size() >= kMaxConnections && !DropOldestSilent())) {
+                (conns_.size() >= kMaxConnections && !DropOldestIncomplete())) {
                 close(fd);
                 continue;
             }
@@ -173,7 +180,10 @@ private:
             Answer(id, Reply{kReplyMagic, kDropped, 0});
             return;
         }
-        if (req.msg < WM_USER || req.mp2 >= 0x10000 || (!req.hasBlock && req.mp1 != 0)) {
+        const PFNACCEPTREMOTE accept = acceptRemote.load();
+        const MPARAM mp2 = reinterpret_cast<MPARAM>(static_cast<uintptr_t>(req.mp2));
+        if (req.msg < WM_USER || req.mp2 >= 0x10000 || (!req.hasBlock && req.mp1 != 0) ||
+            (accept && !accept(req.msg, req.hasBlock == 1, mp2))) {
             Answer(id, Reply{kReplyMagic, kRefused, 0});
             return;
         }
@@ -189,7 +199,7 @@ private:
         send->hwnd = req.hwnd;
         send->msg = req.msg;
         send->mp1 = mp1;
-        send->mp2 = reinterpret_cast<MPARAM>(static_cast<uintptr_t>(req.mp2));
+        send->mp2 = mp2;
         const int fd = c.fd;
         const int64_t deadline = req.deadlineMs;
         send->stillWanted = [fd, deadline] { return MonotonicMs() <= deadline && !PeerHungUp(fd); };
@@ -261,12 +271,12 @@ private:
         conns_.erase(it);
     }
 
-    // Drops the connection that has waited longest without sending a byte;
-    // false when every connection has sent something.
-    bool DropOldestSilent() {
+    // Drops the connection that has waited longest without sending its
+    // whole request; false when every connection's request is being handled.
+    bool DropOldestIncomplete() {
         auto oldest = conns_.end();
         for (auto it = conns_.begin(); it != conns_.end(); ++it) {
-            if (it->second.dispatched || it->second.got != 0) continue;
+            if (it->second.dispatched) continue;
             if (oldest == conns_.end() || it->second.readDeadline < oldest->second.readDeadline) oldest = it;
         }
         if (oldest == conns_.end()) return false;
@@ -298,6 +308,22 @@ std::string& SocketFile() {
 
 void RemoveSocketFile() { unlink(SocketFile().c_str()); }
 
+// Sockets of instances that were killed stay behind; those whose process is
+// gone are removed, so that the directory does not fill up over the years.
+void RemoveStaleSockets(const std::string& dir) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+        const std::string name = entry.path().filename();
+        int pid = 0;
+        int length = 0;
+        if (std::sscanf(name.c_str(), "win-%d.sock%n", &pid, &length) != 1 ||
+            static_cast<size_t>(length) != name.size() || pid <= 0 || name != SocketPath(pid).substr(dir.size() + 1)) {
+            continue;
+        }
+        if (kill(pid, 0) != 0 && errno == ESRCH) unlink(entry.path().c_str());
+    }
+}
+
 // The socket, bound and listening; -1 when it cannot be made.
 int OpenListeningSocket(const std::string& path) {
     sockaddr_un addr;
@@ -322,6 +348,7 @@ void StartListener() {
     static std::once_flag once;
     std::call_once(once, [] {
         const std::string path = SocketPath(static_cast<PID>(getpid()));
+        if (!path.empty()) RemoveStaleSockets(RuntimeDir());
         const int listenFd = OpenListeningSocket(path);
         const int eventFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         if (listenFd < 0 || eventFd < 0) {
@@ -342,3 +369,5 @@ void StartListener() {
 }
 
 }  // namespace plat::core
+
+void PlatAcceptFromProcesses(PFNACCEPTREMOTE pfnAccept) { plat::core::acceptRemote.store(pfnAccept); }

@@ -7,9 +7,15 @@
 
 namespace plat {
 
-// $XDG_RUNTIME_DIR/tunedeck, or /tmp/tunedeck-UID when that is unset; made
-// with mode 0700 on first use, and refused (empty result) when it exists
-// but is not this user's own private directory.
+// $XDG_RUNTIME_DIR/tunedeck; where XDG_RUNTIME_DIR is unset (or not an
+// absolute path), a directory of this host under the user's own cache
+// directory ($XDG_CACHE_HOME, by default ~/.cache). Made with mode 0700 on
+// first use; empty when it cannot be made or is not this user's own
+// private directory, and RuntimeDirProblem() then says why.
 const std::string& RuntimeDir();
+
+// One line that names the directory and what is wrong with it; empty when
+// RuntimeDir() is usable.
+const std::string& RuntimeDirProblem();
 
 }  // namespace plat

@@ -323,6 +323,13 @@ BOOL WinIsWindow(HAB hab, HWND hwnd);
 HWND WinWindowFromID(HWND hwndParent, ULONG id);
 HWND WinQueryWindow(HWND hwnd, LONG cmd);
 BOOL WinQueryWindowProcess(HWND hwnd, PPID ppid, PTID ptid);
+
+// Which messages other processes (of the same user) may send to this
+// process's windows: the function sees each one before it is delivered,
+// with whether mp1 is a given block, and a false result refuses it. Until
+// one is set, every message from WM_USER on is taken.
+typedef BOOL (*PFNACCEPTREMOTE)(ULONG msg, BOOL fGivenBlock, MPARAM mp2);
+void PlatAcceptFromProcesses(PFNACCEPTREMOTE pfnAccept);
 ULONG WinQueryWindowULong(HWND hwnd, LONG index);
 USHORT WinQueryWindowUShort(HWND hwnd, LONG index);
 

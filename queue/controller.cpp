@@ -1,5 +1,7 @@
 #include "queue/controller.h"
 
+#include <algorithm>
+#include <climits>
 #include <string>
 
 #include "app/Tunedeck.h"
@@ -10,8 +12,8 @@
 ULONG Status = QSTAT_EMPTY;
 LIST_DATA* pSongList = nullptr;
 LIST_DATA* pCurSong = nullptr;
-SHORT sQueSize = 0;
-SHORT sQueCur = 0;
+LONG sQueSize = 0;
+LONG sQueCur = 0;
 
 namespace {
 
@@ -33,9 +35,13 @@ void SendDisplay(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     WinSendMsg(WinWindowFromID(hwnd, ID_INFOZONE), msg, mp1, mp2);
 }
 
-void SendQueCur(HWND hwnd) { SendDisplay(hwnd, WM_IZ_SETQUECUR, MPFROMSHORT(static_cast<USHORT>(sQueCur)), 0); }
+// The display takes a 16-bit count and shows at most 99, so a longer queue
+// is sent as the largest count it takes rather than one that wraps.
+MPARAM CountParam(LONG lCount) { return MPFROMSHORT(static_cast<USHORT>(std::min<LONG>(lCount, SHRT_MAX))); }
 
-void SendQueTot(HWND hwnd) { SendDisplay(hwnd, WM_IZ_SETQUETOT, MPFROMSHORT(static_cast<USHORT>(sQueSize)), 0); }
+void SendQueCur(HWND hwnd) { SendDisplay(hwnd, WM_IZ_SETQUECUR, CountParam(sQueCur), 0); }
+
+void SendQueTot(HWND hwnd) { SendDisplay(hwnd, WM_IZ_SETQUETOT, CountParam(sQueSize), 0); }
 
 // The display's text for a song: the file-name part of its path, without
 // the entry's leading quote even when the path has no directory part.
@@ -44,8 +50,8 @@ void SendSongText(HWND hwnd, const LIST_DATA* pSong) {
     SendDisplay(hwnd, WM_IZ_SETSONG, MPFROMP(FNOnly(pszPath)), 0);
 }
 
-SHORT PositionOf(const LIST_DATA* pSong) {
-    SHORT sPos = 1;
+LONG PositionOf(const LIST_DATA* pSong) {
+    LONG sPos = 1;
     for (const LIST_DATA* p = rootSong; p && p != pSong; p = p->Next) ++sPos;
     return sPos;
 }

@@ -29,8 +29,8 @@
 extern ULONG Status;
 extern LIST_DATA* pSongList;  // the song to start next, or null
 extern LIST_DATA* pCurSong;   // the current song; null exactly when the queue is empty
-extern SHORT sQueSize;        // songs in the queue
-extern SHORT sQueCur;         // 1-based position of the current (or pending) song; 0 when empty
+extern LONG sQueSize;         // songs in the queue
+extern LONG sQueCur;          // 1-based position of the current (or pending) song; 0 when empty
 
 // Carries out one queue command for the main window hwnd. For QCMD_CURRENT
 // returns the current song's entry string (owned by the queue, valid until

@@ -72,7 +72,7 @@ Drop TimeDrop(HWND hwndMain, HWND hwndIdle, const std::vector<std::string>& path
     }
     RunUntilIdle(hwndIdle);
     const long long end = tdbench::NowNs();
-    if (sQueSize != static_cast<SHORT>(paths.size())) tdbench::Fail("the drop did not queue every file");
+    if (sQueSize != static_cast<LONG>(paths.size())) tdbench::Fail("the drop did not queue every file");
     Drop drop{tdbench::NsToMs(end - start), g_totalUpdates, g_paints};
     // Two Stops empty the queue for the next drop.
     WinSendMsg(hwndMain, WM_QUEUECMD, nullptr, MPFROMSHORT(QCMD_STOP));

@@ -21,16 +21,18 @@
 
 #include <gtest/gtest.h>
 
+#include "app/Tunedeck.h"
 #include "platform/platform.h"
 #include "platform/remote_protocol.h"
 #include "queue/controller.h"
+#include "tests/faults/fault_support.h"
 #include "tests/startup/process_support.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
 using namespace proctest;
-namespace remote = plat::core::remote;
+using namespace faulttest;
 
 class Faults : public ProgramTest {
 protected:
@@ -49,67 +51,7 @@ protected:
     }
 };
 
-std::string RuntimeDirectory() { return std::string(std::getenv("XDG_RUNTIME_DIR")) + "/tunedeck"; }
-
-std::vector<std::string> DirectoryNames(const std::string& dir) {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) names.push_back(entry.path().filename());
-    return names;
-}
-
-// A file under /proc, or nothing when its process has ended meanwhile
-// (reading such a file fails with ESRCH halfway).
-std::optional<std::string> ReadProcFile(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::string text;
-    char buffer[4096];
-    ssize_t n = 0;
-    while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
-    close(fd);
-    if (n < 0) return std::nullopt;
-    return text;
-}
-
-// The processes whose parent is pid, and how many of them are zombies.
-// Any process on the machine may end while its entry is read; it is then
-// no child of pid's anyway.
-std::vector<pid_t> ChildrenOf(pid_t pid, int* zombies = nullptr) {
-    std::vector<pid_t> children;
-    if (zombies) *zombies = 0;
-    for (const std::string& name : DirectoryNames("/proc")) {
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        const std::string text = ReadProcFile("/proc/" + name + "/stat").value_or("");
-        const size_t close = text.rfind(')');
-        if (close == std::string::npos) continue;
-        char state = 0;
-        long parent = 0;
-        if (std::sscanf(text.c_str() + close + 1, " %c %ld", &state, &parent) != 2 || parent != pid) continue;
-        children.push_back(static_cast<pid_t>(std::stol(name)));
-        if (zombies && state == 'Z') ++*zombies;
-    }
-    return children;
-}
-
 size_t Descriptors(pid_t pid) { return DirectoryNames("/proc/" + std::to_string(pid) + "/fd").size(); }
-
-// Sends a queue command to the running instance as a hand-off sends its
-// file.
-bool SendCommand(ULONG cmd) {
-    static const HAB hab = WinInitialize(0);
-    static const HMQ hmq = WinCreateMsgQueue(hab, 0);
-    (void)hmq;
-    HWND* phwnd = nullptr;
-    if (DosGetNamedSharedMem(reinterpret_cast<PPVOID>(&phwnd), "\\SHAREMEM\\TD_HWND", PAG_READ) != NO_ERROR) {
-        return false;
-    }
-    const HWND hwnd = *phwnd;
-    DosFreeMem(phwnd);
-    WinGetLastError(hab);
-    WinSendMsg(hwnd, WM_QUEUECMD, nullptr, MPFROMSHORT(cmd));
-    return WinGetLastError(hab) == 0;
-}
 
 // ---- Kills
 
@@ -184,69 +126,6 @@ TEST_F(Faults, SettingsWriterKilledWhileSaving) {
 }
 
 // ---- The instance's socket
-
-class Peer {
-public:
-    Peer() {
-        fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        const std::string path = remote::SocketPath(InstancePid());
-        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
-        connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-        timeval limit{3, 0};
-        setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    }
-    ~Peer() { close(fd_); }
-    Peer(const Peer&) = delete;
-    Peer& operator=(const Peer&) = delete;
-    bool connected() const { return connected_; }
-    void Send(const void* data, size_t size, int passFd = -1) {
-        remote::SendFrame(fd_, data, size, passFd >= 0 ? std::span<const int>(&passFd, 1) : std::span<const int>());
-    }
-    // The reply's status, or nullopt when the instance hung up without one.
-    std::optional<uint32_t> Reply() {
-        remote::Reply reply{};
-        if (recv(fd_, &reply, sizeof reply, MSG_WAITALL) != static_cast<ssize_t>(sizeof reply)) return std::nullopt;
-        return reply.status;
-    }
-
-    static PID InstancePid() {
-        HWND* phwnd = nullptr;
-        if (DosGetNamedSharedMem(reinterpret_cast<PPVOID>(&phwnd), "\\SHAREMEM\\TD_HWND", PAG_READ) != NO_ERROR) {
-            return 0;
-        }
-        PID pid = 0;
-        TID tid = 0;
-        WinQueryWindowProcess(*phwnd, &pid, &tid);
-        DosFreeMem(phwnd);
-        return pid;
-    }
-    static HWND InstanceWindow() {
-        HWND* phwnd = nullptr;
-        if (DosGetNamedSharedMem(reinterpret_cast<PPVOID>(&phwnd), "\\SHAREMEM\\TD_HWND", PAG_READ) != NO_ERROR) {
-            return 0;
-        }
-        const HWND hwnd = *phwnd;
-        DosFreeMem(phwnd);
-        return hwnd;
-    }
-
-private:
-    int fd_ = -1;
-    bool connected_ = false;
-};
-
-remote::Request QueueRequest(ULONG cmd) {
-    remote::Request r{};
-    r.magic = remote::kRequestMagic;
-    r.version = remote::kVersion;
-    r.hwnd = Peer::InstanceWindow();
-    r.msg = WM_QUEUECMD;
-    r.mp2 = cmd;
-    r.deadlineMs = remote::MonotonicMs() + 5000;
-    return r;
-}
 
 TEST_F(Faults, InstanceSocketFedGarbage) {
     WinInitialize(0);
@@ -508,12 +387,12 @@ TEST_F(Faults, PlayersThatMisbehave) {
         // One song first, so that what is opened once for good is open.
         const std::string warmUp = Song("warm-up.wav");
         ASSERT_EQ(HandOff(warmUp).code, 0);
-        ASSERT_TRUE(SendCommand(QCMD_PLAY));
+        ClickButton(instance.window(), PB_PLAY);
         ASSERT_TRUE(WaitPlayed(1));
         if (c.skipEach) {
             // The first Stop ends the player, the second empties the queue.
-            ASSERT_TRUE(SendCommand(QCMD_STOP));
-            ASSERT_TRUE(SendCommand(QCMD_STOP));
+            ClickButton(instance.window(), PB_STOP);
+            ClickButton(instance.window(), PB_STOP);
         }
         ASSERT_TRUE(tdtest::WaitUntil([&] { return ChildrenOf(instance.pid()).empty(); }, 30s));
         const size_t descriptors = Descriptors(instance.pid());
@@ -522,14 +401,14 @@ TEST_F(Faults, PlayersThatMisbehave) {
             songs.push_back(Song("song-" + std::to_string(i) + ".wav"));
             ASSERT_EQ(HandOff(songs.back()).code, 0);
         }
-        ASSERT_TRUE(SendCommand(QCMD_PLAY));
+        ClickButton(instance.window(), PB_PLAY);
         for (size_t i = 2; c.skipEach && i < songs.size(); ++i) {
             ASSERT_TRUE(WaitPlayed(i));
-            ASSERT_TRUE(SendCommand(QCMD_NEXT));
+            ClickButton(instance.window(), PB_NEXT);
         }
         ASSERT_TRUE(WaitPlayed(songs.size(), 60s));
         if (c.skipEach) {
-            ASSERT_TRUE(SendCommand(QCMD_STOP));
+            ClickButton(instance.window(), PB_STOP);
         }
 
         // Every song played once, in order, and every player and child of

@@ -159,5 +159,25 @@ TEST_F(PlayingTest, CurrentGivesTheCurrentSongsOwnEntry) {
     EXPECT_EQ(static_cast<const char*>(LoadSongList(MainWindow(), nullptr, QCMD_CURRENT)), Entry(Song("a.mp3")));
 }
 
+// Far more songs than a 16-bit count holds: the counts keep going, and the
+// display is never sent a negative one.
+TEST_F(PlayingTest, CountsDoNotWrapInALongQueue) {
+    GenOptions.fAutoPlay = 0;
+    const std::string entry = Entry(Song("a.mp3"));
+    constexpr LONG kSongs = 40000;
+    for (LONG i = 0; i < kSongs; ++i) Send(QCMD_ADD, entry.c_str());
+    EXPECT_EQ(sQueSize, kSongs);
+    for (LONG i = 1; i < kSongs; ++i) Send(QCMD_NEXT);
+    EXPECT_EQ(sQueCur, kSongs);
+    std::string lastPosition;
+    for (const std::string& message : g_display) {
+        if (message.rfind("QUECUR ", 0) == 0 || message.rfind("QUETOT ", 0) == 0) {
+            ASSERT_GE(std::stoi(message.substr(7)), 0) << message;
+        }
+        if (message.rfind("QUECUR ", 0) == 0) lastPosition = message;
+    }
+    EXPECT_EQ(lastPosition, "QUECUR 32767");
+}
+
 }  // namespace
 }  // namespace playing

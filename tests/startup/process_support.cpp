@@ -305,7 +305,7 @@ void MoveWindow(const std::string& window, int x, int y) {
     Xdotool({"windowmove", "--sync", window, std::to_string(x), std::to_string(y)});
 }
 
-void ClickClose(const std::string& window) {
+void ClickButton(const std::string& window, ULONG id) {
     RegisterResources();
     const DLGTEMPLATE_DEF* dialog = PlatFindDialog(DLG_MAIN);
     ASSERT_NE(dialog, nullptr);
@@ -314,7 +314,7 @@ void ClickClose(const std::string& window) {
     const int height = size->second;
     for (ULONG i = 1; i < dialog->cItems; ++i) {
         const DLGITEM_DEF& item = dialog->pItems[i];
-        if (item.id != PB_CLOSE) continue;
+        if (item.id != id) continue;
         // Dialog units are 2 pixels; X counts from the top. The move is not
         // waited for: the server takes the click after it in any case, and a
         // pointer that is already there (the last click's place) never moves.
@@ -323,8 +323,10 @@ void ClickClose(const std::string& window) {
         Xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"});
         return;
     }
-    ADD_FAILURE() << "no close button in the main window's template";
+    ADD_FAILURE() << "no button " << id << " in the main window's template";
 }
+
+void ClickClose(const std::string& window) { ClickButton(window, PB_CLOSE); }
 
 Instance::Instance(const std::vector<std::string>& args, const Env& env, const std::string& cwd) {
     std::vector<std::string> command = {Tunedeck()};

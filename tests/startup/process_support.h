@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -78,7 +79,10 @@ struct Position {
 };
 std::optional<Position> WindowPosition(const std::string& window);
 void MoveWindow(const std::string& window, int x, int y);
-// Clicks the main window's close button, found in its dialog template.
+// Clicks a button of the main window (PB_PLAY, PB_STOP, ...), found in its
+// dialog template.
+void ClickButton(const std::string& window, uint32_t id);
+// Clicks the main window's close button.
 void ClickClose(const std::string& window);
 
 // A running instance of the program: started with the given arguments, its

@@ -90,9 +90,9 @@ TEST_F(Startup, ExitCodes) {
     const std::vector<Row> rows = {
         {"an instance runs and there is no argument", true, {}, false, 1, {}},
         {"the argument was handed to the running instance", true, {song}, false, 0, {}},
-        {"two arguments with an instance running", true, {song, song}, true, 0, {}},
-        {"two arguments and no instance", false, {song, song}, true, 0, {}},
-        {"the instance test fails", false, {song}, true, 0, {{"XDG_RUNTIME_DIR", openRuntime}}},
+        {"two arguments with an instance running", true, {song, song}, true, 2, {}},
+        {"two arguments and no instance", false, {song, song}, true, 2, {}},
+        {"the instance test fails", false, {song}, true, 2, {{"XDG_RUNTIME_DIR", openRuntime}}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.situation);
@@ -151,7 +151,7 @@ TEST_F(Startup, TwoArgumentsQueueNothing) {
     {
         SCOPED_TRACE("with an instance running");
         Instance instance;
-        EXPECT_EQ(ExitAfterErrorBox({song, song}), 0);
+        EXPECT_EQ(ExitAfterErrorBox({song, song}), 2);
         const std::string marker = Song("marker.wav");
         EXPECT_EQ(HandOff(marker).code, 0);
         ASSERT_TRUE(WaitPlayed(1));
@@ -159,7 +159,7 @@ TEST_F(Startup, TwoArgumentsQueueNothing) {
     }
     EXPECT_TRUE(tdtest::WaitUntil([] { return !InstanceBlockExists(); }, 10s));
     SCOPED_TRACE("without an instance: none is made");
-    EXPECT_EQ(ExitAfterErrorBox({song, song, song}), 0);
+    EXPECT_EQ(ExitAfterErrorBox({song, song, song}), 2);
     EXPECT_FALSE(InstanceBlockExists());
     EXPECT_TRUE(FindWindows("^Tunedeck").empty());
 }

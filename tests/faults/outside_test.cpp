@@ -1,0 +1,258 @@
+// Faults caused from outside the program, with the real program on an X
+// server and the fake player as the player of *.WAV: another user, players
+// that leave their session, peers of the same user on the socket, and
+// profiles that are cut, unreadable or a symbolic link.
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/Tunedeck.h"
+#include "queue/controller.h"
+#include "tests/faults/fault_support.h"
+#include "tests/startup/process_support.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using namespace proctest;
+using namespace faulttest;
+
+class Outside : public ProgramTest {};
+
+// ---- Sockets left by killed instances
+
+// ---- The folder of the shared names
+
+// An unprivileged user of this machine, made for these tests; nullopt when
+// the tests do not run as root and cannot make one.
+std::optional<uid_t> OtherUser() {
+    if (geteuid() != 0) return std::nullopt;
+    constexpr const char* kName = "tdoutsider";
+    if (!getpwnam(kName)) {
+        RunProgram({"useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin", kName});
+    }
+    const passwd* pw = getpwnam(kName);
+    if (!pw) return std::nullopt;
+    return pw->pw_uid;
+}
+
+std::string HostName() {
+    char host[256] = "";
+    gethostname(host, sizeof host - 1);
+    return host;
+}
+
+TEST_F(Outside, WithoutXdgRuntimeDirTheSharedNamesLiveInAPrivateFolderOfTheUser) {
+    const std::string cache = tdtest::Scratch("cache");
+    const Env env = {{"XDG_RUNTIME_DIR", std::nullopt}, {"XDG_CACHE_HOME", cache}};
+    const std::string folder = cache + "/tunedeck/runtime-" + HostName();
+    Instance instance({}, env);
+    ASSERT_TRUE(instance.shown()) << instance.Errors();
+    struct stat st {};
+    ASSERT_EQ(lstat(folder.c_str(), &st), 0) << folder << " was not made";
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_uid, getuid());
+    EXPECT_TRUE(std::filesystem::exists(folder + "/win-" + std::to_string(instance.pid()) + ".sock"));
+
+    const std::string song = Song("handed.wav");
+    const Exit exit = RunProgram({Tunedeck(), song}, env);
+    EXPECT_EQ(exit.code, 0) << exit.err;
+    ASSERT_TRUE(WaitPlayed(1));
+    EXPECT_EQ(PlayedSongs().back(), song);
+    EXPECT_EQ(instance.Close(), 0);
+}
+
+TEST_F(Outside, AFolderForTheSharedNamesThatCannotBeUsedIsNamedAndTheStartFails) {
+    struct Case {
+        std::string what;
+        std::string runtime;  // XDG_RUNTIME_DIR
+        std::string folder;   // the folder the message names
+    };
+    std::vector<Case> cases;
+    const auto scratch = [](const std::string& name) {
+        const std::string dir = tdtest::Scratch(name);
+        std::filesystem::create_directories(dir);
+        chmod(dir.c_str(), 0700);
+        return dir;
+    };
+    {
+        const std::string runtime = scratch("open");
+        mkdir((runtime + "/tunedeck").c_str(), 0700);
+        chmod((runtime + "/tunedeck").c_str(), 0777);
+        cases.push_back({"a folder that everyone may use", runtime, runtime + "/tunedeck"});
+    }
+    {
+        const std::string runtime = scratch("link");
+        const std::string target = scratch("link-target");
+        chmod(target.c_str(), 0700);
+        std::filesystem::create_directory_symlink(target, runtime + "/tunedeck");
+        cases.push_back({"a symbolic link", runtime, runtime + "/tunedeck"});
+    }
+    {
+        const std::string file = tdtest::WriteFile(tdtest::Scratch("a-file"), "");
+        cases.push_back({"XDG_RUNTIME_DIR is a file", file, file + "/tunedeck"});
+    }
+    if (const std::optional<uid_t> other = OtherUser()) {
+        const std::string runtime = scratch("taken");
+        mkdir((runtime + "/tunedeck").c_str(), 0700);
+        ASSERT_EQ(chown((runtime + "/tunedeck").c_str(), *other, *other), 0);
+        cases.push_back({"a folder another user made first", runtime, runtime + "/tunedeck"});
+    } else {
+        std::cout << "[ NOTE     ] not root: the case of another user's folder is left out\n";
+    }
+    if (geteuid() != 0) {
+        const std::string runtime = scratch("read-only");
+        chmod(runtime.c_str(), 0500);
+        cases.push_back({"XDG_RUNTIME_DIR the user may not write", runtime, runtime + "/tunedeck"});
+    }
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const std::string errPath = tdtest::Scratch("start-" + std::to_string(i) + ".err");
+        const pid_t pid = Start({Tunedeck(), Song("a.wav")}, {{"XDG_RUNTIME_DIR", c.runtime}}, "", errPath);
+        const std::optional<std::string> box = WaitForWindow("^Tunedeck: Error!$", pid);
+        EXPECT_TRUE(box) << "no error box was shown";
+        if (box) PressEnter(*box);
+        const std::optional<int> code = WaitExit(pid, 15s);
+        if (!code) KillAndReap(pid);
+        EXPECT_EQ(code, 2);
+        const std::string err = tdtest::ReadFile(errPath);
+        // One line of ours; the toolkit may add its own about the same folder.
+        std::istringstream lines(err);
+        std::vector<std::string> ours;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("tunedeck: ", 0) == 0) ours.push_back(line);
+        }
+        ASSERT_EQ(ours.size(), 1u) << err;
+        EXPECT_NE(ours[0].find(c.folder + " "), std::string::npos) << ours[0];
+        EXPECT_TRUE(PlayedSongs().empty());
+    }
+}
+
+// ---- Peers of the same user on the instance's socket
+
+// Other processes may hand over a file and nothing else: a song's end, a
+// Stop or a Next sent from outside is refused, and what plays goes on.
+TEST_F(Outside, OnlyAHandOffIsTakenFromAnotherProcess) {
+    Instance instance({Song("playing.wav")}, {{"FAKE_PLAYER_MS", "600000"}});
+    ASSERT_TRUE(instance.shown());
+    ASSERT_TRUE(WaitPlayed(1));
+    const Exit queued = RunProgram({Tunedeck(), Song("queued.wav")});
+    ASSERT_EQ(queued.code, 0) << queued.err;
+
+    struct Case {
+        const char* what;
+        ULONG msg;
+        ULONG cmd;
+    };
+    const std::vector<Case> cases = {
+        {"a song's end", WM_SONGDONE, 0},      {"Play", WM_QUEUECMD, QCMD_PLAY},
+        {"Stop", WM_QUEUECMD, QCMD_STOP},      {"Next", WM_QUEUECMD, QCMD_NEXT},
+        {"Previous", WM_QUEUECMD, QCMD_PREV},  {"an Add without a file", WM_QUEUECMD, QCMD_ADD},
+        {"a song's end as a command", WM_QUEUECMD, QCMD_ENDED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Peer peer;
+        ASSERT_TRUE(peer.connected());
+        remote::Request request = QueueRequest(c.cmd);
+        request.msg = c.msg;
+        peer.Send(&request, sizeof request);
+        EXPECT_EQ(peer.Reply(), std::optional<uint32_t>(remote::kRefused));
+    }
+    // The first song still plays, and it was the only one started.
+    const std::vector<tdtest::FakePlayerRun> runs = tdtest::ReadFakePlayerLog(PlayerLog());
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(kill(static_cast<pid_t>(runs[0].pid), 0), 0) << "the playing song was stopped";
+    EXPECT_TRUE(Alive(instance.pid()));
+    // Its own buttons still work: Next plays the queued song.
+    ClickButton(instance.window(), PB_NEXT);
+    ASSERT_TRUE(WaitPlayed(2));
+    EXPECT_EQ(PlayedSongs().back(), Song("queued.wav"));
+    EXPECT_EQ(instance.Close(), 0);
+}
+
+// A crowd that fills every connection with requests it never finishes, one
+// byte now and then, does not keep real hand-offs out.
+TEST_F(Outside, ACrowdOfHalfSentRequestsLetsHandOffsThrough) {
+    Instance instance;
+    ASSERT_TRUE(instance.shown());
+    std::vector<std::unique_ptr<Peer>> crowd;
+    const char byte = 'T';
+    for (int i = 0; i < 64; ++i) {
+        crowd.push_back(std::make_unique<Peer>());
+        ASSERT_TRUE(crowd.back()->connected());
+        crowd.back()->Send(&byte, 1);
+    }
+    std::atomic<bool> done{false};
+    std::thread dribble([&] {
+        while (!done) {
+            for (auto& peer : crowd) peer->Send(&byte, 1);
+            std::this_thread::sleep_for(50ms);
+        }
+    });
+    std::vector<std::string> handed;
+    for (int i = 0; i < 10; ++i) {
+        handed.push_back(Song("crowded-" + std::to_string(i) + ".wav"));
+        const Exit exit = RunProgram({Tunedeck(), handed.back()});
+        EXPECT_EQ(exit.code, 0) << exit.err;
+    }
+    done = true;
+    dribble.join();
+    ASSERT_TRUE(WaitPlayed(handed.size()));
+    EXPECT_EQ(PlayedSongs(), handed);
+    EXPECT_EQ(instance.Close(), 0);
+}
+
+// A pid that no process has any more.
+pid_t DeadPid() {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(0);
+    waitpid(pid, nullptr, 0);
+    return pid;
+}
+
+TEST_F(Outside, SocketsOfKilledInstancesAreRemovedAtStart) {
+    const auto sockets = [] {
+        std::vector<std::string> names = DirectoryNames(RuntimeDirectory());
+        std::erase_if(names, [](const std::string& name) { return name.rfind("win-", 0) != 0; });
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const auto socketOf = [](pid_t pid) { return "win-" + std::to_string(pid) + ".sock"; };
+    Instance killed;
+    ASSERT_TRUE(killed.shown());
+    const pid_t killedPid = killed.pid();
+    killed.Kill();
+    // Left by instances killed earlier, and one of a process that lives.
+    for (const pid_t pid : {DeadPid(), DeadPid()}) tdtest::WriteFile(RuntimeDirectory() + "/" + socketOf(pid), "");
+    const std::string living = socketOf(getpid());
+    tdtest::WriteFile(RuntimeDirectory() + "/" + living, "");
+    const std::vector<std::string> left = sockets();
+    ASSERT_EQ(left.size(), 4u);
+    ASSERT_NE(std::find(left.begin(), left.end(), socketOf(killedPid)), left.end());
+
+    Instance instance;
+    ASSERT_TRUE(instance.shown());
+    std::vector<std::string> expected = {socketOf(instance.pid()), living};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(sockets(), expected);
+    EXPECT_EQ(instance.Close(), 0);
+}
+
+}  // namespace
