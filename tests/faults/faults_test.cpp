@@ -458,9 +458,18 @@ TEST_F(Faults, ProfileWriteFaultsKeepTheOldFile) {
           "inject=fsync,fdatasync:error=EIO"}},
     };
     if (geteuid() == 0) {
-        // Where permissions matter, as a user who may not write there.
-        cases.push_back({"a directory the user may not write", {"setpriv", "--reuid=65534", "--regid=65534",
-                                                                 "--clear-groups"}});
+        // Where permissions matter, as a user who may not write there; that
+        // user must reach the writer (and the profile beside it in the build
+        // tree), which a checkout in a private home folder does not let it.
+        const std::vector<std::string> asNobody = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+        std::vector<std::string> probe = asNobody;
+        probe.insert(probe.end(), {"test", "-x", writer});
+        if (RunProgram(probe).code == 0) {
+            cases.push_back({"a directory the user may not write", asNobody});
+        } else {
+            std::fprintf(stderr, "note: the case of an unwritable directory is left out: user 65534 cannot reach %s\n",
+                         writer.c_str());
+        }
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
