@@ -140,7 +140,7 @@ void* AddSong(HWND hwnd, const char* pszNewSong) {
         ++sQueCur;
         Status = QSTAT_STOPPED;
         pSongList = rootSong;
-        if (!GenOptions.fAutoPlay) {
+        if (!AutoPlayOn()) {
             pCurSong = pSongList;
             SendQueCur(hwnd);
             SendQueTot(hwnd);
