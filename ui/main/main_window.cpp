@@ -180,6 +180,9 @@ void Command(HWND hwnd, USHORT id) {
             break;
         case PB_SETTINGS:
             WinDlgBox(HWND_DESKTOP, hwnd, fnNoteBook, NULLHANDLE, DLG_NOTEBOOK, nullptr);
+            // The window keeps what it drew: a background option changed in
+            // the notebook shows only through a new paint.
+            WinInvalidateRect(hwnd, nullptr, TRUE);
             break;
         case PB_STOP:
             QueueCommand(hwnd, QCMD_STOP);
