@@ -120,6 +120,28 @@ TEST_F(GeneralPage, DeactivatingStoresTheControls) {
                CloseWithEscape()}));
 }
 
+// Closing the notebook deactivates the page that shows, so that edits on
+// it stay in memory however it closes.
+TEST_F(GeneralPage, ClosingWhileOnThePageStoresTheControls) {
+    const std::pair<const char*, std::vector<Step>> aClosings[] = {
+        {"Escape", CloseWithEscape()},
+        {"system menu Close", {Do("close", [] { WinPostMsg(Notebook(), WM_CLOSE, nullptr, nullptr); })}},
+    };
+    for (const auto& [pszHow, close] : aClosings) {
+        SCOPED_TRACE(pszHow);
+        LoadProfile([](HINI hini) { WriteULong(hini, "Tunedeck", "BMP_BackGround", 0); });
+        EXPECT_EQ(RunNotebook(Steps({ClickCtl(PAGE_GENERAL, CB_BMP_BG),
+                                     ClickCtl(PAGE_GENERAL, RB_INSERT),
+                                     {Do("set the mixer",
+                                         [] { WinSetWindowText(Ctl(PAGE_GENERAL, EF_MIXER), "/opt/mix/mixer"); })},
+                                     close})),
+                  static_cast<ULONG>(DID_CANCEL));
+        EXPECT_EQ(GenOptions.fBMP_BG, 1u);
+        EXPECT_EQ(GenOptions.fNewAction, 2u);
+        EXPECT_EQ(MixerExe(), "/opt/mix/mixer");
+    }
+}
+
 struct FindCase {
     const char* name;
     std::optional<std::string> mixer;        // in the profile
