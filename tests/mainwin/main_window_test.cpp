@@ -662,34 +662,41 @@ TEST_F(MainWindow, SettingsButtonOpensTheNotebookModally) {
     EXPECT_FALSE(WinIsWindow(hab, s_hwndNotebook)) << "the notebook is gone";
 }
 
-// The notebook's pages change the background option in memory; the window
-// shows the new background as soon as the notebook closes.
+// The General page's Bitmaped Background box changes the option; the
+// window shows the new background as soon as the notebook closes.
 TEST_F(MainWindow, ClosingTheNotebookRepaintsTheBackground) {
-    static ULONG s_fNewBMP_BG;
-    static bool s_fDismissed;
+    static int s_step;
     const Image bmp = uitest::ResourceImage(BMP_BACKGROUND);
     for (ULONG fFrom : {1u, 0u}) {
         SCOPED_TRACE(testing::Message() << "fBMP_BG from " << fFrom);
         GenOptions.fBMP_BG = fFrom;
         WinInvalidateRect(m_hwndMain, nullptr, FALSE);
         uitest::Settle();
-        s_fNewBMP_BG = fFrom ? 0 : 1;
-        s_fDismissed = false;
+        s_step = 0;
+        // Inside the notebook's loop: click the box, then close with Escape's
+        // command once it shows the click.
         PressSettings(
             "MainWinBackgroundProbe",
             [](HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) -> MRESULT {
-                HWND hwndNotebook = WinWindowFromID(HWND_DESKTOP, DLG_NOTEBOOK);
-                if (msg == WM_TIMER && hwndNotebook && !s_fDismissed) {
-                    s_fDismissed = true;
-                    GenOptions.fBMP_BG = s_fNewBMP_BG;
-                    WinDismissDlg(hwndNotebook, DID_CANCEL);
+                const HWND hwndNotebook = WinWindowFromID(HWND_DESKTOP, DLG_NOTEBOOK);
+                const HWND hwndBox = WinWindowFromID(WinWindowFromID(hwndNotebook, DLG_GENERAL), CB_BMP_BG);
+                if (msg == WM_TIMER && hwndBox) {
+                    const bool fChecked = SHORT1FROMMR(WinSendMsg(hwndBox, BM_QUERYCHECK, nullptr, nullptr));
+                    if (s_step == 0) {
+                        PlatTestClick(hwndBox);
+                        s_step = 1;
+                    } else if (s_step == 1 && fChecked != BitmapBackgroundOn()) {
+                        WinSendMsg(hwndNotebook, WM_COMMAND, MPFROMSHORT(DID_CANCEL), nullptr);
+                        s_step = 2;
+                    }
                 }
                 return WinDefWindowProc(hwnd, msg, mp1, mp2);
             },
-            [this] { return s_fDismissed && WinIsWindowEnabled(m_hwndMain); });
+            [this] { return s_step == 2 && WinIsWindowEnabled(m_hwndMain); });
+        EXPECT_EQ(GenOptions.fBMP_BG, fFrom ? 0u : 1u);
         uitest::Settle();
 
-        ExpectBackground(m_hwndMain, [&bmp](LONG x, LONG y) { return s_fNewBMP_BG ? bmp.At(x, y) : 0xFFCCCCCCu; });
+        ExpectBackground(m_hwndMain, [&bmp, fFrom](LONG x, LONG y) { return fFrom ? 0xFFCCCCCCu : bmp.At(x, y); });
     }
 }
 
