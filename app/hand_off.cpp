@@ -43,15 +43,16 @@ APIRET OpenInstanceBlock(HWND** pphwnd) {
     }
 }
 
-std::string EntryFromArgument(const char* pszArg) {
+ENTRY_FAULT EntryFromArgument(const char* pszArg, std::string& entry) {
     std::string path = pszArg;
     if (path.empty() || path[0] != '/') {
         char szCwd[CCHMAXPATH];
-        if (!getcwd(szCwd, sizeof szCwd)) return {};
+        if (!getcwd(szCwd, sizeof szCwd)) return errno == ERANGE ? ENTRY_FAULT::TOO_LONG : ENTRY_FAULT::NO_CURRENT_DIR;
         path = std::string(szCwd) + (std::strcmp(szCwd, "/") == 0 ? "" : "/") + path;
     }
-    if (path.size() >= CCHMAXPATH) return {};
-    return "\"" + path;
+    if (path.size() >= CCHMAXPATH) return ENTRY_FAULT::TOO_LONG;
+    entry = "\"" + path;
+    return ENTRY_FAULT::NONE;
 }
 
 BOOL AcceptedFromOtherProcesses(ULONG msg, BOOL fGivenBlock, MPARAM mp2) {
@@ -72,11 +73,20 @@ int HandOff(HAB hab, const HWND* phwndCurSession, const char* pszArg) {
         return 1;
     }
 
-    std::string entry = EntryFromArgument(pszArg);
-    if (entry.empty()) {
-        std::fprintf(stderr, "tunedeck: the file name is too long to be queued, %s was not queued.\n",
-                     pszArg);
-        return 1;
+    std::string entry;
+    switch (EntryFromArgument(pszArg, entry)) {
+        case ENTRY_FAULT::NONE:
+            break;
+        case ENTRY_FAULT::TOO_LONG:
+            std::fprintf(stderr, "tunedeck: the file name is too long to be queued, %s was not queued.\n",
+                         pszArg);
+            return 1;
+        case ENTRY_FAULT::NO_CURRENT_DIR:
+            std::fprintf(stderr,
+                         "tunedeck: the current folder no longer exists, %s was not queued. Give the file's "
+                         "full path, or change to an existing folder.\n",
+                         pszArg);
+            return 1;
     }
 
     PID pid = 0;

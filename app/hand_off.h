@@ -17,11 +17,14 @@ inline constexpr ULONG kInstanceBlockSize = 1024;
 // for a short while rather than taken for a running instance.
 APIRET OpenInstanceBlock(HWND** pphwnd);
 
+// Why a file named on the command line cannot be queued.
+enum class ENTRY_FAULT { NONE, TOO_LONG, NO_CURRENT_DIR };
+
 // The queue entry string for a file named on the command line: a double
-// quote, then the path. A relative name is made absolute against this
-// process's current directory, since the running instance looks for songs
-// from another directory. Empty when the name does not fit a path buffer.
-std::string EntryFromArgument(const char* pszArg);
+// quote, then the path, in entry. A relative name is made absolute against
+// this process's current directory, since the running instance looks for
+// songs from another directory.
+ENTRY_FAULT EntryFromArgument(const char* pszArg, std::string& entry);
 
 // What the running instance takes from other processes: a later start's
 // hand-off (WM_QUEUECMD with QCMD_ADD and its file in a given block).

@@ -87,11 +87,20 @@ int main(int argc, char* argv[]) {
     *SharedHwnd = hwndMain;
 
     if (argc == 2) {
-        std::string entry = EntryFromArgument(argv[1]);
-        if (entry.empty()) {
-            ErrorBox(("The file name is too long to be queued:\n" + std::string(argv[1])).c_str());
-        } else {
-            LoadSongList(hwndMain, entry.c_str(), QCMD_ADD);
+        std::string entry;
+        switch (EntryFromArgument(argv[1], entry)) {
+            case ENTRY_FAULT::NONE:
+                LoadSongList(hwndMain, entry.c_str(), QCMD_ADD);
+                break;
+            case ENTRY_FAULT::TOO_LONG:
+                ErrorBox(("The file name is too long to be queued:\n" + std::string(argv[1])).c_str());
+                break;
+            case ENTRY_FAULT::NO_CURRENT_DIR:
+                ErrorBox(("The current folder no longer exists, so this file cannot be found:\n" +
+                          std::string(argv[1]) +
+                          "\n(Give the file's full path, or start Tunedeck from an existing folder.)")
+                             .c_str());
+                break;
         }
     }
 

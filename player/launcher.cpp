@@ -77,21 +77,29 @@ bool FindPlayer(const std::string& entry, PLAYER_COPY& found) {
     return p != nullptr;
 }
 
-// Whether the song's file is there, in the current directory or in its own
-// directory (dir, with its trailing '/'; empty for a bare file name, which
-// is looked for in the current directory only). The search reads ';' as a
-// separator of directories, so a directory holding one is checked apart.
-bool SongFileFound(const std::string& dir, const char* pszName) {
-    const bool fSearchable = dir.find(';') == std::string::npos;
-    std::vector<char> found(CCHMAXPATH + dir.size() + std::strlen(pszName) + 2);
-    if (DosSearchPath(SEARCH_CUR_DIRECTORY, fSearchable ? dir.c_str() : "", pszName,
-                      reinterpret_cast<PBYTE>(found.data()), static_cast<ULONG>(found.size())) == NO_ERROR) {
-        return true;
-    }
-    if (fSearchable) return false;
+// The path the player is given: the song's own. A bare file name means the
+// file in the current directory; the player runs in its own directory, so
+// it gets the name made absolute. Empty when the current directory is gone.
+std::string PlayerPath(const std::string& path) {
+    if (!path.empty() && path[0] == '/') return path;
     std::error_code ec;
-    const std::filesystem::file_status status = std::filesystem::status(dir + pszName, ec);
-    return std::filesystem::exists(status) && !std::filesystem::is_directory(status);
+    const std::filesystem::path cwd = std::filesystem::current_path(ec);
+    return ec ? std::string() : (cwd / path).string();
+}
+
+// Whether the file that the player will get is there. A file of the same
+// name elsewhere (in the current directory) is not the song.
+bool SongFileFound(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    return !path.empty() && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
+}
+
+// The player's parameters as they go before the song. An open quote among
+// them would take in the song's own quote and split its path at blanks; it
+// is closed where the parameters end.
+std::string ClosedParams(const std::string& params) {
+    return std::count(params.begin(), params.end(), '"') % 2 ? params + '"' : params;
 }
 
 // Starts the player and waits for its session's end. Returns having shown
@@ -105,7 +113,7 @@ void StartAndWait(const PLAYER_COPY& player, const std::string& path) {
     const std::string program = player.path + "/" + player.player;
     // The quote opens a run to the end of the line: the path stays one
     // argument, blanks and all.
-    const std::string inputs = player.params + " \"" + path;
+    const std::string inputs = ClosedParams(player.params) + " \"" + path;
     std::vector<char> loadError(std::max<size_t>(CCHMAXPATH, program.size() + 1), '\0');
 
     STARTDATA StartData{};
@@ -151,7 +159,6 @@ void PlayEntry(const std::string& entry) {
     // The plain path: the entry without its leading quote.
     const std::string path = entry.empty() ? entry : entry.substr(1);
     const char* pszName = FNOnly(path.c_str());
-    const std::string dir = path.substr(0, static_cast<size_t>(pszName - path.c_str()));
 
     PLAYER_COPY player;
     if (!FindPlayer(entry, player)) {
@@ -159,14 +166,15 @@ void PlayEntry(const std::string& entry) {
         ShowBox(TEXT_NO_PLAYER, CAPTION_WARNING);
         return;
     }
-    if (!SongFileFound(dir, pszName)) {
+    const std::string playerPath = PlayerPath(path);
+    if (!SongFileFound(playerPath)) {
         SetSong(pszName, nullptr);
         ShowBox(TEXT_NOT_FOUND, CAPTION_ERROR);
         return;
     }
     // A quote would end the song's argument early and let the rest of the
     // name pass as options of the player.
-    if (path.find('"') != std::string::npos) {
+    if (playerPath.find('"') != std::string::npos) {
         SetSong(pszName, nullptr);
         ShowBox(TEXT_QUOTE, CAPTION_ERROR);
         return;
@@ -176,7 +184,7 @@ void PlayEntry(const std::string& entry) {
         ShowBox(TEXT_NO_PLAYER_DIR, CAPTION_ERROR);
         return;
     }
-    StartAndWait(player, path);
+    StartAndWait(player, playerPath);
 }
 
 }  // namespace

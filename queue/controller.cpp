@@ -113,12 +113,14 @@ void* AddSong(HWND hwnd, const char* pszNewSong) {
         sQueCur = 0;
         SLAppend(pszNewSong);
         pSongList = nullptr;
-        if (Status == QSTAT_PLAYING || Status == QSTAT_SWITCHING) {
-            // The new song replaces the one playing or about to play.
+        if (Status == QSTAT_PLAYING) {
+            // The new song replaces the one playing and starts at its end.
             sQueCur = 1;
             pSongList = pCurSong = rootSong;
             Status = QSTAT_SWITCHING;
-        } else if (Status == QSTAT_STOPPED) {
+        } else if (Status == QSTAT_STOPPED || Status == QSTAT_SWITCHING) {
+            // While switching, the pending song is dropped with the rest of
+            // the queue: the new one becomes current and waits for Play.
             sQueCur = 1;
             pCurSong = rootSong;
         }
@@ -144,7 +146,7 @@ void* AddSong(HWND hwnd, const char* pszNewSong) {
         ++sQueCur;
         Status = QSTAT_STOPPED;
         pSongList = rootSong;
-        if (!GenOptions.fAutoPlay) {
+        if (!AutoPlayOn()) {
             pCurSong = pSongList;
             SendQueCur(hwnd);
             SendQueTot(hwnd);
@@ -221,6 +223,13 @@ void* SongEnded(HWND hwnd) {
             return CommonEnding(hwnd);
         case QSTAT_SWITCHING:
             Status = QSTAT_STOPPED;
+            if (!pSongList) {
+                // Nothing is to start: the display still shows the song that
+                // was stopped as playing.
+                SendQueCur(hwnd);
+                SendDisplay(hwnd, WM_IZ_STOPPED, 0, 0);
+                SendSongText(hwnd, pCurSong);
+            }
             return CommonEnding(hwnd);
         case QSTAT_STOPPED:
             pSongList = nullptr;

@@ -114,6 +114,10 @@ PROG_DATA* LoadPlayer(PCSZ pszApp, PCSZ pszProgram) {
 void LockPlayers() { g_playersMutex.lock(); }
 void UnlockPlayers() { g_playersMutex.unlock(); }
 
+bool AutoPlayOn() { return GenOptions.fAutoPlay != 0; }
+bool ConfirmDelOn() { return GenOptions.fConfirmDel == 1; }
+bool BitmapBackgroundOn() { return GenOptions.fBMP_BG == 1; }
+
 void LoadINI() {
     GenOptions.fNewAction = 0;
     GenOptions.fAutoPlay = 1;

@@ -38,6 +38,12 @@ void LockPlayers();
 void UnlockPlayers();
 
 extern GEN_OPTIONS GenOptions;  // main thread only
+
+// Whether a switch of GenOptions is on, as every reader takes it: Auto Play
+// when not 0, the other two when exactly 1. Main thread only.
+bool AutoPlayOn();
+bool ConfirmDelOn();
+bool BitmapBackgroundOn();
 extern SWP swpWinPos;           // the saved main-window position; main thread only
 extern HINI hINIFile;           // the open profile
 

@@ -45,6 +45,7 @@ public:
             if (hwnd()) plat::NoteWindowText(hwnd(), text.toUtf8().constData());
         });
         showText(info);
+        fitLine();
     }
 
     void setLimit(int limit) { limit_->setLimit(limit); }
@@ -57,6 +58,11 @@ public:
     }
 
 protected:
+    void changeEvent(QEvent* e) override {
+        QLineEdit::changeEvent(e);
+        if (e->type() == QEvent::FontChange) fitLine();
+    }
+
     // A context menu takes the focus only for a moment; that is no change
     // of focus for the program.
     void focusInEvent(QFocusEvent* e) override {
@@ -70,6 +76,13 @@ protected:
     }
 
 private:
+    // A field lower than a line of its font shows it whole all the same,
+    // its frame drawn around the rectangle it was given.
+    void fitLine() {
+        SetLeastHeight(this, minimumSizeHint().height());
+        PlaceInParent(this);
+    }
+
     TextLimit* limit_;
 };
 

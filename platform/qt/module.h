@@ -68,6 +68,8 @@ void ClearPlacement(QWidget* w);
 bool HasPlacement(QWidget* w);
 // A child that shows at a size of its own (invalid: the record's size).
 void SetNaturalSize(QWidget* w, const QSize& size);
+// A child that needs at least this height to show its content (0: none).
+void SetLeastHeight(QWidget* w, int cy);
 void PlaceInParent(QWidget* w);
 void PlaceChildren(QWidget* parent);
 // A top-level window at its record's screen position and size.

@@ -3,9 +3,10 @@
 //
 // The current page's window is told when it stops being the page the user
 // works on (WM_ACTIVATE FALSE) and when it becomes it again (TRUE): when the
-// page is turned, and when the focus leaves the notebook for another window
-// of the dialog (the OK button) or comes back, so that a page stores its
-// values before OK acts on them.
+// page is turned, when the focus leaves the notebook for another window of
+// the dialog (the OK button) or comes back, so that a page stores its values
+// before OK acts on them, and when the dialog closes, however it closes.
+#include <QHideEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QTabBar>
@@ -177,6 +178,14 @@ public:
         }
     }
 
+protected:
+    // The dialog is hidden when it is dismissed, before its windows go. A
+    // hide from the window system (the dialog minimized) is no closing.
+    void hideEvent(QHideEvent* event) override {
+        QTabWidget::hideEvent(event);
+        if (!event->spontaneous()) deactivate();
+    }
+
 private:
     struct Page {
         QWidget* container = nullptr;
@@ -227,7 +236,7 @@ private:
     }
 
     void deactivate() {
-            const Page* page = find(active_);
+        const Page* page = find(active_);
         active_ = 0;
         if (page && alive(*page)) WinSendMsg(page->window, WM_ACTIVATE, MPFROMSHORT(FALSE), MPFROMHWND(page->window));
     }

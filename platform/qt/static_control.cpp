@@ -1,5 +1,6 @@
 // WC_STATIC: static text aligned by the DT_ flags of its style, group boxes
-// and static bitmaps ("#n"), which show at the bitmap's own size.
+// and static bitmaps ("#n"), which show at the bitmap's own size. None of
+// them takes the pointer.
 #include <QGroupBox>
 #include <QLabel>
 #include <QPixmap>
@@ -62,6 +63,9 @@ QWidget* CreateStatic(const WindowInfo& info, QWidget* parent) {
             break;
     }
     control->setFocusPolicy(Qt::NoFocus);
+    // Statics only show: a click goes to whatever lies under them, as a
+    // group box drawn around (and over) its controls needs.
+    control->setAttribute(Qt::WA_TransparentForMouseEvents);
     return control;
 }
 

@@ -17,6 +17,7 @@ namespace {
 
 constexpr char kPlacement[] = "tdPlacement";
 constexpr char kNaturalSize[] = "tdNaturalSize";
+constexpr char kLeastHeight[] = "tdLeastHeight";
 
 }  // namespace
 
@@ -56,15 +57,22 @@ void ClearPlacement(QWidget* w) { w->setProperty(kPlacement, QVariant()); }
 bool HasPlacement(QWidget* w) { return w->property(kPlacement).isValid(); }
 
 // A widget may show at a size of its own (a static bitmap shows its
-// bitmap's size), still anchored at its lower left corner.
+// bitmap's size), still anchored at its lower left corner. One lower than
+// its least height grows by as much above as below its rectangle.
 void PlaceInParent(QWidget* w) {
     const QVariant placement = w->property(kPlacement);
     QWidget* parent = w->parentWidget();
     if (!placement.isValid() || !parent) return;
     const QRect r = placement.toRect();
     const QVariant natural = w->property(kNaturalSize);
-    const QSize size = natural.isValid() ? natural.toSize() : r.size();
-    w->setGeometry(r.x(), parent->height() - r.y() - size.height(), size.width(), size.height());
+    QSize size = natural.isValid() ? natural.toSize() : r.size();
+    int bottom = r.y();
+    const int least = w->property(kLeastHeight).toInt();
+    if (size.height() < least) {
+        bottom -= (least - size.height()) / 2;
+        size.setHeight(least);
+    }
+    w->setGeometry(r.x(), parent->height() - bottom - size.height(), size.width(), size.height());
 }
 
 void PlaceChildren(QWidget* parent) {
@@ -156,6 +164,8 @@ bool KeepAboveOwner(QWidget* top, HWND hwndOwner) {
 void SetNaturalSize(QWidget* w, const QSize& size) {
     w->setProperty(kNaturalSize, size.isValid() ? QVariant(size) : QVariant());
 }
+
+void SetLeastHeight(QWidget* w, int cy) { w->setProperty(kLeastHeight, cy); }
 
 void NotifyOwner(HWND hwnd, USHORT code) {
     const HWND owner = WinQueryWindow(hwnd, QW_OWNER);

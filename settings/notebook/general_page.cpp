@@ -20,11 +20,12 @@ const ULONG aidQueuing[] = {RB_NO_QUEUING, RB_APPEND, RB_INSERT};
 struct SWITCH_DEF {
     ULONG id;
     ULONG GEN_OPTIONS::*pField;
+    bool (*IsOn)();
 };
 const SWITCH_DEF aSwitches[] = {
-    {CB_AUTOPLAY, &GEN_OPTIONS::fAutoPlay},
-    {CB_CONFIRM_DEL, &GEN_OPTIONS::fConfirmDel},
-    {CB_BMP_BG, &GEN_OPTIONS::fBMP_BG},
+    {CB_AUTOPLAY, &GEN_OPTIONS::fAutoPlay, AutoPlayOn},
+    {CB_CONFIRM_DEL, &GEN_OPTIONS::fConfirmDel, ConfirmDelOn},
+    {CB_BMP_BG, &GEN_OPTIONS::fBMP_BG, BitmapBackgroundOn},
 };
 
 void SetMixerExe(PCSZ pszPath) {
@@ -46,7 +47,7 @@ void ShowOptions(HWND hwnd) {
     }
     // Checked exactly when the rest of the program takes the switch as on.
     for (const SWITCH_DEF& sw : aSwitches) {
-        WinSendDlgItemMsg(hwnd, sw.id, BM_SETCHECK, MPFROMSHORT(GenOptions.*sw.pField == 1 ? 1 : 0), nullptr);
+        WinSendDlgItemMsg(hwnd, sw.id, BM_SETCHECK, MPFROMSHORT(sw.IsOn() ? 1 : 0), nullptr);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -126,6 +127,24 @@ bool Inside(const RECTL& r, LONG x, LONG y) {
     return x >= r.xLeft && x < r.xRight && y >= r.yBottom && y < r.yTop;
 }
 
+// Checks that the window shows expected(x, y) inside its border, wherever
+// no child window lies.
+void ExpectBackground(HWND hwnd, const std::function<ULONG(LONG, LONG)>& expected) {
+    const std::vector<RECTL> children = ChildRects(hwnd);
+    const Image shown = uitest::Grab(hwnd);
+    int cWrong = 0;
+    for (LONG y = 3; y < 107; ++y) {
+        for (LONG x = 3; x < 323; ++x) {
+            if (std::any_of(children.begin(), children.end(), [x, y](const RECTL& r) { return Inside(r, x, y); }))
+                continue;
+            if (shown.At(x, y) != expected(x, y) && cWrong++ == 0) {
+                ADD_FAILURE() << "(" << x << ", " << y << ") is " << std::hex << shown.At(x, y) << ", not "
+                              << expected(x, y);
+            }
+        }
+    }
+}
+
 // Whether process pid has path open.
 bool HoldsOpen(PID pid, const std::string& path) {
     const std::string dir = "/proc/" + std::to_string(pid) + "/fd";
@@ -188,6 +207,29 @@ protected:
             EXPECT_TRUE(Calls()[i].fString);
             EXPECT_EQ(Calls()[i].song, "\"" + paths[i]);
         }
+    }
+
+    // Presses the settings button and runs the loop until done holds. A
+    // probe window of class pszProbeClass, with procedure pfnProbe, gets a
+    // timer tick at every step of the test clock, also inside the
+    // notebook's loop.
+    void PressSettings(PCSZ pszProbeClass, PFNWP pfnProbe, const std::function<bool()>& done) {
+        WinRegisterClass(hab, pszProbeClass, pfnProbe, 0, 0);
+        HWND hwndProbe = WinCreateWindow(HWND_OBJECT, pszProbeClass, nullptr, 0, 0, 0, 0, 0, NULLHANDLE,
+                                         HWND_BOTTOM, 1, nullptr, nullptr);
+        WinStartTimer(hab, hwndProbe, 1, 1);
+        std::atomic<bool> fStop{false};
+        std::thread clock([&fStop] {
+            while (!fStop.load()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                uitest::SetClock(uitest::Now() + 1);
+            }
+        });
+        PlatTestClick(Button(PB_SETTINGS));
+        uitest::DispatchUntil(done);
+        fStop.store(true);
+        clock.join();
+        WinDestroyWindow(hwndProbe);
     }
 
     uitest::Watchdog m_watchdog;
@@ -583,25 +625,13 @@ TEST_F(MainWindow, BackgroundBitmapStaysInsideTheBorder) {
 }
 
 TEST_F(MainWindow, PlainBackgroundUnlessTheOptionIsExactlyOne) {
-    const std::vector<RECTL> children = ChildRects(m_hwndMain);
     for (ULONG fBMP_BG : {0u, 2u}) {
         SCOPED_TRACE(testing::Message() << "fBMP_BG " << fBMP_BG);
         GenOptions.fBMP_BG = fBMP_BG;
         uitest::Fill(m_hwndMain, CLR_PINK);
         WinInvalidateRect(m_hwndMain, nullptr, FALSE);
         uitest::Settle();
-        const Image after = uitest::Grab(m_hwndMain);
-        int cWrong = 0;
-        for (LONG y = 3; y < 107; ++y) {
-            for (LONG x = 3; x < 323; ++x) {
-                if (std::any_of(children.begin(), children.end(),
-                                [x, y](const RECTL& r) { return Inside(r, x, y); }))
-                    continue;
-                if (after.At(x, y) != 0xFFCCCCCC && cWrong++ == 0) {
-                    ADD_FAILURE() << "(" << x << ", " << y << ") is " << std::hex << after.At(x, y);
-                }
-            }
-        }
+        ExpectBackground(m_hwndMain, [](LONG, LONG) { return 0xFFCCCCCCu; });
     }
 }
 
@@ -614,8 +644,8 @@ TEST_F(MainWindow, SettingsButtonOpensTheNotebookModally) {
     s_hwndMain = m_hwndMain;
     s_fOwnerDisabled = false;
     s_hwndNotebook = NULLHANDLE;
-    WinRegisterClass(
-        hab, "MainWinProbe",
+    PressSettings(
+        "MainWinProbe",
         [](HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) -> MRESULT {
             if (msg == WM_TIMER && !WinIsWindowEnabled(s_hwndMain) && !s_hwndNotebook) {
                 s_fOwnerDisabled = true;
@@ -624,28 +654,50 @@ TEST_F(MainWindow, SettingsButtonOpensTheNotebookModally) {
             }
             return WinDefWindowProc(hwnd, msg, mp1, mp2);
         },
-        0, 0);
-    HWND hwndProbe = WinCreateWindow(HWND_OBJECT, "MainWinProbe", nullptr, 0, 0, 0, 0, 0, NULLHANDLE,
-                                     HWND_BOTTOM, 1, nullptr, nullptr);
-    WinStartTimer(hab, hwndProbe, 1, 1);
-    std::atomic<bool> fStop{false};
-    std::thread clock([&fStop] {
-        while (!fStop.load()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            uitest::SetClock(uitest::Now() + 1);
-        }
-    });
-
-    PlatTestClick(Button(PB_SETTINGS));
-    uitest::DispatchUntil([] { return uitest::QuitSeen(); });
-    fStop.store(true);
-    clock.join();
-    WinDestroyWindow(hwndProbe);
+        [] { return uitest::QuitSeen(); });
 
     EXPECT_TRUE(s_fOwnerDisabled) << "the main window is disabled while the notebook is open";
     EXPECT_NE(s_hwndNotebook, NULLHANDLE);
     EXPECT_TRUE(WinIsWindowEnabled(m_hwndMain));
     EXPECT_FALSE(WinIsWindow(hab, s_hwndNotebook)) << "the notebook is gone";
+}
+
+// The General page's Bitmaped Background box changes the option; the
+// window shows the new background as soon as the notebook closes.
+TEST_F(MainWindow, ClosingTheNotebookRepaintsTheBackground) {
+    static int s_step;
+    const Image bmp = uitest::ResourceImage(BMP_BACKGROUND);
+    for (ULONG fFrom : {1u, 0u}) {
+        SCOPED_TRACE(testing::Message() << "fBMP_BG from " << fFrom);
+        GenOptions.fBMP_BG = fFrom;
+        WinInvalidateRect(m_hwndMain, nullptr, FALSE);
+        uitest::Settle();
+        s_step = 0;
+        // Inside the notebook's loop: click the box, then close with Escape's
+        // command once it shows the click.
+        PressSettings(
+            "MainWinBackgroundProbe",
+            [](HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) -> MRESULT {
+                const HWND hwndNotebook = WinWindowFromID(HWND_DESKTOP, DLG_NOTEBOOK);
+                const HWND hwndBox = WinWindowFromID(WinWindowFromID(hwndNotebook, DLG_GENERAL), CB_BMP_BG);
+                if (msg == WM_TIMER && hwndBox) {
+                    const bool fChecked = SHORT1FROMMR(WinSendMsg(hwndBox, BM_QUERYCHECK, nullptr, nullptr));
+                    if (s_step == 0) {
+                        PlatTestClick(hwndBox);
+                        s_step = 1;
+                    } else if (s_step == 1 && fChecked != BitmapBackgroundOn()) {
+                        WinSendMsg(hwndNotebook, WM_COMMAND, MPFROMSHORT(DID_CANCEL), nullptr);
+                        s_step = 2;
+                    }
+                }
+                return WinDefWindowProc(hwnd, msg, mp1, mp2);
+            },
+            [this] { return s_step == 2 && WinIsWindowEnabled(m_hwndMain); });
+        EXPECT_EQ(GenOptions.fBMP_BG, fFrom ? 0u : 1u);
+        uitest::Settle();
+
+        ExpectBackground(m_hwndMain, [&bmp, fFrom](LONG x, LONG y) { return fFrom ? 0xFFCCCCCCu : bmp.At(x, y); });
+    }
 }
 
 TEST_F(MainWindow, CloseSavesThePlaceAndANewWindowTakesIt) {

@@ -39,8 +39,9 @@ protected:
     static void SetUpTestSuite() { InitWindowSystem(); }
 };
 
-// Opening shows the options; leaving the page without a change stores them
-// as the rest of the program understands them.
+// Opening shows the options as the rest of the program takes them (Auto Play
+// is on when not 0, the other switches when exactly 1); leaving the page
+// without a change stores them so.
 TEST_P(GeneralPageShows, TheOptionsAndStoresThemUnchanged) {
     const ShownCase& c = GetParam();
     LoadProfile([&](HINI hini) {
@@ -58,7 +59,7 @@ TEST_P(GeneralPageShows, TheOptionsAndStoresThemUnchanged) {
                                    EXPECT_EQ(IsChecked(Ctl(PAGE_GENERAL, aidQueuing[i])), i == c.fNewAction)
                                        << aidQueuing[i];
                                }
-                               EXPECT_EQ(IsChecked(Ctl(PAGE_GENERAL, CB_AUTOPLAY)), c.fAutoPlay == 1);
+                               EXPECT_EQ(IsChecked(Ctl(PAGE_GENERAL, CB_AUTOPLAY)), c.fAutoPlay != 0);
                                EXPECT_EQ(IsChecked(Ctl(PAGE_GENERAL, CB_CONFIRM_DEL)), c.fConfirmDel == 1);
                                EXPECT_EQ(IsChecked(Ctl(PAGE_GENERAL, CB_BMP_BG)), c.fBMP_BG == 1);
                                EXPECT_EQ(Text(Ctl(PAGE_GENERAL, EF_MIXER)), c.mixer.value_or(""));
@@ -66,7 +67,7 @@ TEST_P(GeneralPageShows, TheOptionsAndStoresThemUnchanged) {
                        TurnTo(PAGE_PLAYERS),
                        CloseWithEscape()}));
     EXPECT_EQ(GenOptions.fNewAction, c.fNewAction);
-    EXPECT_EQ(GenOptions.fAutoPlay, c.fAutoPlay == 1 ? 1u : 0u);
+    EXPECT_EQ(GenOptions.fAutoPlay, c.fAutoPlay != 0 ? 1u : 0u);
     EXPECT_EQ(GenOptions.fConfirmDel, c.fConfirmDel == 1 ? 1u : 0u);
     EXPECT_EQ(GenOptions.fBMP_BG, c.fBMP_BG == 1 ? 1u : 0u);
     EXPECT_EQ(MixerExe(), c.mixer.value_or(""));
@@ -78,9 +79,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, GeneralPageShows,
                          ::testing::Values(ShownCase{"Defaults", 0, 1, 1, 1, std::nullopt},
                                            ShownCase{"Append", 1, 0, 1, 0, "/usr/bin/aumix"},
                                            ShownCase{"InsertWithLongMixerPath", 2, 1, 0, 1, strLongMixer},
-                                           // Only a damaged profile holds these; 2 and 0x10001 are off
-                                           // wherever the program reads a switch.
-                                           ShownCase{"DamagedValues", 7, 2, 0x10001, 1, std::nullopt}),
+                                           // Only a hand-edited or damaged profile holds these.
+                                           ShownCase{"DamagedValues", 7, 2, 0x10001, 1, std::nullopt},
+                                           ShownCase{"HighBitsOnly", 1, 0x10000, 0x10000, 0x10000, std::nullopt},
+                                           ShownCase{"TwoEverywhere", 2, 2, 2, 2, std::nullopt}),
                          [](const ::testing::TestParamInfo<ShownCase>& caseInfo) {
                              return caseInfo.param.name;
                          });
@@ -116,6 +118,28 @@ TEST_F(GeneralPage, DeactivatingStoresTheControls) {
                        EXPECT_EQ(MixerExe(), "/opt/mix/mixer");
                    })},
                CloseWithEscape()}));
+}
+
+// Closing the notebook deactivates the page that shows, so that edits on
+// it stay in memory however it closes.
+TEST_F(GeneralPage, ClosingWhileOnThePageStoresTheControls) {
+    const std::pair<const char*, std::vector<Step>> aClosings[] = {
+        {"Escape", CloseWithEscape()},
+        {"system menu Close", {Do("close", [] { WinPostMsg(Notebook(), WM_CLOSE, nullptr, nullptr); })}},
+    };
+    for (const auto& [pszHow, close] : aClosings) {
+        SCOPED_TRACE(pszHow);
+        LoadProfile([](HINI hini) { WriteULong(hini, "Tunedeck", "BMP_BackGround", 0); });
+        EXPECT_EQ(RunNotebook(Steps({ClickCtl(PAGE_GENERAL, CB_BMP_BG),
+                                     ClickCtl(PAGE_GENERAL, RB_INSERT),
+                                     {Do("set the mixer",
+                                         [] { WinSetWindowText(Ctl(PAGE_GENERAL, EF_MIXER), "/opt/mix/mixer"); })},
+                                     close})),
+                  static_cast<ULONG>(DID_CANCEL));
+        EXPECT_EQ(GenOptions.fBMP_BG, 1u);
+        EXPECT_EQ(GenOptions.fNewAction, 2u);
+        EXPECT_EQ(MixerExe(), "/opt/mix/mixer");
+    }
 }
 
 struct FindCase {

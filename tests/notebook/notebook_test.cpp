@@ -183,6 +183,27 @@ TEST_F(NotebookTest, SongListButtonsAreDisabledAndDoNothing) {
     }
 }
 
+// A click lands on the control under the pointer, also where a static text,
+// a group box or a static bitmap lies over it; the field shows its text
+// whole.
+TEST_F(NotebookTest, ClicksPassStaticsToTheControlsUnderThem) {
+    LoadProfile([](HINI) {});
+    RunNotebook(Steps({TurnTo(PAGE_SONGLISTS),
+                       {Do("click the middle of the list file field",
+                           [] {
+                               HWND hwndField = Ctl(PAGE_SONGLISTS, EF_SL_FILENAME);
+                               SWP swp{};
+                               WinQueryWindowPos(hwndField, &swp);
+                               const LONG x = swp.x + swp.cx / 2, y = swp.y + swp.cy / 2;
+                               PlatTestMouseDown(Page(PAGE_SONGLISTS), 1, x, y);
+                               PlatTestMouseUp(Page(PAGE_SONGLISTS), 1, x, y);
+                           }),
+                        When("the field has the focus",
+                             [] { return WinQueryFocus(HWND_DESKTOP) == Ctl(PAGE_SONGLISTS, EF_SL_FILENAME); },
+                             [] {})},
+                       CloseWithEscape()}));
+}
+
 TEST_F(NotebookTest, SongListNameIsNotKept) {
     LoadProfile([](HINI) {});
     RunNotebook(Steps({TurnTo(PAGE_SONGLISTS),

@@ -37,6 +37,7 @@ struct FailureCase {
     const char* text;      // "$PLAYERS" stands for the scratch directory
     const char* caption;
     const char* display;   // the display's song at the time of the box
+    bool fNamesake = false;  // a file of the same name lies in the current directory
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
@@ -47,6 +48,8 @@ const std::vector<FailureCase> kFailures = {
     {"NoExtension", "noext", true, false, nullptr, nullptr, false, NO_PLAYER, WARNING, "SONG noext / -"},
     {"FileMissing", "gone.mp3", false, false, nullptr, nullptr, false, "File not found..", ERROR,
      "SONG gone.mp3 / -"},
+    {"FileMissingWithANamesakeInTheCurrentDirectory", "namesake.mp3", false, false, nullptr, nullptr, false,
+     "File not found..", ERROR, "SONG namesake.mp3 / -", true},
     {"BareFileNameNotInTheCurrentDirectory", "elsewhere.mp3", true, true, nullptr, nullptr, false,
      "File not found..", ERROR, "SONG elsewhere.mp3 / -"},
     {"PlayerDirectoryMissing", "a.wav", true, false, "removed dir", "fp", false,
@@ -70,6 +73,7 @@ TEST_P(FailureTest, ShowsItsBoxThenTheQueueGoesOn) {
         AddPlayer(dir, c.playerProg, "", "*.WAV;");
     }
     const std::string path = c.fCreate ? Song(c.song) : MusicDir() + "/" + c.song;
+    if (c.fNamesake) tdtest::WriteFile(std::filesystem::current_path().string() + "/" + c.song, "");
     const std::string badEntry = c.fBare ? std::string("\"") + c.song : Entry(path);
     Send(QCMD_ADD, badEntry.c_str());
     Send(QCMD_ADD, Entry(Song("a.mp3")).c_str());

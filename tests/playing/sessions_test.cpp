@@ -56,6 +56,8 @@ const std::vector<StartCase> kStartCases = {
     {"ParametersSplitAtBlanksThenThePathWhole",
      {{"player dir", "fp", "--no-video --really-quiet", "*.MP3;"}}, "My Song.mp3", 0,
      {"--no-video", "--really-quiet"}},
+    {"AnOpenQuoteInTheParametersEndsWithThem", {{"player dir", "fp", "--title \"x y", "*.MP3;"}}, "My Song.mp3",
+     0, {"--title", "x y"}},
     {"WithoutParametersOnlyThePath", {{"player dir", "fp", "", "*.MP3;"}}, "a.mp3", 0, {}},
     {"ProgramAndDirectoryWithBlanks", {{"my players/the player", "my player", "-q", "*.MP3;"}}, "a.mp3", 0, {"-q"}},
     {"TwoPlayersHoldTheExtensionTheFirstWins",
@@ -102,12 +104,15 @@ TEST_P(StartTest, ThePlayerGetsItsProgramArgumentsAndDirectory) {
 
 INSTANTIATE_TEST_SUITE_P(Players, StartTest, ::testing::ValuesIn(kStartCases), CaseName<StartCase>);
 
+// The player runs in its own directory, so it gets the file found in the
+// current directory by its full path.
 TEST_F(PlayingTest, ABareFileNameIsFoundInTheCurrentDirectory) {
-    tdtest::WriteFile(std::filesystem::current_path().string() + "/bare song.mp3", "");
+    const std::string path = std::filesystem::current_path().string() + "/bare song.mp3";
+    tdtest::WriteFile(path, "");
     Send(QCMD_ADD, "\"bare song.mp3");
     RunSteps("launch");
     ASSERT_FALSE(HasFatalFailure());
-    EXPECT_EQ(Runs().back().args, std::vector<std::string>{"bare song.mp3"});
+    EXPECT_EQ(Runs().back().args, std::vector<std::string>{path});
     EXPECT_EQ(SongsShown(), std::vector<std::string>{"SONG bare song.mp3 / fp"});
 }
 

@@ -146,6 +146,21 @@ TEST_F(Startup, RelativeNamesAreQueuedAbsolute) {
     EXPECT_EQ(PlayedSongs(), (std::vector<std::string>{first, second}));
 }
 
+// A relative name from a folder that was removed meanwhile cannot be made
+// absolute; the start says so instead of blaming the name's length.
+TEST_F(Startup, ARemovedCurrentFolderIsNamed) {
+    Instance instance;
+    const std::string dir = tdtest::Scratch("removed");
+    std::filesystem::create_directories(dir);
+    const Exit exit =
+        RunProgram({"/bin/sh", "-c", "cd \"$0\" && rmdir \"$0\" && exec \"$1\" a.wav", dir, Tunedeck()});
+    EXPECT_FALSE(exit.hung);
+    EXPECT_EQ(exit.code, 1);
+    EXPECT_NE(exit.err.find("current folder no longer exists"), std::string::npos) << exit.err;
+    EXPECT_EQ(exit.err.find("too long"), std::string::npos) << exit.err;
+    EXPECT_EQ(instance.Close(), 0);
+}
+
 TEST_F(Startup, TwoArgumentsQueueNothing) {
     const std::string song = Song("a.wav");
     {

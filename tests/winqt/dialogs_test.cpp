@@ -51,6 +51,16 @@ const DLGITEM_DEF aDrop[] = {
 };
 const DLGTEMPLATE_DEF tmplDrop = {DLG_DROP, aDrop, std::size(aDrop)};
 
+// Two fields of one width with the same text, one lower than a line of the
+// dialog font and one with room to spare.
+constexpr ULONG DLG_FIELDS = 1200, EF_LOW = 60, EF_TALL = 61;
+const DLGITEM_DEF aFields[] = {
+    {WC_FRAME, DLG_FIELDS, "Fields", 10, 10, 140, 60, WS_VISIBLE, 0, nullptr, 0},
+    {WC_ENTRYFIELD, EF_LOW, "Wgjpqy", 10, 40, 60, 7, WS_VISIBLE | ES_MARGIN, 0, nullptr, 0},
+    {WC_ENTRYFIELD, EF_TALL, "Wgjpqy", 80, 30, 60, 24, WS_VISIBLE | ES_MARGIN, 0, nullptr, 0},
+};
+const DLGTEMPLATE_DEF tmplFields = {DLG_FIELDS, aFields, std::size(aFields)};
+
 // What the dialog procedure does beyond recording.
 ULONG g_initFocus = 0;                   // a control to focus at WM_INITDLG
 std::vector<std::pair<USHORT, CHAR>> g_initKeys;  // keys for g_initKeyTarget
@@ -93,7 +103,7 @@ class Dialogs : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         winqt::InitMainThread();
-        winqt::UseResources({&tmplControls, &tmplDrop}, {});
+        winqt::UseResources({&tmplControls, &tmplDrop, &tmplFields}, {});
         WinRegisterClass(0, "WinQtPartner", PartnerProc, 0, 0);
     }
 
@@ -285,6 +295,33 @@ TEST_F(Dialogs, EntryFieldKeepsTheRecordAndTellsItsOwnerAboutTheFocus) {
     ASSERT_TRUE(winqt::RunUntil([&] { return notified(EN_KILLFOCUS) == 1; }));
     EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), Ctl(LB_ITEMS));
     EXPECT_EQ(notified(EN_SETFOCUS), 1);
+}
+
+// A field lower than a line of its font still shows its text whole: the
+// text in the low field has as many dark pixels as in the tall one.
+TEST_F(Dialogs, EntryFieldShowsItsTextWholeWhenLowerThanALine) {
+    Load(DLG_FIELDS);
+    winqt::Settle();
+    const winqt::Image image = winqt::Grab(dlg_);
+    const auto inkAround = [&image](ULONG id) {
+        const DLGITEM_DEF& item = *std::find_if(std::begin(aFields), std::end(aFields),
+                                                [id](const DLGITEM_DEF& d) { return d.id == id; });
+        // The columns inside the frame's sides, the rows a little beyond
+        // the field's own.
+        const LONG x0 = item.x * 2 + 4, x1 = (item.x + item.cx) * 2 - 4;
+        const LONG y0 = std::max<LONG>(item.y * 2 - 12, 0), y1 = std::min<LONG>((item.y + item.cy) * 2 + 12, image.cy);
+        int cInk = 0;
+        for (LONG y = y0; y < y1; ++y) {
+            for (LONG x = x0; x < x1; ++x) {
+                const ULONG px = image.At(x, y);
+                if (((px >> 16) & 0xFF) < 0x60 && ((px >> 8) & 0xFF) < 0x60 && (px & 0xFF) < 0x60) ++cInk;
+            }
+        }
+        return cInk;
+    };
+    const int cTall = inkAround(EF_TALL);
+    ASSERT_GT(cTall, 20) << "the tall field shows its text";
+    EXPECT_EQ(inkAround(EF_LOW), cTall);
 }
 
 // Presses on the frame's background (not on a control) are posted with the

@@ -150,7 +150,7 @@ void DeleteCurrentSong(HWND hwnd) {
     const std::string strEntry = pszCurrent;
 
     ULONG ulAnswer = MBID_YES;
-    if (GenOptions.fConfirmDel == 1) {
+    if (ConfirmDelOn()) {
         const std::string text =
             "Delete the song!\n" + std::string(FNOnly(strEntry.c_str())) + "\nAre you sure?";
         ulAnswer = WinMessageBox(HWND_DESKTOP, hwnd, text.c_str(), kWarningTitle, 0, MB_YESNO | MB_MOVEABLE);
@@ -180,6 +180,9 @@ void Command(HWND hwnd, USHORT id) {
             break;
         case PB_SETTINGS:
             WinDlgBox(HWND_DESKTOP, hwnd, fnNoteBook, NULLHANDLE, DLG_NOTEBOOK, nullptr);
+            // The window keeps what it drew: a background option changed in
+            // the notebook shows only through a new paint.
+            WinInvalidateRect(hwnd, nullptr, TRUE);
             break;
         case PB_STOP:
             QueueCommand(hwnd, QCMD_STOP);
@@ -220,7 +223,7 @@ void Initialise(HWND hwnd) {
 // The bitmap lies with its lower left corner on the window's, and only the
 // part inside the dialog border is drawn.
 MRESULT Paint(HWND hwnd, MPARAM mp1, MPARAM mp2) {
-    if (GenOptions.fBMP_BG != 1) return WinDefDlgProc(hwnd, WM_PAINT, mp1, mp2);
+    if (!BitmapBackgroundOn()) return WinDefDlgProc(hwnd, WM_PAINT, mp1, mp2);
     RECTL rect;
     HPS hps = WinBeginPaint(hwnd, NULLHANDLE, &rect);
     rect.xLeft = std::max(rect.xLeft, BORDER);
