@@ -2,8 +2,9 @@
 # Runs one test executable with a private, empty runtime directory, profile
 # directory and scratch directory, so that tests never see each other's
 # shared memory names, profiles or files; with a session bus of its own; and
-# for xvfb tests with an X server of its own. Nothing it starts outlives it.
-#   run_test.sh plain|xvfb DIR PROGRAM [ARG...]
+# for xvfb (wayland) tests with an X server (a Wayland compositor) of its
+# own. Nothing it starts outlives it.
+#   run_test.sh plain|xvfb|wayland DIR PROGRAM [ARG...]
 set -euo pipefail
 mode=$1; dir=$2; shift 2
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -27,9 +28,30 @@ export LSAN_OPTIONS="suppressions=$here/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}
 # threads; without this it stops with an error of its own.
 export ASAN_OPTIONS="intercept_tls_get_addr=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 cd "$dir/tmp"
-if [ "$mode" != xvfb ]; then
-  exec "$@"
-fi
+case $mode in
+  plain) exec "$@" ;;
+  wayland)
+    # A headless Wayland compositor of its own, and no X display at all.
+    unset QT_QPA_PLATFORM
+    weston --backend=headless-backend.so --socket=wayland-test --idle-time=0 >"$dir/weston.log" 2>&1 &
+    weston=$!
+    trap 'kill "$weston" 2>/dev/null; wait "$weston" 2>/dev/null || true' EXIT
+    for _ in $(seq 600); do
+      [ -S "$XDG_RUNTIME_DIR/wayland-test" ] && break
+      kill -0 "$weston" 2>/dev/null || break
+      sleep 0.05
+    done
+    if [ ! -S "$XDG_RUNTIME_DIR/wayland-test" ]; then
+      echo "run_test.sh: the Wayland compositor did not start; it said:" >&2
+      cat "$dir/weston.log" >&2
+      exit 1
+    fi
+    export WAYLAND_DISPLAY=wayland-test
+    status=0
+    "$@" || status=$?
+    exit "$status"
+    ;;
+esac
 
 # The X server picks a free display itself and names it once it accepts
 # connections, so that many of them can start at once. It does not reset

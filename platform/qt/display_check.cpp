@@ -1,11 +1,19 @@
-// Whether Qt can reach an X display, asked before Qt is, since Qt ends the
-// process when its platform cannot start.
+// Whether Qt can reach its display (X11 or Wayland), asked before Qt is,
+// since Qt ends the process when its platform cannot start.
 #include "platform/qt/display_check.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <QString>
+#include <QtGlobal>
+
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 namespace plat::qt {
@@ -23,15 +31,88 @@ private:
 
 void XConnectionClose::operator()(XConnection* connection) const { delete connection; }
 
-bool UsesX11(const char* qpaPlatform) {
-    const std::string platform = qpaPlatform ? qpaPlatform : "";
-    return platform.empty() || platform == "xcb" || platform.rfind("xcb:", 0) == 0;
+namespace {
+
+bool IsSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+// A platform name, without the options that may follow a colon.
+bool Names(const std::string& platform, const char* name) {
+    return platform == name || platform.rfind(std::string(name) + ":", 0) == 0;
+}
+
+}  // namespace
+
+bool PlatformChosenByUser() { return IsSet("QT_QPA_PLATFORM"); }
+
+std::string ChosenPlatform() {
+    if (PlatformChosenByUser()) return std::getenv("QT_QPA_PLATFORM");
+    if (!IsSet("DISPLAY") && IsSet("WAYLAND_DISPLAY")) return "wayland";
+    return "xcb";
+}
+
+bool UsesX11(const std::string& platform) { return Names(platform, "xcb"); }
+
+bool UsesWayland(const std::string& platform) {
+    return Names(platform, "wayland") || Names(platform, "wayland-egl");
+}
+
+bool WaylandReachable(std::string& error) {
+    const char* named = std::getenv("WAYLAND_DISPLAY");
+    const std::string display = named && *named ? named : "wayland-0";
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string path = display[0] == '/' ? display : std::string(runtime ? runtime : "") + "/" + display;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    bool reached = false;
+    if (fd >= 0 && path.size() < sizeof address.sun_path) {
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        reached = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    }
+    if (fd >= 0) close(fd);
+    if (!reached) error = "no Wayland compositor accepts a connection on WAYLAND_DISPLAY=" + display;
+    return reached;
+}
+
+namespace {
+
+std::string g_startingPlatform;
+std::string g_heldBack;
+QtMessageHandler g_previousHandler = nullptr;
+
+void WatchToolkitStart(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type != QtFatalMsg) {
+        g_heldBack += qFormatLogMessage(type, context, message).toStdString() + "\n";
+        return;
+    }
+    const std::string reason = message.toStdString();
+    const std::string line = "tunedeck: cannot open the display: the toolkit could not start its platform \"" +
+                             g_startingPlatform + "\" (" + reason.substr(0, reason.find_first_of(".\n")) +
+                             "). Start Tunedeck from a graphical desktop session.\n";
+    if (write(STDERR_FILENO, line.data(), line.size()) < 0) _exit(1);
+    _exit(1);
+}
+
+}  // namespace
+
+ToolkitStartWatch::ToolkitStartWatch(const std::string& platform) {
+    g_startingPlatform = platform;
+    g_previousHandler = qInstallMessageHandler(WatchToolkitStart);
+}
+
+ToolkitStartWatch::~ToolkitStartWatch() {
+    qInstallMessageHandler(g_previousHandler);
+    std::fputs(g_heldBack.c_str(), stderr);
+    g_heldBack.clear();
 }
 
 XConnectionHold ConnectToX(std::string& error) {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) {
-        error = "DISPLAY is not set";
+        error = PlatformChosenByUser() ? "DISPLAY is not set" : "neither DISPLAY nor WAYLAND_DISPLAY is set";
         return nullptr;
     }
     // A server that resets when its last client leaves refuses connections

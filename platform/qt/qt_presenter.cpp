@@ -67,11 +67,13 @@ QtPresenter::~QtPresenter() = default;
 
 bool QtPresenter::open(std::string& error) {
     if (app_) return true;
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    static std::string platform = ChosenPlatform();
     XConnectionHold x11;
     if (UsesX11(platform)) {
         x11 = ConnectToX(error);
         if (!x11) return false;
+    } else if (UsesWayland(platform) && !WaylandReachable(error)) {
+        return false;
     }
     // Shared-memory images make the X server answer every repaint with an
     // event of its own, waking the program several times a second while the
@@ -87,13 +89,14 @@ bool QtPresenter::open(std::string& error) {
         FinishSessionBusCheck();
         StartWarmUpWithToolkit();
     });
-    // X11 where the user did not choose, so that window positions work.
     static char name[] = "tunedeck";
     static char option[] = "-platform";
-    static char xcb[] = "xcb";
-    static char* argv[] = {name, option, xcb, nullptr};
-    static int argc = (platform && *platform) ? 1 : 3;
-    app_ = new QApplication(argc, argv);
+    static char* argv[] = {name, option, platform.data(), nullptr};
+    static int argc = PlatformChosenByUser() ? 1 : 3;
+    {
+        ToolkitStartWatch watch(platform);
+        app_ = new QApplication(argc, argv);
+    }
     QApplication::setQuitOnLastWindowClosed(false);
     QGuiApplication::setDesktopFileName(QStringLiteral("tunedeck"));
     pump_ = std::make_unique<EventPump>();

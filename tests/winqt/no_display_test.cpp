@@ -1,5 +1,6 @@
-// Without a reachable X display the first window ends the program with one
-// line that says why, and exit code 1; Qt never gets to abort.
+// Without a reachable display (X11 or Wayland) or a platform the toolkit can
+// start, the first window ends the program with one line that says why, and
+// exit code 1; Qt never gets to abort.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -22,8 +23,17 @@ struct Case {
     const char* name;
     const char* platform;  // QT_QPA_PLATFORM, null for unset
     const char* display;   // DISPLAY, null for unset
+    const char* wayland;   // WAYLAND_DISPLAY, null for unset
     const char* says;
 };
+
+void SetOrUnset(const char* name, const char* value) {
+    if (value) {
+        setenv(name, value, 1);
+    } else {
+        unsetenv(name);
+    }
+}
 
 class NoDisplay : public ::testing::TestWithParam<Case> {};
 
@@ -31,16 +41,9 @@ TEST_P(NoDisplay, EndsWithOneLineAndCodeOne) {
     const Case& c = GetParam();
     EXPECT_EXIT(
         {
-            if (c.platform) {
-                setenv("QT_QPA_PLATFORM", c.platform, 1);
-            } else {
-                unsetenv("QT_QPA_PLATFORM");
-            }
-            if (c.display) {
-                setenv("DISPLAY", c.display, 1);
-            } else {
-                unsetenv("DISPLAY");
-            }
+            SetOrUnset("QT_QPA_PLATFORM", c.platform);
+            SetOrUnset("DISPLAY", c.display);
+            SetOrUnset("WAYLAND_DISPLAY", c.wayland);
             MakeAWindow();
         },
         ::testing::ExitedWithCode(1), std::string("^tunedeck: cannot open the display: ") + c.says + "[^\n]*\n$");
@@ -48,9 +51,16 @@ TEST_P(NoDisplay, EndsWithOneLineAndCodeOne) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NoDisplay,
-    ::testing::Values(Case{"Unset", nullptr, nullptr, "DISPLAY is not set"},
-                      Case{"XcbChosen", "xcb", nullptr, "DISPLAY is not set"},
-                      Case{"NoServer", nullptr, ":97", "no X server accepts a connection on DISPLAY=:97"}),
+    ::testing::Values(
+        Case{"Unset", nullptr, nullptr, nullptr, "neither DISPLAY nor WAYLAND_DISPLAY is set"},
+        Case{"XcbChosen", "xcb", nullptr, nullptr, "DISPLAY is not set"},
+        Case{"NoServer", nullptr, ":97", nullptr, "no X server accepts a connection on DISPLAY=:97"},
+        Case{"NoCompositor", nullptr, nullptr, "wayland-97",
+             "no Wayland compositor accepts a connection on WAYLAND_DISPLAY=wayland-97"},
+        Case{"WaylandChosen", "wayland", ":97", nullptr,
+             "no Wayland compositor accepts a connection on WAYLAND_DISPLAY=wayland-0"},
+        Case{"NoSuchPlatform", "nonesuch", nullptr, nullptr,
+             "the toolkit could not start its platform \"nonesuch\" \\(This application failed to start"}),
     [](const ::testing::TestParamInfo<Case>& caseInfo) { return caseInfo.param.name; });
 
 }  // namespace
