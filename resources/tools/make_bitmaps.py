@@ -5,7 +5,8 @@ named by bitmap number, into resources/bitmaps/.
 A developer tool: the build only embeds the committed PNG files. Needs
 Python 3 with Pillow (Debian: python3-pil). Run it from anywhere:
 
-    resources/tools/make_bitmaps.py
+    resources/tools/make_bitmaps.py          every bitmap and the icons
+    resources/tools/make_bitmaps.py icons    only the icons
 
 Every picture is drawn four times larger than its size and scaled down, so
 that edges come out smooth, then reduced to its palette: 16 colours at most
@@ -452,39 +453,85 @@ def background():
 
 # ---- The program icon ------------------------------------------------------
 
-def icon():
-    """The program icon: two quavers lit on a small LCD in a grey bezel."""
-    size = 64
+# The icon's shapes on a 64-unit square, y downward: the same list draws the
+# bitmaps at every size and the scalable SVG.
+ICON_GREEN = (60, 255, 90)
+ICON_SHAPES = [
+    ("rounded", (2, 2, 62, 62), 12, (110, 114, 124)),
+    ("rounded", (3.5, 3.5, 60.5, 60.5), 10.5, (206, 210, 218)),
+    ("rounded", (9, 9, 55, 55), 6, (70, 74, 84)),
+    ("rounded", (10, 10, 54, 54), 5, (8, 14, 10)),
+    ("head", (21.5, 43.5), None, ICON_GREEN),
+    ("head", (41.5, 39.5), None, ICON_GREEN),
+    ("polygon", [(24.6, 19), (27.6, 19), (27.6, 43), (24.6, 43)], None, ICON_GREEN),
+    ("polygon", [(44.6, 15), (47.6, 15), (47.6, 39), (44.6, 39)], None, ICON_GREEN),
+    ("polygon", [(24.6, 18), (47.6, 13.5), (47.6, 19.5), (24.6, 24)], None, ICON_GREEN),
+]
+# A note head: an ellipse tilted up to the right, as note heads are drawn.
+HEAD_RADII = (6.2, 4.3)
+HEAD_ANGLE = -25
+ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
+
+
+def head_points(cx, cy, steps=48):
+    angle = math.radians(HEAD_ANGLE)
+    points = []
+    for step in range(steps):
+        t = 2 * math.pi * step / steps
+        x, y = HEAD_RADII[0] * math.cos(t), HEAD_RADII[1] * math.sin(t)
+        points.append((cx + x * math.cos(angle) - y * math.sin(angle), cy + x * math.sin(angle) + y * math.cos(angle)))
+    return points
+
+
+def icon_image(size):
+    """The program icon at size x size pixels."""
+    scale = size * SCALE / 64
     image = Image.new("RGBA", (size * SCALE, size * SCALE), (0, 0, 0, 0))
     draw = ImageDraw.Draw(image)
+    for kind, geometry, radius, colour in ICON_SHAPES:
+        fill = colour + (255,)
+        if kind == "rounded":
+            draw.rounded_rectangle([v * scale for v in geometry], radius=radius * scale, fill=fill)
+        elif kind == "head":
+            draw.polygon([(x * scale, y * scale) for x, y in head_points(*geometry)], fill=fill)
+        else:
+            draw.polygon([(x * scale, y * scale) for x, y in geometry], fill=fill)
+    return image.resize((size, size), Image.BOX)
 
-    green = (60, 255, 90, 255)
 
-    def box(x0, y0, x1, y1):
-        return (x0 * SCALE, y0 * SCALE, x1 * SCALE, y1 * SCALE)
+def icon_svg():
+    """The program icon as SVG, from the same shapes."""
+    def colour(c):
+        return "#%02x%02x%02x" % c
 
-    def note_head(cx, cy):
-        # An ellipse tilted up to the right, as note heads are drawn.
-        angle = math.radians(-25)
-        points = []
-        for step in range(48):
-            t = 2 * math.pi * step / 48
-            x, y = 6.2 * math.cos(t), 4.3 * math.sin(t)
-            points.append(((cx + x * math.cos(angle) - y * math.sin(angle)) * SCALE,
-                           (cy + x * math.sin(angle) + y * math.cos(angle)) * SCALE))
-        draw.polygon(points, fill=green)
+    parts = ['<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 64 64">']
+    for kind, geometry, radius, fill in ICON_SHAPES:
+        if kind == "rounded":
+            x0, y0, x1, y1 = geometry
+            parts.append('  <rect x="%g" y="%g" width="%g" height="%g" rx="%g" fill="%s"/>'
+                         % (x0, y0, x1 - x0, y1 - y0, radius, colour(fill)))
+        elif kind == "head":
+            cx, cy = geometry
+            parts.append('  <ellipse cx="%g" cy="%g" rx="%g" ry="%g" transform="rotate(%g %g %g)" fill="%s"/>'
+                         % (cx, cy, HEAD_RADII[0], HEAD_RADII[1], HEAD_ANGLE, cx, cy, colour(fill)))
+        else:
+            points = " ".join("%g,%g" % point for point in geometry)
+            parts.append('  <polygon points="%s" fill="%s"/>' % (points, colour(fill)))
+    parts.append("</svg>")
+    return "\n".join(parts) + "\n"
 
-    draw.rounded_rectangle(box(2, 2, 62, 62), radius=12 * SCALE, fill=(110, 114, 124, 255))
-    draw.rounded_rectangle(box(3.5, 3.5, 60.5, 60.5), radius=10.5 * SCALE, fill=(206, 210, 218, 255))
-    draw.rounded_rectangle(box(9, 9, 55, 55), radius=6 * SCALE, fill=(70, 74, 84, 255))
-    draw.rounded_rectangle(box(10, 10, 54, 54), radius=5 * SCALE, fill=(8, 14, 10, 255))
-    note_head(21.5, 43.5)
-    note_head(41.5, 39.5)
-    draw.rectangle(box(24.6, 19, 27.6, 43), fill=green)
-    draw.rectangle(box(44.6, 15, 47.6, 39), fill=green)
-    draw.polygon([(24.6 * SCALE, 18 * SCALE), (47.6 * SCALE, 13.5 * SCALE), (47.6 * SCALE, 19.5 * SCALE),
-                  (24.6 * SCALE, 24 * SCALE)], fill=green)
-    image.resize((size, size), Image.BOX).save(OUT_DIR / "icon.png", optimize=True)
+
+def icon():
+    """The window's icon (64 pixels, built into the program) and the
+    desktop's icon theme files: PNG at each usual size and a scalable SVG."""
+    icon_image(64).save(OUT_DIR / "icon.png", optimize=True)
+    theme = OUT_DIR.parent / "icons"
+    for size in ICON_SIZES:
+        folder = theme / ("%dx%d" % (size, size))
+        folder.mkdir(parents=True, exist_ok=True)
+        icon_image(size).save(folder / "tunedeck.png", optimize=True)
+    (theme / "scalable").mkdir(parents=True, exist_ok=True)
+    (theme / "scalable" / "tunedeck.svg").write_text(icon_svg())
 
 
 def main():
@@ -503,4 +550,9 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    import sys
+    if sys.argv[1:] == ["icons"]:
+        OUT_DIR.mkdir(parents=True, exist_ok=True)
+        icon()
+    else:
+        main()

@@ -1,0 +1,76 @@
+// What the installation gives the desktop: the desktop entry, valid and
+// naming only MIME types the desktop's database knows, and the icon in the
+// icon theme's sizes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "tests/resources/png_image.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+const std::string kSource = TD_SOURCE_DIR;
+
+std::set<std::string> KnownMimeTypes() {
+    std::ifstream in("/usr/share/mime/types");
+    std::set<std::string> types;
+    for (std::string line; std::getline(in, line);) types.insert(line);
+    return types;
+}
+
+TEST(DesktopFiles, TheEntryIsValidAndNamesKnownMimeTypes) {
+    const std::string entry = kSource + "/app/tunedeck.desktop";
+    const std::string command = "desktop-file-validate '" + entry + "' 2>&1";
+    FILE* validator = popen(command.c_str(), "r");
+    ASSERT_NE(validator, nullptr);
+    std::string said;
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, validator)) said += buffer;
+    EXPECT_EQ(pclose(validator), 0) << said;
+    EXPECT_EQ(said, "");
+
+    const std::set<std::string> known = KnownMimeTypes();
+    ASSERT_FALSE(known.empty()) << "no MIME database in /usr/share/mime";
+    std::istringstream text(tdtest::ReadFile(entry));
+    std::string mimeTypes;
+    for (std::string line; std::getline(text, line);) {
+        if (line.rfind("MimeType=", 0) == 0) mimeTypes = line.substr(9);
+    }
+    std::istringstream list(mimeTypes);
+    std::set<std::string> listed;
+    for (std::string type; std::getline(list, type, ';');) {
+        if (type.empty()) continue;
+        EXPECT_TRUE(known.count(type)) << type << " is no MIME type the desktop knows (an alias, or unknown)";
+        listed.insert(type);
+    }
+    for (const char* type : {"audio/mpeg", "audio/x-opus+ogg", "audio/x-vorbis+ogg", "audio/flac", "audio/x-wav",
+                             "audio/x-wavpack", "audio/x-ape", "audio/x-musepack", "audio/x-matroska", "audio/webm",
+                             "audio/midi", "audio/x-mod", "audio/x-it", "audio/x-s3m", "audio/x-xm"}) {
+        EXPECT_TRUE(listed.count(type)) << type << " is missing";
+    }
+}
+
+TEST(DesktopFiles, TheIconComesInTheThemeSizes) {
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        SCOPED_TRACE(size);
+        const std::string name = std::to_string(size) + "x" + std::to_string(size);
+        const std::string data = tdtest::ReadFile(kSource + "/resources/icons/" + name + "/tunedeck.png");
+        tdtest::PngImage image;
+        std::string error;
+        ASSERT_TRUE(tdtest::ReadPng(reinterpret_cast<const uint8_t*>(data.data()), data.size(), image, error)) << error;
+        EXPECT_EQ(image.width, static_cast<uint32_t>(size));
+        EXPECT_EQ(image.height, static_cast<uint32_t>(size));
+        EXPECT_EQ(image.at(0, 0).a, 0) << "the corners are transparent";
+        EXPECT_EQ(image.at(static_cast<uint32_t>(size / 2), static_cast<uint32_t>(size / 2)).a, 255);
+    }
+    const std::string svg = tdtest::ReadFile(kSource + "/resources/icons/scalable/tunedeck.svg");
+    EXPECT_EQ(svg.rfind("<svg ", 0), 0u);
+    EXPECT_NE(svg.find("</svg>"), std::string::npos);
+}
+
+}  // namespace
