@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "queue/controller.h"
 #include "resources/resources.h"
+#include "settings/known_players.h"
 #include "settings/settings.h"
 #include "ui/display/info_zone.h"
 #include "ui/main/main_window.h"
@@ -59,6 +60,7 @@ int main(int argc, char* argv[]) {
     // The first instance.
     RegisterResources();
     LoadINI();
+    AddKnownPlayers();
 
     rc = DosAllocSharedMem(reinterpret_cast<PPVOID>(&SharedHwnd), kInstanceBlock, kInstanceBlockSize,
                            PAG_COMMIT | PAG_WRITE);

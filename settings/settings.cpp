@@ -82,26 +82,31 @@ void FreePlayers(PROG_DATA* pPlayer) {
 // The record of the player application pszApp, whose "Program" is
 // pszProgram; null when memory runs out.
 PROG_DATA* LoadPlayer(PCSZ pszApp, PCSZ pszProgram) {
-    auto* pPlayer = static_cast<PROG_DATA*>(std::calloc(1, sizeof(PROG_DATA)));
-    if (!pPlayer) return nullptr;
-    pPlayer->pszPlayer = strdup(pszProgram);
-
     char szPath[kPathProbe];
     QueryPath(pszApp, "Path", szPath);
-    pPlayer->pszPath = strdup(szPath);
-
     char szText[kTextBuffer];
     PrfQueryProfileString(hINIFile, pszApp, "Params", "", szText, sizeof szText);
-    size_t cchParams = strnlen(szText, PLAYER_PARAMS_MAX);
-    std::memcpy(pPlayer->szParams, szText, cchParams);
-    pPlayer->szParams[cchParams] = '\0';
-
+    char* pszExtentions = QueryWholeString(pszApp, "Extentions");
+    PROG_DATA* pPlayer = pszExtentions ? NewPlayer(pszProgram, szPath, szText, pszExtentions) : nullptr;
+    std::free(pszExtentions);
+    if (!pPlayer) return nullptr;
     ULONG ulOptions = 0;
     QueryULong(pszApp, "Options", &ulOptions);
     pPlayer->ulfOptions = ulOptions;
+    return pPlayer;
+}
 
-    pPlayer->pszExtentions = QueryWholeString(pszApp, "Extentions");
+}  // namespace
 
+PROG_DATA* NewPlayer(PCSZ pszPlayer, PCSZ pszPath, PCSZ pszParams, PCSZ pszExtentions) {
+    auto* pPlayer = static_cast<PROG_DATA*>(std::calloc(1, sizeof(PROG_DATA)));
+    if (!pPlayer) return nullptr;
+    pPlayer->pszPlayer = strdup(pszPlayer);
+    pPlayer->pszPath = strdup(pszPath);
+    pPlayer->pszExtentions = strdup(pszExtentions);
+    const size_t cchParams = strnlen(pszParams, PLAYER_PARAMS_MAX);
+    std::memcpy(pPlayer->szParams, pszParams, cchParams);
+    pPlayer->szParams[cchParams] = '\0';
     if (!pPlayer->pszPlayer || !pPlayer->pszPath || !pPlayer->pszExtentions) {
         FreePlayers(pPlayer);
         return nullptr;
@@ -109,7 +114,13 @@ PROG_DATA* LoadPlayer(PCSZ pszApp, PCSZ pszProgram) {
     return pPlayer;
 }
 
-}  // namespace
+void AppendPlayer(PROG_DATA* pPlayer) {
+    PROG_DATA** ppLink = &PlayersInfo;
+    while (*ppLink) ppLink = &(*ppLink)->next;
+    LockPlayers();
+    *ppLink = pPlayer;
+    UnlockPlayers();
+}
 
 void LockPlayers() { g_playersMutex.lock(); }
 void UnlockPlayers() { g_playersMutex.unlock(); }

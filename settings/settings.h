@@ -37,6 +37,13 @@ extern PROG_DATA* PlayersInfo;
 void LockPlayers();
 void UnlockPlayers();
 
+// A new player record with copies of the strings (params cut to
+// PLAYER_PARAMS_MAX), not yet in the list; null when memory runs out.
+PROG_DATA* NewPlayer(PCSZ pszPlayer, PCSZ pszPath, PCSZ pszParams, PCSZ pszExtentions);
+// Links a record at the end of the player list, which then owns it. Main
+// thread; takes the players lock.
+void AppendPlayer(PROG_DATA* pPlayer);
+
 extern GEN_OPTIONS GenOptions;  // main thread only
 
 // Whether a switch of GenOptions is on, as every reader takes it: Auto Play

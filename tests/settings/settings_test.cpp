@@ -1,6 +1,7 @@
 // The settings store: what LoadINI makes of a profile and what SaveINI
 // leaves in it, across simulated restarts.
 #include "settings/settings.h"
+#include "settings/known_players.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -370,4 +372,99 @@ TEST_F(SettingsStore, SaveReportsAProfileThatCannotBeWritten) {
     setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
 }
 
+// ---- Players ready on the first start
+
+// A folder of stand-in programs of these names (executable or not).
+std::string ProgramFolder(const std::string& name, const std::vector<std::string>& programs, bool executable = true) {
+    const std::string dir = std::string(std::getenv("TD_TEST_TMP")) + "/" + name;
+    fs::create_directories(dir);
+    for (const std::string& program : programs) {
+        const std::string path = dir + "/" + program;
+        std::ofstream(path) << "#!/bin/sh\n";
+        fs::permissions(path, executable ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_write);
+    }
+    return dir;
+}
+
+class KnownPlayers : public SettingsStore {
+protected:
+    void SetUp() override {
+        SettingsStore::SetUp();
+        const char* path = std::getenv("PATH");
+        savedPath_ = path ? path : "";
+    }
+    void TearDown() override {
+        setenv("PATH", savedPath_.c_str(), 1);
+        SettingsStore::TearDown();
+    }
+
+private:
+    std::string savedPath_;
+};
+
+TEST_F(KnownPlayers, AFreshProfileGetsThePlayersOnThePathMostSpecificFirst) {
+    const std::string first = ProgramFolder("first", {"mpv", "timidity"});
+    const std::string second = ProgramFolder("second", {"mpv", "mpg123"});
+    const std::string notRunnable = ProgramFolder("plain", {"ffplay"}, false);
+    setenv("PATH", ("relative:" + notRunnable + ":" + first + "/:" + second).c_str(), 1);
+    LoadINI();
+    AddKnownPlayers();
+
+    struct Expected {
+        const char* program;
+        std::string path;
+        const char* params;
+        const char* extensionPart;
+    };
+    const std::vector<Expected> expected = {
+        {"timidity", first, "-id", "*.MID;"},
+        {"mpg123", second, "-q", "*.MP3;"},
+        {"mpv", first, "--no-video --really-quiet", "*.OPUS;"},
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "in memory" : "after a restart");
+        ASSERT_EQ(LoadedPrograms(), (std::vector<std::string>{"timidity", "mpg123", "mpv"}));
+        const PROG_DATA* player = PlayersInfo;
+        for (const Expected& e : expected) {
+            SCOPED_TRACE(e.program);
+            EXPECT_EQ(player->pszPath, e.path);
+            EXPECT_STREQ(player->szParams, e.params);
+            EXPECT_NE(std::strstr(player->pszExtentions, e.extensionPart), nullptr) << player->pszExtentions;
+            player = player->next;
+        }
+        Restart();
+        AddKnownPlayers();
+    }
+}
+
+TEST_F(KnownPlayers, AreNotAddedAgainOnceTheUserHasRemovedThemAll) {
+    setenv("PATH", ProgramFolder("bin", {"mpv"}).c_str(), 1);
+    LoadINI();
+    AddKnownPlayers();
+    ASSERT_EQ(LoadedPrograms(), std::vector<std::string>{"mpv"});
+    KeepPlayers(0);
+    ASSERT_TRUE(SaveINI());
+    Restart();
+    AddKnownPlayers();
+    EXPECT_TRUE(LoadedPrograms().empty());
+}
+
+TEST_F(KnownPlayers, AProfileWithPlayersKeepsThemAndLaterNeverGetsOthers) {
+    setenv("PATH", ProgramFolder("bin", {"mpv", "mpg123"}).c_str(), 1);
+    EditProfile([](HINI hini) {
+        PrfWriteProfileString(hini, "Prog1", "Program", "play");
+        PrfWriteProfileString(hini, "Prog1", "Path", "/usr/bin");
+        PrfWriteProfileString(hini, "Prog1", "Extentions", "*.AU;");
+    });
+    LoadINI();
+    AddKnownPlayers();
+    EXPECT_EQ(LoadedPrograms(), std::vector<std::string>{"play"});
+    KeepPlayers(0);
+    ASSERT_TRUE(SaveINI());
+    Restart();
+    AddKnownPlayers();
+    EXPECT_TRUE(LoadedPrograms().empty());
+}
+
 }  // namespace
+

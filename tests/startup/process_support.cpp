@@ -53,6 +53,20 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
     return p;
 }
 
+// The program looks for well-known players on the PATH when its profile
+// has none; it is given a PATH without any (unless a test gives its own), so
+// that what is installed on the machine changes nothing.
+Env ForProgram(const std::vector<std::string>& args, Env env) {
+    if (args.empty() || args[0] != Tunedeck() || env.count("PATH")) return env;
+    static const std::string noPlayers = [] {
+        const std::string dir = tdtest::Scratch("no-players");
+        std::filesystem::create_directories(dir);
+        return dir;
+    }();
+    env["PATH"] = noPlayers;
+    return env;
+}
+
 // Starts a child with standard input from /dev/null and standard output
 // and error on the given descriptors (-1: /dev/null).
 pid_t SpawnChild(const std::vector<std::string>& args, const Env& env, const std::string& cwd, int outFd,
@@ -72,7 +86,7 @@ pid_t SpawnChild(const std::vector<std::string>& args, const Env& env, const std
     }
     if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
     std::vector<std::string> argStrings = args;
-    std::vector<std::string> envStrings = Environment(env);
+    std::vector<std::string> envStrings = Environment(ForProgram(args, env));
     std::vector<char*> argv = Pointers(argStrings);
     std::vector<char*> envp = Pointers(envStrings);
     pid_t pid = 0;

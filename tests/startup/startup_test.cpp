@@ -187,6 +187,24 @@ TEST_F(Startup, FirstStartWithFilePlaysIt) {
     EXPECT_TRUE(Alive(instance.pid()));
 }
 
+// A first start with a fresh profile finds the players on the PATH, saves
+// them, and plays with them at once.
+TEST_F(Startup, AFreshProfileGetsThePlayersFoundOnThePath) {
+    std::filesystem::remove(ProfilePath());
+    const std::string bin = tdtest::Scratch("bin");
+    std::filesystem::create_directories(bin);
+    std::filesystem::create_symlink(FAKE_PLAYER_PATH, bin + "/mpv");
+    const std::string song = Song("a.wav");
+    Instance instance({song}, {{"PATH", bin}});
+    ASSERT_TRUE(WaitPlayed(1));
+    const std::vector<tdtest::FakePlayerRun> runs = tdtest::ReadFakePlayerLog(PlayerLog());
+    EXPECT_EQ(runs.front().args, (std::vector<std::string>{"--no-video", "--really-quiet", song}));
+    EXPECT_EQ(runs.front().cwd, bin);
+    const std::string profile = tdtest::ReadFile(ProfilePath());
+    EXPECT_NE(profile.find("[Prog1]\nProgram = \"mpv\"\nPath = \"" + bin + "\""), std::string::npos) << profile;
+    EXPECT_EQ(instance.Close(), 0);
+}
+
 // The program sets switches of the toolkit's and of the bus library's in
 // its environment; the players get the environment as the user left it.
 TEST_F(Startup, PlayersGetTheEnvironmentAsTheUserLeftIt) {
