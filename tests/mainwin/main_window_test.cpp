@@ -4,6 +4,7 @@
 #include "ui/main/main_window.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -167,6 +168,13 @@ protected:
         GenOptions.fBMP_BG = 1;
         swpWinPos = SWP{};
         hINIFile = PrfOpenProfile(hab, "Tunedeck.INI");
+        // Where the open dialog starts: nothing remembered, a home folder of
+        // the test's own and no music folder.
+        PrfWriteProfileString(hINIFile, "Tunedeck", "LastFolder", nullptr);
+        home_ = tdtest::Scratch("home");
+        std::filesystem::create_directories(home_);
+        setenv("HOME", home_.c_str(), 1);
+        unsetenv("XDG_MUSIC_DIR");
         SharedHwnd = nullptr;
         fakequeue::Reset();
         uitest::ResetBoxes();
@@ -186,7 +194,16 @@ protected:
         fakequeue::Reset();
     }
 
+    std::string home_;
+
     HWND Button(ULONG id) { return WinWindowFromID(m_hwndMain, id); }
+    // The folder the open dialog starts in, from its initial name.
+    std::string OpenDialogFolder() {
+        uitest::ResetFileDlgs();
+        Click(PB_OPEN, [] { return uitest::FileDlgs().count == 1; });
+        const std::string full = uitest::FileDlgs().fullFile;
+        return full.substr(0, full.rfind('/'));
+    }
     // Clicks a button and runs the loop until pred holds.
     void Click(ULONG id, const std::function<bool()>& pred) {
         HWND hwndButton = Button(id);
@@ -372,12 +389,14 @@ TEST_F(MainWindow, OpenDialogRefusesNamesTooLongForAnEntry) {
 }
 
 TEST_F(MainWindow, InitialPatternJoinsThePlayersPatterns) {
-    // As many whole patterns as the field holds.
+    // As many whole patterns as the field holds after the starting folder.
+    const std::string folder = home_ + "/";
     std::string manyList, manyPattern;
     const std::string item = "*.ABCDEFGHI";
     for (int i = 0; i < 400; ++i) {
         manyList += item + ";";
-        if (manyPattern.size() + 1 + item.size() <= CCHMAXPATH - 1) manyPattern += (i ? ";" : "") + item;
+        if (folder.size() + manyPattern.size() + 1 + item.size() <= CCHMAXPATH - 1)
+            manyPattern += (i ? ";" : "") + item;
     }
     ASSERT_LT(manyPattern.size(), manyList.size());
 
@@ -397,8 +416,40 @@ TEST_F(MainWindow, InitialPatternJoinsThePlayersPatterns) {
         SetPlayers(c.lists);
         uitest::ResetFileDlgs();
         Click(PB_OPEN, [] { return uitest::FileDlgs().count == 1; });
-        EXPECT_EQ(uitest::FileDlgs().fullFile, c.pattern);
+        EXPECT_EQ(uitest::FileDlgs().fullFile, folder + c.pattern);
     }
+}
+
+TEST_F(MainWindow, TheOpenDialogStartsWhereTheSongsAre) {
+    const std::string music = tdtest::Scratch("home/Music");
+    const std::string songs = tdtest::Scratch("home/Songs");
+    const std::string player = tdtest::Scratch("player");
+    for (const std::string& dir : {music, songs, player}) std::filesystem::create_directories(dir);
+    // A player's folder is the current one while a song plays.
+    ASSERT_EQ(chdir(player.c_str()), 0);
+
+    EXPECT_EQ(OpenDialogFolder(), home_) << "no music folder: the home folder";
+    tdtest::WriteFile(std::string(std::getenv("XDG_CONFIG_HOME")) + "/user-dirs.dirs",
+                      "# written by xdg-user-dirs-update\nXDG_MUSIC_DIR=\"$HOME/Songs\"\n");
+    EXPECT_EQ(OpenDialogFolder(), songs) << "the music folder of the user's folder list";
+    setenv("XDG_MUSIC_DIR", music.c_str(), 1);
+    EXPECT_EQ(OpenDialogFolder(), music) << "XDG_MUSIC_DIR";
+
+    const std::string chosen = tdtest::WriteFile(tdtest::Scratch("chosen/one.wav"), "1");
+    uitest::ResetFileDlgs();
+    uitest::FileDlgs().choose = {chosen};
+    Click(PB_OPEN, [] { return uitest::FileDlgs().count == 1; });
+    EXPECT_EQ(OpenDialogFolder(), tdtest::Scratch("chosen")) << "the folder of the song last opened";
+
+    const std::string dropped = tdtest::WriteFile(tdtest::Scratch("dropped/two.wav"), "2");
+    PCSZ paths[] = {dropped.c_str()};
+    ASSERT_TRUE(PlatTestDropFiles(m_hwndMain, paths, 1));
+    uitest::Settle();
+    EXPECT_EQ(OpenDialogFolder(), tdtest::Scratch("dropped")) << "the folder of the song last dropped";
+
+    std::filesystem::remove_all(tdtest::Scratch("dropped"));
+    EXPECT_EQ(OpenDialogFolder(), music) << "a remembered folder that is gone";
+    ASSERT_EQ(chdir(std::getenv("TD_TEST_TMP")), 0);
 }
 
 TEST_F(MainWindow, DropQueuesTheFilesAsTheQueuingModeSays) {

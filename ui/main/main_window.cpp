@@ -14,6 +14,7 @@
 #include "settings/notebook/notebook.h"
 #include "settings/settings.h"
 #include "ui/display/info_zone.h"
+#include "ui/main/song_folder.h"
 
 namespace {
 
@@ -47,7 +48,9 @@ void RefuseTooLong(HWND hwnd, const char* pszName) {
     ErrorBox(hwnd, text.c_str());
 }
 
+// Queues a song the user opened or dropped.
 void SendAdd(HWND hwnd, const char* pszEntry) {
+    RememberSongFolder(pszEntry + 1);
     WinSendMsg(hwnd, WM_QUEUECMD, MPFROMP(pszEntry), MPFROMSHORT(QCMD_ADD));
 }
 
@@ -112,13 +115,20 @@ bool AppendPatterns(std::string& strPattern, std::string_view list, size_t cchMa
     return true;
 }
 
-// The open dialog's initial patterns: every player's, in list order.
+// The open dialog's initial folder and patterns: where the songs are, then
+// every player's patterns, in list order.
 void BuildPattern(CHAR* pszFullFile, size_t cbFullFile) {
-    std::string strPattern;
+    const std::string strFolder = SongFolder();
+    std::string strPattern = strFolder == "/" ? "/" : strFolder + "/";
+    if (strPattern.size() >= cbFullFile) strPattern.clear();
+    const size_t cchFolder = strPattern.size();
+    std::string strPatterns;
     for (const PROG_DATA* pPlayer = PlayersInfo; pPlayer; pPlayer = pPlayer->next) {
-        if (pPlayer->pszExtentions && !AppendPatterns(strPattern, pPlayer->pszExtentions, cbFullFile - 1))
+        if (pPlayer->pszExtentions &&
+            !AppendPatterns(strPatterns, pPlayer->pszExtentions, cbFullFile - 1 - cchFolder))
             break;
     }
+    strPattern += strPatterns;
     std::memcpy(pszFullFile, strPattern.c_str(), strPattern.size() + 1);
 }
 
