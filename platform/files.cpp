@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/kernel.h"
+#include "platform/presenter.h"
 #include "platform/sessions_internal.h"
 
 namespace {
@@ -103,6 +104,14 @@ APIRET DosDelete(PCSZ pszFile) {
     if (SessionHoldsOpen(file)) return ERROR_SHARING_VIOLATION;
     if (unlink(pszFile) != 0) return ErrorFromErrno(errno);
     return NO_ERROR;
+}
+
+APIRET PlatMoveToTrash(PCSZ pszFile) {
+    if (!pszFile) return ERROR_INVALID_PARAMETER;
+    struct stat file {};
+    if (lstat(pszFile, &file) != 0) return ErrorFromErrno(errno);
+    if (SessionHoldsOpen(file)) return ERROR_SHARING_VIOLATION;
+    return plat::Toolkit().moveToTrash(pszFile) ? NO_ERROR : ERROR_NO_TRASH;
 }
 
 APIRET DosSearchPath(ULONG flag, PCSZ pszPathList, PCSZ pszFile, PBYTE pBuf, ULONG cbBuf) {

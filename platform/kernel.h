@@ -173,6 +173,14 @@ APIRET DosCloseQueue(HQUEUE hq);
 // a process of one of this program's running sessions holds the file open.
 APIRET DosDelete(PCSZ pszFile);
 
+// No trash can take the file (this layer's own code).
+#define ERROR_NO_TRASH 0x10001
+// Moves a file to the desktop's Trash (the freedesktop.org Trash
+// specification), where the user can restore it. The errors of DosDelete,
+// and ERROR_NO_TRASH when no trash can take the file. Main thread, once the
+// window system is up.
+APIRET PlatMoveToTrash(PCSZ pszFile);
+
 // Looks for pszFile in the current directory first (SEARCH_CUR_DIRECTORY),
 // then in each directory of pszPathList, which ';' separates. The full name
 // found goes to pBuf; ERROR_BUFFER_OVERFLOW when it does not fit.

@@ -104,6 +104,10 @@ public:
     virtual bool fileDialog(HWND hwndOwner, const FILEDLG& fd, std::vector<std::string>& chosen) = 0;
     virtual void alarm(ULONG type) = 0;
 
+    // ---- Files. Moves a file to the desktop's Trash; false when no trash
+    // can take it.
+    virtual bool moveToTrash(const char* path) = 0;
+
     // ---- Test hooks (platform/testing.h).
     virtual void testMouse(HWND hwnd, ULONG button, LONG x, LONG y, bool down) = 0;
     virtual void testKey(HWND hwnd, USHORT vkey, CHAR ch) = 0;

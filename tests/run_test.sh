@@ -11,7 +11,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 if [ -z "${TD_TEST_PRIVATE_BUS:-}" ]; then
   rm -rf "$dir"
-  mkdir -p "$dir/run" "$dir/config" "$dir/tmp"
+  mkdir -p "$dir/run" "$dir/config" "$dir/tmp" "$dir/home"
   chmod 700 "$dir/run"
   # Nothing of the desktop this runs in: no bus, display or accessibility
   # bus of its own, whatever the machine has installed or running.
@@ -21,7 +21,10 @@ if [ -z "${TD_TEST_PRIVATE_BUS:-}" ]; then
 fi
 unset TD_TEST_PRIVATE_BUS
 
-export XDG_RUNTIME_DIR="$dir/run" XDG_CONFIG_HOME="$dir/config" TD_TEST_TMP="$dir/tmp"
+# A home of its own too: the Trash, the state and the caches of the tests
+# are never the user's.
+export XDG_RUNTIME_DIR="$dir/run" XDG_CONFIG_HOME="$dir/config" TD_TEST_TMP="$dir/tmp" HOME="$dir/home"
+unset XDG_DATA_HOME XDG_STATE_HOME XDG_CACHE_HOME XDG_MUSIC_DIR
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 export LSAN_OPTIONS="suppressions=$here/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 # The leak checker cannot walk the thread-local storage of the toolkit's

@@ -51,6 +51,7 @@ public:
     ULONG messageBox(HWND hwndOwner, const char* text, const char* caption, ULONG style) override;
     bool fileDialog(HWND hwndOwner, const FILEDLG& fd, std::vector<std::string>& chosen) override;
     void alarm(ULONG type) override;
+    bool moveToTrash(const char* path) override;
 
     void testMouse(HWND hwnd, ULONG button, LONG x, LONG y, bool down) override;
     void testKey(HWND hwnd, USHORT vkey, CHAR ch) override;

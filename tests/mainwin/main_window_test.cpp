@@ -175,6 +175,7 @@ protected:
         std::filesystem::create_directories(home_);
         setenv("HOME", home_.c_str(), 1);
         unsetenv("XDG_MUSIC_DIR");
+        unsetenv("XDG_DATA_HOME");
         SharedHwnd = nullptr;
         fakequeue::Reset();
         uitest::ResetBoxes();
@@ -555,6 +556,39 @@ TEST_F(MainWindow, DeleteAsksAsConfiguredAndReportsFailures) {
             EXPECT_EQ(uitest::Boxes().shown[i].style, c.boxes[i].style);
         }
         EXPECT_EQ(std::filesystem::exists(path), c.fFileExists && !c.fDeleted);
+        if (c.fDeleted) {
+            // In the Trash, where the user can get it back.
+            const std::string trash = home_ + "/.local/share/Trash";
+            EXPECT_EQ(tdtest::ReadFile(trash + "/files/my song.mp3"), "music");
+            EXPECT_NE(tdtest::ReadFile(trash + "/info/my song.mp3.trashinfo").find("\nPath=" + path + "\n"),
+                      std::string::npos);
+            std::filesystem::remove_all(trash);
+        }
+    }
+}
+
+// Where no trash can take the song, the user may still delete it outright.
+TEST_F(MainWindow, DeleteWithoutATrashAsksBeforeDeletingForGood) {
+    const std::string path = tdtest::Scratch("del/my song.mp3");
+    const std::string blocker = tdtest::WriteFile(tdtest::Scratch("not-a-folder"), "");
+    setenv("XDG_DATA_HOME", (blocker + "/data").c_str(), 1);
+    const uitest::ShownBox question = {"The song cannot be moved to the Trash:\nmy song.mp3\nDelete it for good?",
+                                       "Tunedeck: Warning!", kQuestionStyle};
+    for (const ULONG answer : {ULONG(MBID_NO), ULONG(MBID_YES)}) {
+        SCOPED_TRACE(answer == MBID_YES ? "yes" : "no");
+        tdtest::WriteFile(path, "music");
+        fakequeue::SetCurrent(("\"" + path).c_str());
+        GenOptions.fConfirmDel = 0;
+        uitest::ResetBoxes();
+        uitest::Boxes().answers = {answer};
+        Calls().clear();
+        ClickAndWaitForController(PB_DELETE);
+        ASSERT_EQ(uitest::Boxes().shown.size(), 1u);
+        EXPECT_EQ(uitest::Boxes().shown[0].text, question.text);
+        EXPECT_EQ(uitest::Boxes().shown[0].caption, question.caption);
+        EXPECT_EQ(uitest::Boxes().shown[0].style, question.style);
+        EXPECT_EQ(std::filesystem::exists(path), answer == MBID_NO);
+        EXPECT_FALSE(std::filesystem::exists(tdtest::Scratch("files"))) << "nothing lands in the current folder";
     }
 }
 

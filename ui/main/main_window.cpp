@@ -169,7 +169,16 @@ void DeleteCurrentSong(HWND hwnd) {
 
     const char* pszPath = strEntry.c_str();
     if (*pszPath == '"') ++pszPath;
-    const APIRET rc = DosDelete(pszPath);
+    // To the Trash, where the user can get it back; deleted outright only
+    // where no trash takes it and the user says so.
+    APIRET rc = PlatMoveToTrash(pszPath);
+    if (rc == ERROR_NO_TRASH) {
+        const std::string text = "The song cannot be moved to the Trash:\n" + std::string(FNOnly(pszPath)) +
+                                 "\nDelete it for good?";
+        if (WinMessageBox(HWND_DESKTOP, hwnd, text.c_str(), kWarningTitle, 0, MB_YESNO | MB_MOVEABLE) != MBID_YES)
+            return;
+        rc = DosDelete(pszPath);
+    }
     if (rc == ERROR_SHARING_VIOLATION) {
         ErrorBox(hwnd, "Unable to delete, file is locked..\n(Common for MP3 players!)");
     } else if (rc != NO_ERROR) {
