@@ -78,6 +78,9 @@ public:
     // the button is released (the window manager's own move where there is
     // one).
     virtual void trackFrame(HWND hwndFrame) = 0;
+    // Each screen's work area (what panels leave free) in desktop
+    // coordinates, the primary screen first.
+    virtual std::vector<RECTL> workAreas() = 0;
     virtual HWND focusWindow() = 0;
     virtual void setFocus(HWND hwnd) = 0;
 

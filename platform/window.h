@@ -335,6 +335,12 @@ USHORT WinQueryWindowUShort(HWND hwnd, LONG index);
 
 BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, LONG cy, ULONG fl);
 BOOL WinQueryWindowPos(HWND hwnd, PSWP pswp);
+
+// The part of each screen that windows may take (what panels leave free),
+// in desktop coordinates (from the lower left corner): up to cMax of them
+// into prcl, the primary screen first. Returns how many screens there are;
+// 0 before the display is open. Main thread.
+ULONG PlatQueryWorkAreas(PRECTL prcl, ULONG cMax);
 BOOL WinShowWindow(HWND hwnd, BOOL fShow);
 BOOL WinEnableWindow(HWND hwnd, BOOL fEnable);
 BOOL WinIsWindowEnabled(HWND hwnd);

@@ -107,6 +107,14 @@ BOOL WinSetWindowPos(HWND hwnd, HWND, LONG x, LONG y, LONG cx, LONG cy, ULONG fl
     return TRUE;
 }
 
+ULONG PlatQueryWorkAreas(PRECTL prcl, ULONG cMax) {
+    plat::Presenter* presenter = plat::ToolkitIfLoaded();
+    if (!presenter) return 0;
+    const std::vector<RECTL> areas = presenter->workAreas();
+    for (ULONG i = 0; i < cMax && i < areas.size(); ++i) prcl[i] = areas[i];
+    return static_cast<ULONG>(areas.size());
+}
+
 BOOL WinQueryWindowPos(HWND hwnd, PSWP pswp) {
     if (!pswp) {
         SetError(PMERR_INVALID_PARAMETER);

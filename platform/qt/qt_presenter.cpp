@@ -3,11 +3,13 @@
 #include "platform/qt/qt_presenter.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/qt/display_check.h"
@@ -193,6 +195,19 @@ bool QtPresenter::moveToTrash(const char* path) {
     if (QFileInfo(trashed).isAbsolute()) return true;
     QFile::rename(trashed, source);
     return false;
+}
+
+std::vector<RECTL> QtPresenter::workAreas() {
+    std::vector<RECTL> areas;
+    QList<QScreen*> screens = QGuiApplication::screens();
+    std::stable_partition(screens.begin(), screens.end(),
+                          [](const QScreen* s) { return s == QGuiApplication::primaryScreen(); });
+    const int height = ScreenHeight();
+    for (const QScreen* screen : screens) {
+        const QRect free = screen->availableGeometry();
+        areas.push_back(RECTL{free.x(), height - (free.y() + free.height()), free.x() + free.width(), height - free.y()});
+    }
+    return areas;
 }
 
 HWND QtPresenter::focusWindow() {

@@ -52,6 +52,7 @@ public:
     bool fileDialog(HWND hwndOwner, const FILEDLG& fd, std::vector<std::string>& chosen) override;
     void alarm(ULONG type) override;
     bool moveToTrash(const char* path) override;
+    std::vector<RECTL> workAreas() override;
 
     void testMouse(HWND hwnd, ULONG button, LONG x, LONG y, bool down) override;
     void testKey(HWND hwnd, USHORT vkey, CHAR ch) override;

@@ -14,6 +14,7 @@
 #include "settings/notebook/notebook.h"
 #include "settings/settings.h"
 #include "ui/display/info_zone.h"
+#include "ui/main/placement.h"
 #include "ui/main/song_folder.h"
 
 namespace {
@@ -228,8 +229,12 @@ void Initialise(HWND hwnd) {
     fClosed = FALSE;
     WinCreateWindow(hwnd, INFOZONE_CLASS, nullptr, WS_VISIBLE, 6, 42, 313, 62, hwnd, HWND_TOP, ID_INFOZONE,
                     nullptr, nullptr);
-    // Only the saved place is used; the size is always the same.
-    WinSetWindowPos(hwnd, HWND_TOP, swpWinPos.x, swpWinPos.y, WINDOW_CX, WINDOW_CY,
+    // Only the saved place is used, and only where the whole window shows
+    // (panels, a smaller or another screen); the size is always the same.
+    RECTL arclAreas[16];
+    const ULONG cAreas = std::min<ULONG>(PlatQueryWorkAreas(arclAreas, 16), 16);
+    const POINTL ptlPlace = FitInWorkArea(swpWinPos.x, swpWinPos.y, WINDOW_CX, WINDOW_CY, arclAreas, cAreas);
+    WinSetWindowPos(hwnd, HWND_TOP, ptlPlace.x, ptlPlace.y, WINDOW_CX, WINDOW_CY,
                     SWP_SIZE | SWP_MOVE | SWP_SHOW | SWP_ACTIVATE);
     if (!hbmp) {
         HPS hps = WinGetPS(hwnd);

@@ -1,0 +1,72 @@
+// The main window on a desktop with a window manager and a bottom panel:
+// it shows whole in the part of the screen that the panel leaves free.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/startup/process_support.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using namespace proctest;
+
+std::string WorkArea() { return RunProgram({"xprop", "-root", "_NET_WORKAREA"}).out; }
+
+class WindowManager : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        wm_ = Start({"openbox"});
+        // The window manager is ready once it has published the work area.
+        ASSERT_TRUE(tdtest::WaitUntil([] { return WorkArea().find("0, 0, 1024, 768") != std::string::npos; }, 20s))
+            << "openbox did not start";
+        // What the window manager makes of a 40-pixel panel at the bottom
+        // of the 1024 x 768 screen.
+        ASSERT_EQ(RunProgram({"xprop", "-root", "-format", "_NET_WORKAREA", "32c", "-set", "_NET_WORKAREA",
+                              "0, 0, 1024, 728"})
+                      .code,
+                  0);
+        ASSERT_TRUE(tdtest::WaitUntil([] { return WorkArea().find("0, 0, 1024, 728") != std::string::npos; }));
+    }
+    void TearDown() override {
+        KillAndReap(wm_);
+        ProgramTest::TearDown();
+    }
+
+private:
+    pid_t wm_ = 0;
+};
+
+TEST_F(WindowManager, TheWindowShowsWholeAboveThePanel) {
+    struct Row {
+        const char* situation;
+        std::string winPos;  // the saved position, or none
+        Position expected;   // from the top left corner of the screen
+    };
+    // x is the fifth number of WinPos and y the fourth, from the lower left.
+    const Row rows[] = {
+        {"a first start: the lower left corner", "", {0, 728 - 110}},
+        {"saved on a larger screen", "WinPos = hex: 00 00 00 00 00 00 00 00 00 00 00 00 D0 07 00 00 88 13 00 00\n",
+         {1024 - 326, 0}},
+        {"saved where it shows", "WinPos = hex: 00 00 00 00 00 00 00 00 00 00 00 00 C8 00 00 00 64 00 00 00\n",
+         {100, 768 - 200 - 110}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.situation);
+        WriteProfile({1, 1, ""});
+        if (!row.winPos.empty()) {
+            std::string profile = tdtest::ReadFile(ProfilePath());
+            profile.insert(profile.find("[Prog1]"), row.winPos);
+            tdtest::WriteFile(ProfilePath(), profile);
+        }
+        Instance instance;
+        ASSERT_TRUE(instance.shown());
+        EXPECT_TRUE(tdtest::WaitUntil([&] { return WindowPosition(instance.window()) == row.expected; }))
+            << "shown at " << WindowPosition(instance.window()).value_or(Position{}).x << ","
+            << WindowPosition(instance.window()).value_or(Position{}).y;
+        instance.Kill();
+    }
+}
+
+}  // namespace
