@@ -2,6 +2,7 @@
 // server and the fake player as the player of *.WAV: another user, players
 // that leave their session, peers of the same user on the socket, and
 // profiles that are cut, unreadable or a symbolic link.
+#include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -17,8 +18,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "app/Tunedeck.h"
 #include "queue/controller.h"
@@ -144,6 +143,41 @@ TEST_F(Outside, AFolderForTheSharedNamesThatCannotBeUsedIsNamedAndTheStartFails)
     }
 }
 
+// ---- Players that leave their session
+
+// A program the player started that made a session of its own and lost its
+// parent is ended with the player on Next and on Stop, and reaped: no two
+// songs sound at once, and no zombie is left.
+TEST_F(Outside, NextAndStopEndWhatAPlayerLeftRunningInASessionOfItsOwn) {
+    const Env env = {{"FAKE_PLAYER_DETACH", "1"}, {"FAKE_PLAYER_MS", "600000"}};
+    Instance instance({Song("first.wav")}, env);
+    ASSERT_TRUE(instance.shown());
+    ASSERT_TRUE(WaitPlayed(1));
+    ASSERT_EQ(RunProgram({Tunedeck(), Song("second.wav")}).code, 0);
+    const auto detachedOf = [](size_t run) {
+        return static_cast<pid_t>(tdtest::ReadFakePlayerLog(PlayerLog()).at(run).childPid);
+    };
+    const auto gone = [](pid_t pid) { return kill(pid, 0) != 0; };
+    const pid_t first = detachedOf(0);
+    ASSERT_GT(first, 0);
+    ASSERT_NE(getsid(first), getsid(instance.pid()));
+
+    ClickButton(instance.window(), PB_NEXT);
+    ASSERT_TRUE(WaitPlayed(2));
+    EXPECT_TRUE(tdtest::WaitUntil([&] { return gone(first); }, 30s)) << "the first song's program still runs";
+    const pid_t second = detachedOf(1);
+    ASSERT_GT(second, 0);
+    EXPECT_FALSE(gone(second));
+
+    ClickButton(instance.window(), PB_STOP);
+    EXPECT_TRUE(tdtest::WaitUntil([&] { return gone(second); }, 30s))
+        << "the second song's program still runs";
+    int zombies = 0;
+    EXPECT_TRUE(tdtest::WaitUntil([&] { return ChildrenOf(instance.pid(), &zombies).empty(); }, 30s))
+        << ChildrenOf(instance.pid(), &zombies).size() << " children left, " << zombies << " of them zombies";
+    EXPECT_EQ(instance.Close(), 0);
+}
+
 // ---- Peers of the same user on the instance's socket
 
 // Other processes may hand over a file and nothing else: a song's end, a
@@ -161,9 +195,12 @@ TEST_F(Outside, OnlyAHandOffIsTakenFromAnotherProcess) {
         ULONG cmd;
     };
     const std::vector<Case> cases = {
-        {"a song's end", WM_SONGDONE, 0},      {"Play", WM_QUEUECMD, QCMD_PLAY},
-        {"Stop", WM_QUEUECMD, QCMD_STOP},      {"Next", WM_QUEUECMD, QCMD_NEXT},
-        {"Previous", WM_QUEUECMD, QCMD_PREV},  {"an Add without a file", WM_QUEUECMD, QCMD_ADD},
+        {"a song's end", WM_SONGDONE, 0},
+        {"Play", WM_QUEUECMD, QCMD_PLAY},
+        {"Stop", WM_QUEUECMD, QCMD_STOP},
+        {"Next", WM_QUEUECMD, QCMD_NEXT},
+        {"Previous", WM_QUEUECMD, QCMD_PREV},
+        {"an Add without a file", WM_QUEUECMD, QCMD_ADD},
         {"a song's end as a command", WM_QUEUECMD, QCMD_ENDED},
     };
     for (const Case& c : cases) {
@@ -240,7 +277,8 @@ TEST_F(Outside, SocketsOfKilledInstancesAreRemovedAtStart) {
     const pid_t killedPid = killed.pid();
     killed.Kill();
     // Left by instances killed earlier, and one of a process that lives.
-    for (const pid_t pid : {DeadPid(), DeadPid()}) tdtest::WriteFile(RuntimeDirectory() + "/" + socketOf(pid), "");
+    for (const pid_t pid : {DeadPid(), DeadPid()})
+        tdtest::WriteFile(RuntimeDirectory() + "/" + socketOf(pid), "");
     const std::string living = socketOf(getpid());
     tdtest::WriteFile(RuntimeDirectory() + "/" + living, "");
     const std::vector<std::string> left = sockets();
