@@ -171,6 +171,20 @@ std::optional<std::string> ReadProfileFile(const std::string& path) {
     return text;
 }
 
+// The file that a write of the profile replaces: the path, or where the
+// symbolic links it is lead, so that a linked profile stays linked.
+std::string WriteTarget(std::string path) {
+    for (int links = 0; links < 40; ++links) {
+        std::error_code error;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) break;
+        const std::filesystem::path target = std::filesystem::read_symlink(path, error);
+        if (error) break;
+        path = target.is_absolute() ? target.string()
+                                    : (std::filesystem::path(path).parent_path() / target).string();
+    }
+    return path;
+}
+
 // Makes every missing directory of an absolute path, private to the user.
 bool MakeDirectories(const std::string& directory) {
     for (size_t slash = directory.find('/', 1);; slash = directory.find('/', slash + 1)) {
@@ -211,8 +225,11 @@ void RemoveStaleTemporaries(const std::string& directory, const std::string& pre
 
 // Replaces the file with text: a temporary file beside it, written and
 // synced, then renamed over it, so that the file is either the old one or
-// the new one, whole. On failure the temporary is removed.
-bool ReplaceFile(const std::string& path, const std::string& text, bool makeDirectory) {
+// the new one, whole. On failure the temporary is removed. A regular file
+// keeps its mode; one written through a link gets the profile's own.
+bool ReplaceFile(const std::string& profilePath, const std::string& text, bool makeDirectory) {
+    const std::string path = WriteTarget(profilePath);
+    const bool linked = path != profilePath;
     size_t slash = path.rfind('/');
     std::string directory = slash == 0 ? "/" : path.substr(0, slash);
     std::string base = path.substr(slash + 1);
@@ -224,7 +241,8 @@ bool ReplaceFile(const std::string& path, const std::string& text, bool makeDire
     FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
     if (fd.get() < 0) return false;
     struct stat old {};
-    if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd.get(), old.st_mode & 07777);
+    if (!linked && ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+        ::fchmod(fd.get(), old.st_mode & 07777);
 
     bool written = WriteAll(fd.get(), text) && ::fsync(fd.get()) == 0;
     written = fd.Close() && written;

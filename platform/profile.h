@@ -42,5 +42,7 @@ BOOL PrfWriteProfileString(HINI hini, PCSZ pszApp, PCSZ pszKey, PCSZ pszValue);
 // file, fsync, rename, so that the file is never torn or empty. Pending
 // changes are also committed before the program next waits for input and at
 // PrfCloseProfile. FALSE when the file could not be written; the changes
-// then stay pending, and the file on disk stays as it was.
+// then stay pending, and the file on disk stays as it was. A profile that is
+// a symbolic link is written to the file it names, readable by the user
+// only.
 BOOL PrfCommitProfile(HINI hini);

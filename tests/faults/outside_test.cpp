@@ -178,6 +178,29 @@ TEST_F(Outside, NextAndStopEndWhatAPlayerLeftRunningInASessionOfItsOwn) {
     EXPECT_EQ(instance.Close(), 0);
 }
 
+// ---- Profiles that are cut, unreadable or a symbolic link
+
+// A profile that is a symbolic link is read through it and written to the
+// file it names, which becomes readable by the user only; the link stays.
+TEST_F(Outside, ALinkedProfileStaysLinked) {
+    const std::string target = tdtest::Scratch("shared/Tunedeck.INI");
+    std::filesystem::create_directories(std::filesystem::path(target).parent_path());
+    std::filesystem::rename(ProfilePath(), target);
+    std::filesystem::permissions(target, std::filesystem::perms(0644));
+    std::filesystem::create_symlink(target, ProfilePath());
+    {
+        Instance instance({Song("linked.wav")});
+        ASSERT_TRUE(instance.shown());
+        ASSERT_TRUE(WaitPlayed(1)) << "the player was not read through the link";
+        EXPECT_EQ(instance.Close(), 0);
+    }
+    ASSERT_TRUE(std::filesystem::is_symlink(ProfilePath()));
+    EXPECT_EQ(std::filesystem::read_symlink(ProfilePath()), target);
+    EXPECT_NE(tdtest::ReadFile(target).find("WinPos"), std::string::npos);
+    EXPECT_EQ(std::filesystem::status(target).permissions(), std::filesystem::perms(0600));
+    std::filesystem::remove(ProfilePath());
+}
+
 // ---- Peers of the same user on the instance's socket
 
 // Other processes may hand over a file and nothing else: a song's end, a

@@ -440,6 +440,46 @@ TEST(Profile, DamagedFilesLoadWhatCanBeRead) {
     fs::remove(tdtest::Scratch("damaged.ini"));
 }
 
+// A profile that is a symbolic link stays one: a commit replaces the file it
+// names, atomically beside it, readable by the user only.
+TEST(Profile, ALinkedProfileIsWrittenThroughToTheFileItNames) {
+    struct Case {
+        const char* what;
+        bool targetExists;
+    };
+    for (const Case& c : {Case{"a file that is there", true}, Case{"a file not there yet", false}}) {
+        SCOPED_TRACE(c.what);
+        const std::string links = tdtest::Scratch("links");
+        const std::string shared = tdtest::Scratch("shared");
+        fs::remove_all(links);
+        fs::remove_all(shared);
+        fs::create_directories(links);
+        fs::create_directories(shared);
+        const std::string target = shared + "/target.ini";
+        if (c.targetExists) {
+            tdtest::WriteFile(target, "[A]\nk = \"v\"\n");
+            fs::permissions(target, fs::perms(0644));
+        }
+        const std::string link = links + "/p.ini";
+        fs::create_symlink("../shared/target.ini", link);
+        {
+            OpenProfile profile(link);
+            ASSERT_NE(profile.get(), NULLHANDLE);
+            EXPECT_EQ(Value(profile.get(), "A", "k"), c.targetExists ? "v\0"s : "<absent>");
+            Write(profile.get(), "B", "k", "w");
+            EXPECT_TRUE(PrfCommitProfile(profile.get()));
+        }
+        ASSERT_TRUE(fs::is_symlink(link)) << "the link was replaced";
+        EXPECT_EQ(fs::read_symlink(link), "../shared/target.ini");
+        EXPECT_NE(tdtest::ReadFile(target).find("[B]"), std::string::npos);
+        struct stat info {};
+        ASSERT_EQ(stat(target.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+        EXPECT_EQ(DirectoryEntries(links), std::vector<std::string>{"p.ini"});
+        EXPECT_EQ(DirectoryEntries(shared), std::vector<std::string>{"target.ini"});
+    }
+}
+
 // A file that cannot be read is not opened, so that nothing overwrites it.
 TEST(Profile, AFileThatCannotBeReadIsNotOpened) {
     const std::string fifo = tdtest::Scratch("fifo.ini");
