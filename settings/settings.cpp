@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include "app/globals.h"
 
@@ -18,6 +19,9 @@ HINI hINIFile = NULLHANDLE;
 namespace {
 
 std::mutex g_playersMutex;
+
+// What LoadINI found wrong with the profile, until it is shown.
+PRFOPENRESULT g_profileOpened = {};
 
 constexpr char kProfileName[] = "Tunedeck.INI";
 constexpr char kMainApp[] = "Tunedeck";
@@ -128,7 +132,7 @@ void LoadINI() {
     UnlockPlayers();
     FreePlayers(pOld);
 
-    hINIFile = PrfOpenProfile(hab, kProfileName);
+    hINIFile = PrfOpenProfileChecked(hab, kProfileName, &g_profileOpened);
 
     BYTE abWinPos[sizeof(SWP)] = {};
     ULONG cb = sizeof abWinPos;
@@ -172,6 +176,34 @@ void LoadINI() {
     LockPlayers();
     PlayersInfo = pFirst;
     UnlockPlayers();
+}
+
+void ReportProfileProblem(HWND hwndOwner) {
+    const PRFOPENRESULT& opened = g_profileOpened;
+    const std::string file = opened.szFile;
+    const std::string cut = "The settings file is too large to be read whole:\n" + file +
+                            "\nTunedeck read only its beginning, so some settings may be missing";
+    std::string text;
+    const char* pszTitle = "Tunedeck: Error!";
+    if (opened.ulResult == PRF_UNREADABLE) {
+        text = "The settings file cannot be read:\n" + file +
+               "\nIt is a folder, or you may not read it. Tunedeck goes on with the default settings and "
+               "leaves the file as it is, so no setting is saved.\nMake it a file you may read and write, or "
+               "move it away, then start Tunedeck again.";
+    } else if (opened.ulResult == PRF_READ_CUT && opened.szKept[0]) {
+        pszTitle = "Tunedeck: Warning!";
+        text = cut + ". The whole file is kept as\n" + opened.szKept +
+               "\nCheck the settings in the settings notebook; what is missing can be copied from the kept "
+               "file.";
+    } else if (opened.ulResult == PRF_READ_CUT) {
+        text = cut +
+               ", and it could not keep the whole file under another name, so no setting is saved over it.\n"
+               "Move the file away, then start Tunedeck again.";
+    } else {
+        return;
+    }
+    g_profileOpened.ulResult = PRF_READ_WHOLE;
+    WinMessageBox(HWND_DESKTOP, hwndOwner, text.c_str(), pszTitle, 0, MB_OK | MB_MOVEABLE);
 }
 
 BOOL SaveINI() {

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -179,6 +180,72 @@ TEST_F(Outside, NextAndStopEndWhatAPlayerLeftRunningInASessionOfItsOwn) {
 }
 
 // ---- Profiles that are cut, unreadable or a symbolic link
+
+std::optional<std::string> WaitForBox(const std::string& title, pid_t pid) {
+    const std::optional<std::string> box = WaitForWindow(title, pid);
+    if (box) PressEnter(*box);
+    return box;
+}
+
+// A profile larger than what is read, its first player past the limit: the
+// user is told, the whole file is kept under a second name, and the profile
+// written at close holds what was read. The next start has nothing to say.
+TEST_F(Outside, AProfileTooLargeToReadWholeIsKeptAndTheUserTold) {
+    std::string text = tdtest::ReadFile(ProfilePath());
+    text.insert(text.find("[Prog1]"), "# " + std::string(100u << 20, 'p') + "\n");
+    tdtest::WriteFile(ProfilePath(), text);
+    const std::string kept = ProfilePath() + ".damaged";
+    {
+        Instance instance;
+        ASSERT_TRUE(instance.shown());
+        EXPECT_TRUE(WaitForBox("^Tunedeck: Warning!$", instance.pid())) << Screen();
+        EXPECT_EQ(instance.Close(), 0);
+    }
+    ASSERT_TRUE(std::filesystem::exists(kept));
+    EXPECT_EQ(std::filesystem::file_size(kept), text.size());
+    EXPECT_TRUE(tdtest::ReadFile(kept) == text) << "the kept file is not the original";
+    const std::string written = tdtest::ReadFile(ProfilePath());
+    EXPECT_LT(written.size(), 4096u);
+    EXPECT_NE(written.find("WinPos"), std::string::npos);
+
+    Instance again;
+    ASSERT_TRUE(again.shown());
+    EXPECT_TRUE(FindWindows("^Tunedeck: (Warning|Error)!$", again.pid()).empty());
+    EXPECT_EQ(again.Close(), 0);
+    std::filesystem::remove(kept);
+}
+
+// A profile that is a folder or cannot be read: the user is told where it
+// is, the defaults are used, and what is there stays as it was.
+TEST_F(Outside, AProfileThatCannotBeReadIsNamedAndLeftAsItIs) {
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::function<bool()> unchanged;
+    };
+    const std::string inside = ProfilePath() + "/inside";
+    const std::vector<Case> cases = {
+        {"a folder",
+         [&] {
+             std::filesystem::create_directories(ProfilePath());
+             tdtest::WriteFile(inside, "kept");
+         },
+         [&] { return std::filesystem::is_directory(ProfilePath()) && tdtest::ReadFile(inside) == "kept"; }},
+        {"a pipe", [] { ASSERT_EQ(mkfifo(ProfilePath().c_str(), 0600), 0); },
+         [] { return std::filesystem::is_fifo(ProfilePath()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(ProfilePath());
+        c.make();
+        Instance instance;
+        ASSERT_TRUE(instance.shown());
+        EXPECT_TRUE(WaitForBox("^Tunedeck: Error!$", instance.pid())) << Screen();
+        EXPECT_EQ(instance.Close(), 0);
+        EXPECT_TRUE(c.unchanged());
+    }
+    std::filesystem::remove_all(ProfilePath());
+}
 
 // A profile that is a symbolic link is read through it and written to the
 // file it names, which becomes readable by the user only; the link stays.
