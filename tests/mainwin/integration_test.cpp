@@ -44,7 +44,10 @@ protected:
 
         m_hwndMain = mwtest::OpenMainWindow();
         ASSERT_NE(m_hwndMain, NULLHANDLE);
-        // The queue outlives a test's window: each test starts with it empty.
+        // The queue outlives a test's window: each test starts with it empty,
+        // and with no launcher pending (one that ended after the last test's
+        // close reported to a window that is gone).
+        LoadSongList(m_hwndMain, nullptr, QCMD_ENDED);
         for (int i = 0; i < 2 && Status != QSTAT_EMPTY; ++i) LoadSongList(m_hwndMain, nullptr, QCMD_STOP);
     }
     void TearDown() override {
