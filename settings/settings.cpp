@@ -72,17 +72,6 @@ char* QueryWholeString(PCSZ pszApp, PCSZ pszKey) {
     return psz;
 }
 
-void FreePlayers(PROG_DATA* pPlayer) {
-    while (pPlayer) {
-        PROG_DATA* pNext = pPlayer->next;
-        std::free(pPlayer->pszPlayer);
-        std::free(pPlayer->pszPath);
-        std::free(pPlayer->pszExtentions);
-        std::free(pPlayer);
-        pPlayer = pNext;
-    }
-}
-
 // The record of the player application pszApp, whose "Program" is
 // pszProgram; null when memory runs out.
 PROG_DATA* LoadPlayer(PCSZ pszApp, PCSZ pszProgram) {
@@ -114,6 +103,17 @@ PROG_DATA* LoadPlayer(PCSZ pszApp, PCSZ pszProgram) {
 }
 
 }  // namespace
+
+void FreePlayers(PROG_DATA* pPlayer) {
+    while (pPlayer) {
+        PROG_DATA* pNext = pPlayer->next;
+        std::free(pPlayer->pszPlayer);
+        std::free(pPlayer->pszPath);
+        std::free(pPlayer->pszExtentions);
+        std::free(pPlayer);
+        pPlayer = pNext;
+    }
+}
 
 void LockPlayers() { g_playersMutex.lock(); }
 void UnlockPlayers() { g_playersMutex.unlock(); }

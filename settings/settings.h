@@ -36,6 +36,8 @@ typedef struct stGEN_OPTIONS {
 extern PROG_DATA* PlayersInfo;
 void LockPlayers();
 void UnlockPlayers();
+// Frees a list of player records, strings and all.
+void FreePlayers(PROG_DATA* pPlayer);
 
 extern GEN_OPTIONS GenOptions;  // main thread only
 extern SWP swpWinPos;           // the saved main-window position; main thread only
