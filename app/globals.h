@@ -8,6 +8,6 @@
 extern HAB hab;
 
 // Points at offset 0 of the instance block, which holds the main window's
-// handle. Set by start-up before any launcher exists; read-only afterwards.
-// The main window releases the block when it closes.
+// handle. Set by start-up; the main window releases the block when it
+// closes, and this is then null.
 extern HWND* SharedHwnd;

@@ -106,6 +106,8 @@ int main(int argc, char* argv[]) {
         }
     }
 
+    ReportProfileProblem(hwndMain);
+
     QMSG qmsg;
     while (WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0)) WinDispatchMsg(hab, &qmsg);
 

@@ -5,10 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -27,22 +25,6 @@ APIRET ErrorFromErrno(int error) {
         default:
             return ERROR_ACCESS_DENIED;
     }
-}
-
-// The process group of a process, from the fifth field of /proc/PID/stat;
-// -1 when the process is gone.
-pid_t ProcessGroupOf(const std::string& pid) {
-    std::ifstream in("/proc/" + pid + "/stat");
-    std::string stat;
-    std::getline(in, stat);
-    // The command name in parentheses may hold anything, blanks included.
-    const size_t close = stat.rfind(')');
-    if (close == std::string::npos) return -1;
-    char state = 0;
-    long parent = 0;
-    long group = -1;
-    if (std::sscanf(stat.c_str() + close + 1, " %c %ld %ld", &state, &parent, &group) != 3) return -1;
-    return static_cast<pid_t>(group);
 }
 
 bool HoldsOpen(const std::string& pid, const struct stat& file) {
@@ -65,22 +47,9 @@ bool HoldsOpen(const std::string& pid, const struct stat& file) {
 
 // Whether a process of one of our running sessions has the file open.
 bool SessionHoldsOpen(const struct stat& file) {
-    const std::vector<pid_t> groups = plat::LiveSessionGroups();
-    if (groups.empty()) return false;
-    DIR* proc = opendir("/proc");
-    if (!proc) return false;
-    bool holds = false;
-    while (dirent* entry = readdir(proc)) {
-        if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
-        const std::string pid = entry->d_name;
-        const pid_t group = ProcessGroupOf(pid);
-        if (std::find(groups.begin(), groups.end(), group) != groups.end() && HoldsOpen(pid, file)) {
-            holds = true;
-            break;
-        }
-    }
-    closedir(proc);
-    return holds;
+    const std::vector<pid_t> pids = plat::LiveSessionProcesses();
+    return std::any_of(pids.begin(), pids.end(),
+                       [&](pid_t pid) { return HoldsOpen(std::to_string(pid), file); });
 }
 
 bool IsFile(const std::string& path) {

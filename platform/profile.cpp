@@ -33,6 +33,7 @@ constexpr size_t kMaxProfileFileBytes = 64u << 20;
 struct Profile {
     std::string path;            // absolute
     bool makeDirectory = false;  // a bare name: its directory is made on the first write
+    bool writable = true;        // false for a file read in part that has no second name
 
     // Serialises commits, so that the file always holds the latest one.
     // Taken before dataMutex, never inside it.
@@ -140,8 +141,10 @@ private:
 };
 
 // The file's text, empty when it does not exist; nullopt when it exists
-// but cannot be read (it is then left alone rather than overwritten).
-std::optional<std::string> ReadProfileFile(const std::string& path) {
+// but cannot be read (it is then left alone rather than overwritten). cut
+// tells whether the file was larger than what was read.
+std::optional<std::string> ReadProfileFile(const std::string& path, bool& cut) {
+    cut = false;
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) {
         if (errno == ENOENT || errno == ENOTDIR) return std::string();
@@ -163,12 +166,39 @@ std::optional<std::string> ReadProfileFile(const std::string& path) {
         used += static_cast<size_t>(n);
     }
     text.resize(used);
-    if (used > kMaxProfileFileBytes) {
+    cut = used > kMaxProfileFileBytes;
+    if (cut) {
         // Cut back to the last whole line, so that no value is read short.
         size_t lastNewline = text.rfind('\n', kMaxProfileFileBytes - 1);
         text.resize(lastNewline == std::string::npos ? 0 : lastNewline + 1);
     }
     return text;
+}
+
+// The file that a write of the profile replaces: the path, or where the
+// symbolic links it is lead, so that a linked profile stays linked.
+std::string WriteTarget(std::string path) {
+    for (int links = 0; links < 40; ++links) {
+        std::error_code error;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) break;
+        const std::filesystem::path target = std::filesystem::read_symlink(path, error);
+        if (error) break;
+        path = target.is_absolute() ? target.string()
+                                    : (std::filesystem::path(path).parent_path() / target).string();
+    }
+    return path;
+}
+
+// Gives the file a second name beside it ("NAME.damaged", or with a number
+// when that is taken), so that it stays whole when the profile is written.
+// Empty when no name could be given.
+std::string KeepWhole(const std::string& path) {
+    for (int n = 1; n <= 100; ++n) {
+        const std::string kept = path + ".damaged" + (n == 1 ? "" : "-" + std::to_string(n));
+        if (::link(path.c_str(), kept.c_str()) == 0) return kept;
+        if (errno != EEXIST) break;
+    }
+    return "";
 }
 
 // Makes every missing directory of an absolute path, private to the user.
@@ -211,8 +241,11 @@ void RemoveStaleTemporaries(const std::string& directory, const std::string& pre
 
 // Replaces the file with text: a temporary file beside it, written and
 // synced, then renamed over it, so that the file is either the old one or
-// the new one, whole. On failure the temporary is removed.
-bool ReplaceFile(const std::string& path, const std::string& text, bool makeDirectory) {
+// the new one, whole. On failure the temporary is removed. A regular file
+// keeps its mode; one written through a link gets the profile's own.
+bool ReplaceFile(const std::string& profilePath, const std::string& text, bool makeDirectory) {
+    const std::string path = WriteTarget(profilePath);
+    const bool linked = path != profilePath;
     size_t slash = path.rfind('/');
     std::string directory = slash == 0 ? "/" : path.substr(0, slash);
     std::string base = path.substr(slash + 1);
@@ -224,7 +257,8 @@ bool ReplaceFile(const std::string& path, const std::string& text, bool makeDire
     FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
     if (fd.get() < 0) return false;
     struct stat old {};
-    if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd.get(), old.st_mode & 07777);
+    if (!linked && ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+        ::fchmod(fd.get(), old.st_mode & 07777);
 
     bool written = WriteAll(fd.get(), text) && ::fsync(fd.get()) == 0;
     written = fd.Close() && written;
@@ -247,6 +281,7 @@ bool Commit(Profile& profile) {
     {
         std::lock_guard<std::mutex> lock(profile.dataMutex);
         if (profile.generation == profile.committedGeneration) return true;
+        if (!profile.writable) return false;
         text = plat::FormatProfile(profile.contents);
         generation = profile.generation;
     }
@@ -300,20 +335,43 @@ void Changed(Profile& profile, bool changed) {
 
 }  // namespace
 
-HINI PrfOpenProfile(HAB, PCSZ pszFileName) {
+HINI PrfOpenProfileChecked(HAB, PCSZ pszFileName, PPRFOPENRESULT pResult) {
+    PRFOPENRESULT result{};
+    const auto answer = [&](HINI hini) {
+        if (pResult) *pResult = result;
+        return hini;
+    };
+    const auto copy = [](const std::string& text, CHAR(&out)[CCHMAXPATH]) {
+        const size_t length = std::min(text.size(), sizeof out - 1);
+        std::memcpy(out, text.data(), length);
+        out[length] = '\0';
+    };
     auto profile = std::make_shared<Profile>();
-    if (!ResolveLocation(pszFileName, *profile)) return NULLHANDLE;
-    std::optional<std::string> text = ReadProfileFile(profile->path);
-    if (!text) return NULLHANDLE;
+    if (!ResolveLocation(pszFileName, *profile)) return answer(NULLHANDLE);
+    copy(profile->path, result.szFile);
+    bool cut = false;
+    std::optional<std::string> text = ReadProfileFile(profile->path, cut);
+    if (!text) {
+        result.ulResult = PRF_UNREADABLE;
+        return answer(NULLHANDLE);
+    }
     profile->contents = plat::ParseProfile(*text);
+    if (cut) {
+        result.ulResult = PRF_READ_CUT;
+        const std::string kept = KeepWhole(WriteTarget(profile->path));
+        profile->writable = !kept.empty();
+        copy(kept, result.szKept);
+    }
 
     PlatAddIdleHook(CommitDirtyProfiles);
     Registry& registry = Profiles();
     std::lock_guard<std::mutex> lock(registry.mutex);
     HINI handle = registry.nextHandle++;
     registry.profiles.emplace(handle, std::move(profile));
-    return handle;
+    return answer(handle);
 }
+
+HINI PrfOpenProfile(HAB hab, PCSZ pszFileName) { return PrfOpenProfileChecked(hab, pszFileName, nullptr); }
 
 BOOL PrfCloseProfile(HINI hini) {
     std::shared_ptr<Profile> profile;

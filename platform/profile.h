@@ -12,6 +12,23 @@
 // exist yet opens empty. NULLHANDLE only when the name is unusable.
 HINI PrfOpenProfile(HAB hab, PCSZ pszFileName);
 
+// What opening a profile found, for telling the user.
+#define PRF_READ_WHOLE 0  // read whole, or not there yet
+#define PRF_READ_CUT 1    // larger than can be read: only its beginning was read
+#define PRF_UNREADABLE 2  // there but not a file that can be read: not opened, left as it is
+typedef struct _PRFOPENRESULT {
+    ULONG ulResult;           // PRF_READ_WHOLE, PRF_READ_CUT or PRF_UNREADABLE
+    CHAR szFile[CCHMAXPATH];  // the profile's file
+    // PRF_READ_CUT: the second name the whole file was given, so that a write
+    // of the profile does not lose it; empty when it could not be given one,
+    // and the profile is then never written.
+    CHAR szKept[CCHMAXPATH];
+} PRFOPENRESULT;
+typedef PRFOPENRESULT* PPRFOPENRESULT;
+
+// PrfOpenProfile, and what it found.
+HINI PrfOpenProfileChecked(HAB hab, PCSZ pszFileName, PPRFOPENRESULT pResult);
+
 // Writes what is pending (see PrfCommitProfile) and closes the handle.
 // FALSE when the pending changes could not be written.
 BOOL PrfCloseProfile(HINI hini);
@@ -42,5 +59,7 @@ BOOL PrfWriteProfileString(HINI hini, PCSZ pszApp, PCSZ pszKey, PCSZ pszValue);
 // file, fsync, rename, so that the file is never torn or empty. Pending
 // changes are also committed before the program next waits for input and at
 // PrfCloseProfile. FALSE when the file could not be written; the changes
-// then stay pending, and the file on disk stays as it was.
+// then stay pending, and the file on disk stays as it was. A profile that is
+// a symbolic link is written to the file it names, readable by the user
+// only.
 BOOL PrfCommitProfile(HINI hini);

@@ -1,11 +1,14 @@
 // Player sessions: each one a process group of its own, watched by one
 // monitor thread that stops it on request, reaps it when it ends and writes
-// its termination record.
+// its termination record. This process is a subreaper, so that a program a
+// player started and left behind comes to us instead of to init: a session
+// ends with everything it started, whatever group or session that moved to.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/eventfd.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,21 +28,35 @@
 
 #include "platform/command_line.h"
 #include "platform/kernel.h"
+#include "platform/process_table.h"
 #include "platform/queues_internal.h"
 #include "platform/sessions_internal.h"
 #include "platform/user_environment.h"
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+using plat::ProcessEntry;
+
 // How long a stopped session has to end on SIGTERM before SIGKILL.
 constexpr std::chrono::milliseconds kStopGrace{1000};
+// How long what is left after SIGKILL may take to go before we stop waiting
+// (a process in uninterruptible sleep takes as long as its I/O).
+constexpr std::chrono::milliseconds kKillWait{5000};
+// How often a running session's processes are looked up: to know them after
+// they leave the player's tree, and to reap those handed to us that ended.
+constexpr std::chrono::milliseconds kTrackInterval{1000};
 
 struct Session {
     ULONG id = 0;
-    pid_t pid = 0;      // the program; also its process group
-    int pidFd = -1;     // readable once the program has ended
-    int stopFd = -1;    // eventfd: a stop was asked for
+    pid_t pid = 0;                   // the program; also its process group
+    unsigned long long started = 0;  // the program's start, as /proc gives it
+    int pidFd = -1;                  // readable once the program has ended
+    int stopFd = -1;                 // eventfd: a stop was asked for
     std::string termQueue;
+    // Processes found to be the session's, the program left out; guarded by
+    // the sessions' mutex.
+    std::vector<ProcessEntry> members;
 };
 
 struct Sessions {
@@ -95,50 +112,184 @@ ULONG ResultOf(const siginfo_t& info) {
     return info.si_code == CLD_EXITED ? status : 128 + status;
 }
 
-void Monitor(std::shared_ptr<Session> session) {
-    using Clock = std::chrono::steady_clock;
-    bool stopping = false;
-    std::optional<Clock::time_point> killAt;
-    for (;;) {
-        pollfd fds[2] = {{session->pidFd, POLLIN, 0}, {session->stopFd, POLLIN, 0}};
-        int timeout = -1;
-        if (killAt) {
-            auto left = std::chrono::ceil<std::chrono::milliseconds>(*killAt - Clock::now());
-            timeout = static_cast<int>(std::max<long long>(0, left.count()));
-        }
-        const int ready = poll(fds, 2, timeout);
-        if (ready < 0 && errno != EINTR) break;
-        if (ready > 0 && fds[0].revents) break;
-        if (ready > 0 && (fds[1].revents & POLLIN)) {
-            uint64_t count;
-            ssize_t got = read(session->stopFd, &count, sizeof count);
-            (void)got;
-            if (!stopping) {
-                stopping = true;
-                SendToGroup(session->pid, SIGTERM);
-                killAt = Clock::now() + kStopGrace;
-            }
-        }
-        if (killAt && Clock::now() >= *killAt) {
-            SendToGroup(session->pid, SIGKILL);
-            killAt.reset();
+bool SameProcess(const ProcessEntry& a, const ProcessEntry& b) {
+    return a.pid == b.pid && a.started == b.started;
+}
+
+// Which session a process handed to us belongs to, or nullptr. Its group
+// names it when it kept the program's group or one of a known member's;
+// one that made a session of its own belongs to the last session started
+// before it. A child of ours in our own group is none of theirs.
+Session* OwnerOfOrphan(const Sessions& sessions, const ProcessEntry& orphan) {
+    for (const auto& [id, session] : sessions.live) {
+        if (orphan.group == session->pid) return session.get();
+        for (const ProcessEntry& member : session->members) {
+            if (orphan.group == member.pid) return session.get();
         }
     }
+    if (orphan.group == getpgrp()) return nullptr;
+    Session* owner = nullptr;
+    for (const auto& [id, session] : sessions.live) {
+        const auto order = [](unsigned long long started, pid_t pid) { return std::make_pair(started, pid); };
+        if (order(session->started, session->pid) > order(orphan.started, orphan.pid)) continue;
+        if (!owner || order(session->started, session->pid) > order(owner->started, owner->pid)) {
+            owner = session.get();
+        }
+    }
+    return owner;
+}
 
+// The session's processes in the table, the program left out: what
+// descends from the program, from a known member, or from a process handed
+// to us that is the session's. Remembered as the session's members. The
+// caller holds the sessions' mutex.
+std::vector<ProcessEntry> MembersLocked(const Sessions& sessions, Session& session,
+                                        const std::vector<ProcessEntry>& table) {
+    const pid_t self = getpid();
+    const auto isProgram = [&](pid_t pid) {
+        return std::any_of(sessions.live.begin(), sessions.live.end(),
+                           [&](const auto& entry) { return entry.second->pid == pid; });
+    };
+    const auto knownElsewhere = [&](const ProcessEntry& process) {
+        for (const auto& [id, other] : sessions.live) {
+            if (other.get() == &session) continue;
+            for (const ProcessEntry& member : other->members) {
+                if (SameProcess(member, process)) return true;
+            }
+        }
+        return false;
+    };
+    std::vector<pid_t> roots = {session.pid};
+    for (const ProcessEntry& process : table) {
+        const bool known =
+            std::any_of(session.members.begin(), session.members.end(),
+                        [&](const ProcessEntry& member) { return SameProcess(member, process); });
+        const bool handedToUs = process.parent == self && !isProgram(process.pid) &&
+                                !knownElsewhere(process) && OwnerOfOrphan(sessions, process) == &session;
+        if (known || handedToUs) roots.push_back(process.pid);
+    }
+    std::multimap<pid_t, const ProcessEntry*> children;
+    for (const ProcessEntry& process : table) children.emplace(process.parent, &process);
+    std::vector<ProcessEntry> members;
+    std::vector<pid_t> seen;
+    while (!roots.empty()) {
+        const pid_t pid = roots.back();
+        roots.pop_back();
+        if (std::find(seen.begin(), seen.end(), pid) != seen.end()) continue;
+        seen.push_back(pid);
+        auto [from, to] = children.equal_range(pid);
+        for (auto it = from; it != to; ++it) roots.push_back(it->second->pid);
+        if (pid == session.pid) continue;
+        auto found =
+            std::find_if(table.begin(), table.end(), [&](const ProcessEntry& p) { return p.pid == pid; });
+        if (found != table.end()) members.push_back(*found);
+    }
+    session.members = members;
+    return members;
+}
+
+// Looks the session's processes up, and reaps those handed to us that have
+// ended. Under the mutex, so that no program of a session just started is
+// taken for one of them.
+std::vector<ProcessEntry> Members(Session& session) {
+    const std::vector<ProcessEntry> table = plat::ReadProcesses();
+    Sessions& sessions = TheSessions();
+    std::lock_guard<std::mutex> lock(sessions.mutex);
+    std::vector<ProcessEntry> members = MembersLocked(sessions, session, table);
+    const pid_t self = getpid();
+    for (const ProcessEntry& member : members) {
+        if (member.parent != self || member.state != 'Z') continue;
+        siginfo_t info{};
+        waitid(P_PID, static_cast<id_t>(member.pid), &info, WEXITED | WNOHANG);
+    }
+    std::erase_if(members, [](const ProcessEntry& member) { return member.state == 'Z'; });
+    return members;
+}
+
+// A descriptor for the process if it is still the one in the entry.
+int OpenProcess(const ProcessEntry& process) {
+    const int fd = static_cast<int>(syscall(SYS_pidfd_open, process.pid, 0));
+    if (fd < 0) return -1;
+    const std::optional<ProcessEntry> now = plat::ReadProcess(process.pid);
+    if (!now || !SameProcess(*now, process)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Sends sig to the program, its group and its members, once to each, and
+// waits for them to end, until the deadline. Members that appear meanwhile
+// get the signal too.
+void EndSession(Session& session, int sig, Clock::time_point deadline) {
+    std::vector<ProcessEntry> signalled;
+    SendToGroup(session.pid, sig);
+    // The program itself may have left its group; until reaped it is ours.
+    if (getpgid(session.pid) != session.pid) kill(session.pid, sig);
+    for (;;) {
+        std::vector<pollfd> fds;
+        pollfd program = {session.pidFd, POLLIN, 0};
+        if (poll(&program, 1, 0) == 0) fds.push_back(program);
+        std::vector<int> opened;
+        for (const ProcessEntry& member : Members(session)) {
+            const int fd = OpenProcess(member);
+            if (fd < 0) continue;
+            opened.push_back(fd);
+            fds.push_back({fd, POLLIN, 0});
+            const bool already =
+                std::any_of(signalled.begin(), signalled.end(),
+                            [&](const ProcessEntry& done) { return SameProcess(done, member); });
+            if (!already) {
+                syscall(SYS_pidfd_send_signal, fd, sig, nullptr, 0);
+                signalled.push_back(member);
+            }
+        }
+        // Waits until one of them ends, and then looks again.
+        bool timedOut = false;
+        if (!fds.empty()) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+            const int ready =
+                poll(fds.data(), fds.size(), static_cast<int>(std::max<long long>(0, left.count())));
+            timedOut = ready == 0;
+        }
+        for (int fd : opened) close(fd);
+        if (fds.empty() || timedOut) return;
+    }
+}
+
+// Waits for the program to end, looking the session's processes up now and
+// then; true when a stop was asked for first.
+bool WaitForEndOrStop(Session& session) {
+    for (;;) {
+        pollfd fds[2] = {{session.pidFd, POLLIN, 0}, {session.stopFd, POLLIN, 0}};
+        const int ready = poll(fds, 2, static_cast<int>(kTrackInterval.count()));
+        if (ready < 0 && errno != EINTR) return false;
+        if (ready == 0) Members(session);
+        if (ready <= 0) continue;
+        if (fds[1].revents & POLLIN) {
+            uint64_t count;
+            ssize_t got = read(session.stopFd, &count, sizeof count);
+            (void)got;
+            return true;
+        }
+        if (fds[0].revents) return false;
+    }
+}
+
+void Monitor(std::shared_ptr<Session> session) {
+    // Its members are looked up before any of them is signalled, while the
+    // tree the program heads still shows them.
+    if (WaitForEndOrStop(*session)) EndSession(*session, SIGTERM, Clock::now() + kStopGrace);
     // Until it is reaped, the ended program is a zombie that keeps its
-    // process group id from being reused; so what is left of the group is
+    // process group id from being reused; so what is left of the session is
     // ended first, and the program reaped after.
+    EndSession(*session, SIGKILL, Clock::now() + kKillWait);
+
     siginfo_t info{};
     int waited;
     do {
-        waited = waitid(P_PID, static_cast<id_t>(session->pid), &info, WEXITED | WNOWAIT);
+        waited = waitid(P_PID, static_cast<id_t>(session->pid), &info, WEXITED);
     } while (waited != 0 && errno == EINTR);
-    if (waited == 0) {
-        SendToGroup(session->pid, SIGKILL);
-        siginfo_t reaped{};
-        while (waitid(P_PID, static_cast<id_t>(session->pid), &reaped, WEXITED) != 0 && errno == EINTR) {
-        }
-    }
     // Stops only write to stopFd, so the session may be listed until here.
     {
         std::lock_guard<std::mutex> lock(TheSessions().mutex);
@@ -213,6 +364,13 @@ APIRET DosStartSession(PSTARTDATA psd, PULONG pidSession, PPID ppid) {
     }
     if (psd->TermQ) session->termQueue = psd->TermQ;
 
+    // What the program leaves behind comes to us from its first start on.
+    static const bool subreaper = prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
+    (void)subreaper;
+    Sessions& sessions = TheSessions();
+    // Held from the start until the session is listed, so that no monitor
+    // takes the new program for a process handed to us.
+    std::lock_guard<std::mutex> lock(sessions.mutex);
     pid_t pid = 0;
     const int spawned = [&] {
         SpawnSettings settings;
@@ -231,20 +389,13 @@ APIRET DosStartSession(PSTARTDATA psd, PULONG pidSession, PPID ppid) {
         ReportObject(*psd, program);
         return ERROR_SMG_START_FAILED;
     }
-
-    Sessions& sessions = TheSessions();
-    {
-        std::lock_guard<std::mutex> lock(sessions.mutex);
-        session->id = ++sessions.lastId;
-        sessions.live[session->id] = session;
-    }
+    if (const std::optional<ProcessEntry> entry = plat::ReadProcess(pid)) session->started = entry->started;
+    session->id = ++sessions.lastId;
+    sessions.live[session->id] = session;
     try {
         std::thread(Monitor, session).detach();
     } catch (const std::system_error&) {
-        {
-            std::lock_guard<std::mutex> lock(sessions.mutex);
-            sessions.live.erase(session->id);
-        }
+        sessions.live.erase(session->id);
         Abandon(pid);
         close(session->pidFd);
         close(session->stopFd);
@@ -283,6 +434,19 @@ std::vector<pid_t> LiveSessionGroups() {
     std::vector<pid_t> groups;
     for (auto& entry : sessions.live) groups.push_back(entry.second->pid);
     return groups;
+}
+
+std::vector<pid_t> LiveSessionProcesses() {
+    const std::vector<ProcessEntry> table = ReadProcesses();
+    Sessions& sessions = TheSessions();
+    std::lock_guard<std::mutex> lock(sessions.mutex);
+    std::vector<pid_t> pids;
+    for (auto& entry : sessions.live) {
+        pids.push_back(entry.second->pid);
+        for (const ProcessEntry& member : MembersLocked(sessions, *entry.second, table))
+            pids.push_back(member.pid);
+    }
+    return pids;
 }
 
 }  // namespace plat

@@ -9,5 +9,8 @@ namespace plat {
 
 // The process groups of the sessions whose program still runs.
 std::vector<pid_t> LiveSessionGroups();
+// The programs of the running sessions and every process they started that
+// still runs, wherever it went.
+std::vector<pid_t> LiveSessionProcesses();
 
 }  // namespace plat

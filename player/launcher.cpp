@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "app/Tunedeck.h"
-#include "app/globals.h"
 #include "queue/controller.h"
 #include "queue/song_list.h"
 #include "settings/settings.h"
@@ -39,9 +38,8 @@ struct PLAYER_COPY {
     std::string params;
 };
 
-// The main window, read from the instance block when the launcher starts:
-// the block is released when the window closes, which may come while this
-// launcher still waits for its player.
+// The main window, as the controller named it when it started this
+// launcher.
 thread_local HWND hwndMainWindow = NULLHANDLE;
 
 HWND MainWindow() { return hwndMainWindow; }
@@ -189,9 +187,10 @@ void PlayEntry(const std::string& entry) {
 
 }  // namespace
 
-void NewSong(void* pszFile_in) {
-    hwndMainWindow = *SharedHwnd;
-    const std::string entry = static_cast<const char*>(pszFile_in);
+void NewSong(void* pLaunch_in) {
+    const LAUNCHDATA& launch = *static_cast<const LAUNCHDATA*>(pLaunch_in);
+    hwndMainWindow = launch.hwndMain;
+    const std::string entry = launch.pszEntry;
     const HAB habLauncher = WinInitialize(0);
     const HMQ hmq = WinCreateMsgQueue(habLauncher, 0);
     PlayEntry(entry);

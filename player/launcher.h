@@ -20,5 +20,12 @@ extern std::atomic<ULONG> pidSession;
 // while the session was still starting is not lost.
 extern std::atomic<bool> fStopAsked;
 
-// Thread function; pszFile_in is a queue entry string, copied at once.
-void NewSong(void* pszFile_in);
+// What the controller gives a launcher: the main window it reports to, and
+// the queue entry of its song. Both are copied when the launcher starts.
+typedef struct _LAUNCHDATA {
+    HWND hwndMain;
+    const char* pszEntry;
+} LAUNCHDATA;
+
+// Thread function; pLaunch_in is a LAUNCHDATA.
+void NewSong(void* pLaunch_in);

@@ -26,10 +26,12 @@ constexpr char TEXT_NO_THREAD[] =
 // one launcher runs at a time.
 bool fLauncherRunning = false;
 
-// The entry string handed to the running launcher, which copies it when it
-// begins. The queue may free its own node before then; this copy is replaced
-// only by the next start, which comes after the launcher has reported.
+// The entry string handed to the running launcher, and what it is given,
+// which it copies when it begins. The queue may free its own node before
+// then; these are replaced only by the next start, which comes after the
+// launcher has reported.
 std::string szLaunchedEntry;
+LAUNCHDATA launchData = {};
 
 void SendDisplay(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     WinSendMsg(WinWindowFromID(hwnd, ID_INFOZONE), msg, mp1, mp2);
@@ -91,10 +93,10 @@ void* CommonEnding(HWND hwnd) {
         return nullptr;
     }
     szLaunchedEntry = pSongList->pszFile;
+    launchData = {hwnd, szLaunchedEntry.c_str()};
     fStopAsked = false;
     TID tid = 0;
-    if (DosCreateThread(&tid, NewSong, const_cast<char*>(szLaunchedEntry.c_str()), CREATE_READY, 8192) !=
-        NO_ERROR) {
+    if (DosCreateThread(&tid, NewSong, &launchData, CREATE_READY, 8192) != NO_ERROR) {
         StartLauncherFailed(hwnd);
         return nullptr;
     }

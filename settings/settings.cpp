@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include "app/globals.h"
 
@@ -18,6 +19,9 @@ HINI hINIFile = NULLHANDLE;
 namespace {
 
 std::mutex g_playersMutex;
+
+// What LoadINI found wrong with the profile, until it is shown.
+PRFOPENRESULT g_profileOpened = {};
 
 constexpr char kProfileName[] = "Tunedeck.INI";
 constexpr char kMainApp[] = "Tunedeck";
@@ -68,17 +72,6 @@ char* QueryWholeString(PCSZ pszApp, PCSZ pszKey) {
     return psz;
 }
 
-void FreePlayers(PROG_DATA* pPlayer) {
-    while (pPlayer) {
-        PROG_DATA* pNext = pPlayer->next;
-        std::free(pPlayer->pszPlayer);
-        std::free(pPlayer->pszPath);
-        std::free(pPlayer->pszExtentions);
-        std::free(pPlayer);
-        pPlayer = pNext;
-    }
-}
-
 // The record of the player application pszApp, whose "Program" is
 // pszProgram; null when memory runs out.
 PROG_DATA* LoadPlayer(PCSZ pszApp, PCSZ pszProgram) {
@@ -122,6 +115,17 @@ void AppendPlayer(PROG_DATA* pPlayer) {
     UnlockPlayers();
 }
 
+void FreePlayers(PROG_DATA* pPlayer) {
+    while (pPlayer) {
+        PROG_DATA* pNext = pPlayer->next;
+        std::free(pPlayer->pszPlayer);
+        std::free(pPlayer->pszPath);
+        std::free(pPlayer->pszExtentions);
+        std::free(pPlayer);
+        pPlayer = pNext;
+    }
+}
+
 void LockPlayers() { g_playersMutex.lock(); }
 void UnlockPlayers() { g_playersMutex.unlock(); }
 
@@ -143,7 +147,7 @@ void LoadINI() {
     UnlockPlayers();
     FreePlayers(pOld);
 
-    hINIFile = PrfOpenProfile(hab, kProfileName);
+    hINIFile = PrfOpenProfileChecked(hab, kProfileName, &g_profileOpened);
 
     BYTE abWinPos[sizeof(SWP)] = {};
     ULONG cb = sizeof abWinPos;
@@ -187,6 +191,34 @@ void LoadINI() {
     LockPlayers();
     PlayersInfo = pFirst;
     UnlockPlayers();
+}
+
+void ReportProfileProblem(HWND hwndOwner) {
+    const PRFOPENRESULT& opened = g_profileOpened;
+    const std::string file = opened.szFile;
+    const std::string cut = "The settings file is too large to be read whole:\n" + file +
+                            "\nTunedeck read only its beginning, so some settings may be missing";
+    std::string text;
+    const char* pszTitle = "Tunedeck: Error!";
+    if (opened.ulResult == PRF_UNREADABLE) {
+        text = "The settings file cannot be read:\n" + file +
+               "\nIt is a folder, or you may not read it. Tunedeck goes on with the default settings and "
+               "leaves the file as it is, so no setting is saved.\nMake it a file you may read and write, or "
+               "move it away, then start Tunedeck again.";
+    } else if (opened.ulResult == PRF_READ_CUT && opened.szKept[0]) {
+        pszTitle = "Tunedeck: Warning!";
+        text = cut + ". The whole file is kept as\n" + opened.szKept +
+               "\nCheck the settings in the settings notebook; what is missing can be copied from the kept "
+               "file.";
+    } else if (opened.ulResult == PRF_READ_CUT) {
+        text = cut +
+               ", and it could not keep the whole file under another name, so no setting is saved over it.\n"
+               "Move the file away, then start Tunedeck again.";
+    } else {
+        return;
+    }
+    g_profileOpened.ulResult = PRF_READ_WHOLE;
+    WinMessageBox(HWND_DESKTOP, hwndOwner, text.c_str(), pszTitle, 0, MB_OK | MB_MOVEABLE);
 }
 
 BOOL SaveINI() {

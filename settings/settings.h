@@ -36,6 +36,8 @@ typedef struct stGEN_OPTIONS {
 extern PROG_DATA* PlayersInfo;
 void LockPlayers();
 void UnlockPlayers();
+// Frees a list of player records, strings and all.
+void FreePlayers(PROG_DATA* pPlayer);
 
 // A new player record with copies of the strings (params cut to
 // PLAYER_PARAMS_MAX), not yet in the list; null when memory runs out.
@@ -57,6 +59,9 @@ extern HINI hINIFile;           // the open profile
 // Opens the profile and loads the options, the window position and the
 // players. A profile that cannot be opened leaves the defaults.
 void LoadINI();
+// Tells the user, once, what LoadINI found wrong with the profile: that it
+// could not be read, or was read only in part. Nothing when all was well.
+void ReportProfileProblem(HWND hwndOwner);
 // Writes the options and the whole player list and commits them to disk.
 // FALSE when the profile could not be written; the in-memory settings stay.
 BOOL SaveINI();

@@ -21,8 +21,13 @@
 //   FAKE_PLAYER_OPEN=1         hold the last argument open as a file while
 //                              playing (from before the START record on)
 //   FAKE_PLAYER_DAEMON=1       start the child, then exit at once
+//   FAKE_PLAYER_DETACH=1       the child leaves: it starts one of its own
+//                              that calls setsid, and exits; CHILD then
+//                              names the one left running, which ignores
+//                              SIGTERM as the player does
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -67,23 +72,52 @@ void Log(const std::string& record) {
     close(fd);
 }
 
+[[noreturn]] void RunAsChild(bool keepIgnoringTerm) {
+    // Keep the test's output pipes free, so that a child left behind by
+    // a fault cannot hold up the test run.
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 1);
+    dup2(null, 2);
+    sigset_t term;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    if (!keepIgnoringTerm) signal(SIGTERM, SIG_DFL);
+    sigprocmask(SIG_UNBLOCK, &term, nullptr);
+    sleep(3600);
+    _exit(0);
+}
+
 pid_t StartChild() {
     pid_t child = fork();
-    if (child == 0) {
-        // Keep the test's output pipes free, so that a child left behind by
-        // a fault cannot hold up the test run.
-        int null = open("/dev/null", O_RDWR);
-        dup2(null, 1);
-        dup2(null, 2);
-        sigset_t term;
-        sigemptyset(&term);
-        sigaddset(&term, SIGTERM);
-        signal(SIGTERM, SIG_DFL);
-        sigprocmask(SIG_UNBLOCK, &term, nullptr);
-        sleep(3600);
+    if (child == 0) RunAsChild(false);
+    return child;
+}
+
+// A daemon's double fork: the process left running is in a session of its
+// own, and its parent is gone before the player goes on.
+pid_t StartDetachedChild(bool ignoreTerm) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return -1;
+    const pid_t middle = fork();
+    if (middle == 0) {
+        close(pipeFds[0]);
+        if (fork() == 0) {
+            // Named once it has left, so that whoever reads it sees it gone.
+            setsid();
+            const pid_t self = getpid();
+            ssize_t written = write(pipeFds[1], &self, sizeof self);
+            (void)written;
+            close(pipeFds[1]);
+            RunAsChild(ignoreTerm);
+        }
         _exit(0);
     }
-    return child;
+    close(pipeFds[1]);
+    pid_t detached = -1;
+    if (middle < 0 || read(pipeFds[0], &detached, sizeof detached) != sizeof detached) detached = -1;
+    close(pipeFds[0]);
+    if (middle > 0) waitpid(middle, nullptr, 0);
+    return detached;
 }
 
 // Sleeps until the deadline, or until SIGTERM when it is blocked (a blocked
@@ -124,7 +158,9 @@ int main(int argc, char** argv) {
         sigprocmask(SIG_BLOCK, &term, nullptr);
     }
 
-    if (Flag("FAKE_PLAYER_CHILD") || Flag("FAKE_PLAYER_DAEMON")) {
+    if (Flag("FAKE_PLAYER_DETACH")) {
+        record += "CHILD " + std::to_string(StartDetachedChild(ignoreTerm)) + "\n";
+    } else if (Flag("FAKE_PLAYER_CHILD") || Flag("FAKE_PLAYER_DAEMON")) {
         record += "CHILD " + std::to_string(StartChild()) + "\n";
     }
     // Opened before the start is logged, so that a test that sees the start

@@ -2,6 +2,7 @@
 // server and the fake player as the player of *.WAV: another user, players
 // that leave their session, peers of the same user on the socket, and
 // profiles that are cut, unreadable or a symbolic link.
+#include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -11,14 +12,13 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "app/Tunedeck.h"
 #include "queue/controller.h"
@@ -144,6 +144,130 @@ TEST_F(Outside, AFolderForTheSharedNamesThatCannotBeUsedIsNamedAndTheStartFails)
     }
 }
 
+// ---- Players that leave their session
+
+// A program the player started that made a session of its own and lost its
+// parent is ended with the player on Next and on Stop, and reaped: no two
+// songs sound at once, and no zombie is left.
+TEST_F(Outside, NextAndStopEndWhatAPlayerLeftRunningInASessionOfItsOwn) {
+    const Env env = {{"FAKE_PLAYER_DETACH", "1"}, {"FAKE_PLAYER_MS", "600000"}};
+    Instance instance({Song("first.wav")}, env);
+    ASSERT_TRUE(instance.shown());
+    ASSERT_TRUE(WaitPlayed(1));
+    ASSERT_EQ(RunProgram({Tunedeck(), Song("second.wav")}).code, 0);
+    const auto detachedOf = [](size_t run) {
+        return static_cast<pid_t>(tdtest::ReadFakePlayerLog(PlayerLog()).at(run).childPid);
+    };
+    const auto gone = [](pid_t pid) { return kill(pid, 0) != 0; };
+    const pid_t first = detachedOf(0);
+    ASSERT_GT(first, 0);
+    ASSERT_NE(getsid(first), getsid(instance.pid()));
+
+    ClickButton(instance.window(), PB_NEXT);
+    ASSERT_TRUE(WaitPlayed(2));
+    EXPECT_TRUE(tdtest::WaitUntil([&] { return gone(first); }, 30s)) << "the first song's program still runs";
+    const pid_t second = detachedOf(1);
+    ASSERT_GT(second, 0);
+    EXPECT_FALSE(gone(second));
+
+    ClickButton(instance.window(), PB_STOP);
+    EXPECT_TRUE(tdtest::WaitUntil([&] { return gone(second); }, 30s))
+        << "the second song's program still runs";
+    int zombies = 0;
+    EXPECT_TRUE(tdtest::WaitUntil([&] { return ChildrenOf(instance.pid(), &zombies).empty(); }, 30s))
+        << ChildrenOf(instance.pid(), &zombies).size() << " children left, " << zombies << " of them zombies";
+    EXPECT_EQ(instance.Close(), 0);
+}
+
+// ---- Profiles that are cut, unreadable or a symbolic link
+
+std::optional<std::string> WaitForBox(const std::string& title, pid_t pid) {
+    const std::optional<std::string> box = WaitForWindow(title, pid);
+    if (box) PressEnter(*box);
+    return box;
+}
+
+// A profile larger than what is read, its first player past the limit: the
+// user is told, the whole file is kept under a second name, and the profile
+// written at close holds what was read. The next start has nothing to say.
+TEST_F(Outside, AProfileTooLargeToReadWholeIsKeptAndTheUserTold) {
+    std::string text = tdtest::ReadFile(ProfilePath());
+    text.insert(text.find("[Prog1]"), "# " + std::string(100u << 20, 'p') + "\n");
+    tdtest::WriteFile(ProfilePath(), text);
+    const std::string kept = ProfilePath() + ".damaged";
+    {
+        Instance instance;
+        ASSERT_TRUE(instance.shown());
+        EXPECT_TRUE(WaitForBox("^Tunedeck: Warning!$", instance.pid())) << Screen();
+        EXPECT_EQ(instance.Close(), 0);
+    }
+    ASSERT_TRUE(std::filesystem::exists(kept));
+    EXPECT_EQ(std::filesystem::file_size(kept), text.size());
+    EXPECT_TRUE(tdtest::ReadFile(kept) == text) << "the kept file is not the original";
+    const std::string written = tdtest::ReadFile(ProfilePath());
+    EXPECT_LT(written.size(), 4096u);
+    EXPECT_NE(written.find("WinPos"), std::string::npos);
+
+    Instance again;
+    ASSERT_TRUE(again.shown());
+    EXPECT_TRUE(FindWindows("^Tunedeck: (Warning|Error)!$", again.pid()).empty());
+    EXPECT_EQ(again.Close(), 0);
+    std::filesystem::remove(kept);
+}
+
+// A profile that is a folder or cannot be read: the user is told where it
+// is, the defaults are used, and what is there stays as it was.
+TEST_F(Outside, AProfileThatCannotBeReadIsNamedAndLeftAsItIs) {
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::function<bool()> unchanged;
+    };
+    const std::string inside = ProfilePath() + "/inside";
+    const std::vector<Case> cases = {
+        {"a folder",
+         [&] {
+             std::filesystem::create_directories(ProfilePath());
+             tdtest::WriteFile(inside, "kept");
+         },
+         [&] { return std::filesystem::is_directory(ProfilePath()) && tdtest::ReadFile(inside) == "kept"; }},
+        {"a pipe", [] { ASSERT_EQ(mkfifo(ProfilePath().c_str(), 0600), 0); },
+         [] { return std::filesystem::is_fifo(ProfilePath()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(ProfilePath());
+        c.make();
+        Instance instance;
+        ASSERT_TRUE(instance.shown());
+        EXPECT_TRUE(WaitForBox("^Tunedeck: Error!$", instance.pid())) << Screen();
+        EXPECT_EQ(instance.Close(), 0);
+        EXPECT_TRUE(c.unchanged());
+    }
+    std::filesystem::remove_all(ProfilePath());
+}
+
+// A profile that is a symbolic link is read through it and written to the
+// file it names, which becomes readable by the user only; the link stays.
+TEST_F(Outside, ALinkedProfileStaysLinked) {
+    const std::string target = tdtest::Scratch("shared/Tunedeck.INI");
+    std::filesystem::create_directories(std::filesystem::path(target).parent_path());
+    std::filesystem::rename(ProfilePath(), target);
+    std::filesystem::permissions(target, std::filesystem::perms(0644));
+    std::filesystem::create_symlink(target, ProfilePath());
+    {
+        Instance instance({Song("linked.wav")});
+        ASSERT_TRUE(instance.shown());
+        ASSERT_TRUE(WaitPlayed(1)) << "the player was not read through the link";
+        EXPECT_EQ(instance.Close(), 0);
+    }
+    ASSERT_TRUE(std::filesystem::is_symlink(ProfilePath()));
+    EXPECT_EQ(std::filesystem::read_symlink(ProfilePath()), target);
+    EXPECT_NE(tdtest::ReadFile(target).find("WinPos"), std::string::npos);
+    EXPECT_EQ(std::filesystem::status(target).permissions(), std::filesystem::perms(0600));
+    std::filesystem::remove(ProfilePath());
+}
+
 // ---- Peers of the same user on the instance's socket
 
 // Other processes may hand over a file and nothing else: a song's end, a
@@ -161,9 +285,12 @@ TEST_F(Outside, OnlyAHandOffIsTakenFromAnotherProcess) {
         ULONG cmd;
     };
     const std::vector<Case> cases = {
-        {"a song's end", WM_SONGDONE, 0},      {"Play", WM_QUEUECMD, QCMD_PLAY},
-        {"Stop", WM_QUEUECMD, QCMD_STOP},      {"Next", WM_QUEUECMD, QCMD_NEXT},
-        {"Previous", WM_QUEUECMD, QCMD_PREV},  {"an Add without a file", WM_QUEUECMD, QCMD_ADD},
+        {"a song's end", WM_SONGDONE, 0},
+        {"Play", WM_QUEUECMD, QCMD_PLAY},
+        {"Stop", WM_QUEUECMD, QCMD_STOP},
+        {"Next", WM_QUEUECMD, QCMD_NEXT},
+        {"Previous", WM_QUEUECMD, QCMD_PREV},
+        {"an Add without a file", WM_QUEUECMD, QCMD_ADD},
         {"a song's end as a command", WM_QUEUECMD, QCMD_ENDED},
     };
     for (const Case& c : cases) {
@@ -240,7 +367,8 @@ TEST_F(Outside, SocketsOfKilledInstancesAreRemovedAtStart) {
     const pid_t killedPid = killed.pid();
     killed.Kill();
     // Left by instances killed earlier, and one of a process that lives.
-    for (const pid_t pid : {DeadPid(), DeadPid()}) tdtest::WriteFile(RuntimeDirectory() + "/" + socketOf(pid), "");
+    for (const pid_t pid : {DeadPid(), DeadPid()})
+        tdtest::WriteFile(RuntimeDirectory() + "/" + socketOf(pid), "");
     const std::string living = socketOf(getpid());
     tdtest::WriteFile(RuntimeDirectory() + "/" + living, "");
     const std::vector<std::string> left = sockets();

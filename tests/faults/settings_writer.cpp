@@ -17,14 +17,8 @@
 namespace {
 
 void FreeList() {
-    while (PlayersInfo) {
-        PROG_DATA* next = PlayersInfo->next;
-        std::free(PlayersInfo->pszPlayer);
-        std::free(PlayersInfo->pszPath);
-        std::free(PlayersInfo->pszExtentions);
-        std::free(PlayersInfo);
-        PlayersInfo = next;
-    }
+    FreePlayers(PlayersInfo);
+    PlayersInfo = nullptr;
 }
 
 void Choose(bool second) {

@@ -1,4 +1,6 @@
 #include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -11,9 +13,6 @@
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "platform/kernel.h"
 #include "platform/sessions_internal.h"
@@ -37,7 +36,8 @@ protected:
     }
     void TearDown() override {
         DosStopSession(STOP_SESSION_ALL, 0);
-        EXPECT_TRUE(tdtest::WaitUntil([] { return plat::LiveSessionGroups().empty(); }, std::chrono::seconds(20)));
+        EXPECT_TRUE(
+            tdtest::WaitUntil([] { return plat::LiveSessionGroups().empty(); }, std::chrono::seconds(20)));
         EXPECT_THAT(ktest::ZombieChildren(), IsEmpty());
         unsetenv("FAKE_PLAYER_LOG");
     }
@@ -112,7 +112,8 @@ TEST_F(SessionTest, PlayerRunsInItsOwnGroupWithNothingInherited) {
     const std::string leak = tdtest::WriteFile(tdtest::Scratch("leak"), "x");
     const int leaked = open(leak.c_str(), O_RDONLY);
     ASSERT_GE(leaked, 3);
-    struct sigaction ignore {}, previous {};
+    struct sigaction ignore {
+    }, previous{};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGPIPE, &ignore, &previous);
     sigset_t usr1, mask;
@@ -192,6 +193,83 @@ TEST_F(SessionTest, ChildrenDoNotOutliveAPlayerThatEnds) {
     const long child = Runs()[0].childPid;
     ASSERT_GT(child, 0);
     EXPECT_TRUE(tdtest::WaitUntil([&] { return ktest::ProcessEnded(child); }));
+}
+
+// Whether any process has the pid, a zombie included.
+bool Exists(long pid) { return kill(static_cast<pid_t>(pid), 0) == 0; }
+
+// A program the player started that went to a session of its own, its
+// parent gone, is ended with the player: on Stop, politely or by force, and
+// when the player ends by itself. It is reaped before the one record.
+TEST_F(SessionTest, DetachedChildrenEndWithTheSession) {
+    struct Case {
+        const char* what;
+        bool ignoreTerm;
+        bool playerExits;
+        bool stop;
+        ULONG result;
+    };
+    const std::vector<Case> cases = {
+        {"stopped", false, false, true, 0},
+        {"stopped, ignoring SIGTERM", true, false, true, 128 + SIGKILL},
+        {"the player ends by itself", false, true, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(log_);
+        ktest::ScopedEnv env({{"FAKE_PLAYER_DETACH", "1"},
+                              {"FAKE_PLAYER_IGNORE_TERM", c.ignoreTerm ? "1" : "0"},
+                              {"FAKE_PLAYER_DAEMON", c.playerExits ? "1" : "0"}});
+        const ktest::StartResult started = ktest::StartSession(ktest::FakePlayerPath(), " song");
+        ASSERT_EQ(started.rc, NO_ERROR);
+        ASSERT_TRUE(PlayerStarted());
+        const long child = Runs()[0].childPid;
+        ASSERT_GT(child, 0);
+        ASSERT_NE(getsid(static_cast<pid_t>(child)), getsid(0));
+
+        if (c.stop) {
+            EXPECT_EQ(DosStopSession(STOP_SESSION_SPECIFIED, started.idSession), NO_ERROR);
+        }
+        auto record = queue_.Next();
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->idSession, started.idSession);
+        EXPECT_EQ(record->ulResult, c.result);
+        EXPECT_FALSE(Exists(child)) << "the detached child is left, running or a zombie";
+        EXPECT_THAT(queue_.RecordsBeforeSentinel(), IsEmpty());
+        if (Exists(child)) kill(static_cast<pid_t>(child), SIGKILL);
+    }
+}
+
+// Each session's detached children are its own: stopping one session
+// leaves the other's alone.
+TEST_F(SessionTest, StoppingASessionLeavesAnotherSessionsDetachedChild) {
+    ktest::ScopedEnv env({{"FAKE_PLAYER_DETACH", "1"}});
+    const ktest::StartResult first = ktest::StartSession(ktest::FakePlayerPath(), " one");
+    ASSERT_EQ(first.rc, NO_ERROR);
+    ASSERT_TRUE(PlayerStarted());
+    const ktest::StartResult second = ktest::StartSession(ktest::FakePlayerPath(), " two");
+    ASSERT_EQ(second.rc, NO_ERROR);
+    ASSERT_TRUE(tdtest::WaitUntil([&] { return Runs().size() == 2; }));
+    const std::vector<tdtest::FakePlayerRun> runs = Runs();
+    ASSERT_GT(runs[0].childPid, 0);
+    ASSERT_GT(runs[1].childPid, 0);
+
+    EXPECT_EQ(DosStopSession(STOP_SESSION_SPECIFIED, first.idSession), NO_ERROR);
+    auto record = queue_.Next();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->idSession, first.idSession);
+    EXPECT_FALSE(Exists(runs[0].childPid));
+    EXPECT_FALSE(ktest::ProcessEnded(runs[1].childPid));
+    EXPECT_FALSE(ktest::ProcessEnded(runs[1].pid));
+
+    EXPECT_EQ(DosStopSession(STOP_SESSION_SPECIFIED, second.idSession), NO_ERROR);
+    record = queue_.Next();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->idSession, second.idSession);
+    EXPECT_FALSE(Exists(runs[1].childPid));
+    for (const tdtest::FakePlayerRun& run : runs) {
+        if (Exists(run.childPid)) kill(static_cast<pid_t>(run.childPid), SIGKILL);
+    }
 }
 
 TEST_F(SessionTest, ProgramThatCannotStartIsNamedAndWritesNoRecord) {

@@ -38,11 +38,17 @@ protected:
         GenOptions.fBMP_BG = 1;
 
         m_log = tdtest::Scratch("player.log");
+        std::filesystem::remove(m_log);
         setenv("FAKE_PLAYER_OPEN", "1", 1);
         setenv("FAKE_PLAYER_LOG", m_log.c_str(), 1);
 
         m_hwndMain = mwtest::OpenMainWindow();
         ASSERT_NE(m_hwndMain, NULLHANDLE);
+        // The queue outlives a test's window: each test starts with it empty,
+        // and with no launcher pending (one that ended after the last test's
+        // close reported to a window that is gone).
+        LoadSongList(m_hwndMain, nullptr, QCMD_ENDED);
+        for (int i = 0; i < 2 && Status != QSTAT_EMPTY; ++i) LoadSongList(m_hwndMain, nullptr, QCMD_STOP);
     }
     void TearDown() override {
         if (Status == QSTAT_PLAYING || Status == QSTAT_SWITCHING)
@@ -105,6 +111,35 @@ TEST_F(WithController, DeleteIsRefusedWhilePlayingAndKeepsTheQueueAfterwards) {
     EXPECT_TRUE(PrfQueryProfileSize(hini, "Tunedeck", "WinPos", &cb));
     EXPECT_EQ(cb, 36u);
     PrfCloseProfile(hini);
+}
+
+// What reaches the window between its close and the program's end (a
+// song's end, a hand-off, Next) starts no player: the instance block is
+// gone by then. The song that plays goes on playing.
+TEST_F(WithController, NothingStartsBetweenTheCloseAndTheEnd) {
+    const std::string first = tdtest::WriteFile(tdtest::Scratch("music/first.mp3"), "music");
+    const std::string second = tdtest::WriteFile(tdtest::Scratch("music/second.mp3"), "music");
+    const std::string handedEntry = "\"" + tdtest::WriteFile(tdtest::Scratch("music/handed.mp3"), "music");
+    PCSZ paths[] = {first.c_str(), second.c_str()};
+    ASSERT_TRUE(PlatTestDropFiles(m_hwndMain, paths, 2));
+    uitest::DispatchUntil([&] { return Runs().size() == 1; });
+    ASSERT_EQ(Runs().size(), 1u);
+
+    uitest::ResetQuit();
+    WinPostMsg(m_hwndMain, WM_CLOSE, nullptr, nullptr);
+    WinPostMsg(m_hwndMain, WM_SONGDONE, nullptr, nullptr);
+    WinPostMsg(m_hwndMain, WM_QUEUECMD, MPFROMP(handedEntry.c_str()), MPFROMLONG(QCMD_ADD));
+    WinPostMsg(m_hwndMain, WM_QUEUECMD, nullptr, MPFROMLONG(QCMD_NEXT));
+    uitest::DispatchUntil([] { return uitest::QuitSeen(); });
+    SharedHwnd = nullptr;
+    uitest::Settle();
+
+    EXPECT_EQ(sQueSize, 2) << "a song was queued after the close";
+    ASSERT_NE(pCurSong, nullptr);
+    EXPECT_EQ(std::string(pCurSong->pszFile), "\"" + first) << "the queue moved on after the close";
+    const std::vector<tdtest::FakePlayerRun> runs = Runs();
+    ASSERT_EQ(runs.size(), 1u) << "a player was started after the close";
+    EXPECT_TRUE(runs[0].stopHow.empty()) << "closing stopped the playing song";
 }
 
 }  // namespace

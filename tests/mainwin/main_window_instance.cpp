@@ -20,6 +20,7 @@ void UseFakePlayer(const char* pszExtensions) {
     pPlayer->pszPlayer = strdup(player.filename().c_str());
     pPlayer->pszPath = strdup(player.parent_path().c_str());
     pPlayer->pszExtentions = strdup(pszExtensions);
+    FreePlayers(PlayersInfo);
     PlayersInfo = pPlayer;
 }
 

@@ -7,7 +7,7 @@
 namespace mwtest {
 
 // The fake player as the only player, for the files of an extension list
-// such as "*.WAV;".
+// such as "*.WAV;", in place of the players there were.
 void UseFakePlayer(const char* pszExtensions);
 
 // Opens the profile, makes the main window from its template and publishes

@@ -82,14 +82,8 @@ constexpr ULONG kQuestionStyle = MB_YESNO | MB_MOVEABLE;
 
 // The players' extension lists, as records of the settings store.
 void SetPlayers(const std::vector<const char*>& lists) {
-    while (PlayersInfo) {
-        PROG_DATA* pNext = PlayersInfo->next;
-        std::free(PlayersInfo->pszPlayer);
-        std::free(PlayersInfo->pszPath);
-        std::free(PlayersInfo->pszExtentions);
-        std::free(PlayersInfo);
-        PlayersInfo = pNext;
-    }
+    FreePlayers(PlayersInfo);
+    PlayersInfo = nullptr;
     PROG_DATA** ppNext = &PlayersInfo;
     for (const char* pszList : lists) {
         auto* pPlayer = static_cast<PROG_DATA*>(std::calloc(1, sizeof(PROG_DATA)));

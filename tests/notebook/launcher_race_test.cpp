@@ -66,12 +66,13 @@ TEST(LauncherRace, RemovingThePlayerWhileItsSongStarts) {
                                       DLG_MAIN, nullptr, nullptr);
     WinCreateWindow(hwndMainStandIn, "TDTestDisplay", "", 0, 0, 0, 0, 0, hwndMainStandIn, HWND_BOTTOM,
                     ID_INFOZONE, nullptr, nullptr);
-    SharedHwnd = &hwndMainStandIn;
 
     const std::string log = tdtest::Scratch("fake_player.log");
     setenv("FAKE_PLAYER_LOG", log.c_str(), 1);
     setenv("FAKE_PLAYER_MS", "20", 1);
     static const std::string song = "\"" + tdtest::WriteFile(tdtest::Scratch("song.mp3"), "tune");
+    static LAUNCHDATA launch = {};
+    launch = {hwndMainStandIn, song.c_str()};
     const std::filesystem::path fakePlayer(FAKE_PLAYER_PATH);
 
     LoadProfile([](HINI) {});
@@ -92,8 +93,7 @@ TEST(LauncherRace, RemovingThePlayerWhileItsSongStarts) {
             [fWhenShown, tDelay] {
                 g_fRemoveWhenShown = fWhenShown;
                 TID tid = 0;
-                ASSERT_EQ(DosCreateThread(&tid, NewSong, const_cast<char*>(song.c_str()), 0, 8192),
-                          static_cast<APIRET>(NO_ERROR));
+                ASSERT_EQ(DosCreateThread(&tid, NewSong, &launch, 0, 8192), static_cast<APIRET>(NO_ERROR));
                 if (!fWhenShown) {
                     std::this_thread::sleep_for(tDelay);
                     RemoveThePlayer();

@@ -440,6 +440,90 @@ TEST(Profile, DamagedFilesLoadWhatCanBeRead) {
     fs::remove(tdtest::Scratch("damaged.ini"));
 }
 
+// A file larger than what is read is never written over: before anything
+// replaces it, it gets a second name that keeps it whole, and the opener
+// learns both names.
+TEST(Profile, AFileReadInPartIsKeptWholeUnderASecondName) {
+    const std::string dir = tdtest::Scratch("cut");
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string path = dir + "/p.ini";
+    const std::string lost = "[Late]\nkey = \"lost\"\n";
+    const std::string original =
+        "[Good]\nkey = \"value\"\n# " + std::string((64u << 20) + 100, 'c') + "\n" + lost;
+    const std::vector<std::string> keptNames = {path + ".damaged", path + ".damaged-2"};
+    for (const std::string& keptName : keptNames) {
+        SCOPED_TRACE(keptName);
+        tdtest::WriteFile(path, original);
+        PRFOPENRESULT opened{};
+        const HINI hini = PrfOpenProfileChecked(NULLHANDLE, path.c_str(), &opened);
+        ASSERT_NE(hini, NULLHANDLE);
+        EXPECT_EQ(opened.ulResult, static_cast<ULONG>(PRF_READ_CUT));
+        EXPECT_STREQ(opened.szFile, path.c_str());
+        EXPECT_STREQ(opened.szKept, keptName.c_str());
+        EXPECT_EQ(Value(hini, "Good", "key"), "value\0"s);
+        EXPECT_EQ(Value(hini, "Late", "key"), "<absent>");
+        Write(hini, "New", "key", "x");
+        EXPECT_TRUE(PrfCloseProfile(hini));
+
+        EXPECT_EQ(fs::file_size(keptName), original.size());
+        const std::string kept = tdtest::ReadFile(keptName);
+        EXPECT_TRUE(kept == original) << "the kept file is not the original";
+        const std::string written = tdtest::ReadFile(path);
+        EXPECT_NE(written.find("[New]"), std::string::npos);
+        EXPECT_EQ(written.find("[Late]"), std::string::npos);
+        // What was written is read whole.
+        opened = PRFOPENRESULT{};
+        const HINI reread = PrfOpenProfileChecked(NULLHANDLE, path.c_str(), &opened);
+        ASSERT_NE(reread, NULLHANDLE);
+        EXPECT_EQ(opened.ulResult, static_cast<ULONG>(PRF_READ_WHOLE));
+        EXPECT_EQ(Value(reread, "Good", "key"), "value\0"s);
+        EXPECT_TRUE(PrfCloseProfile(reread));
+    }
+    EXPECT_EQ(DirectoryEntries(dir), (std::vector<std::string>{"p.ini", "p.ini.damaged", "p.ini.damaged-2"}));
+    fs::remove_all(dir);
+}
+
+// A profile that is a symbolic link stays one: a commit replaces the file it
+// names, atomically beside it, readable by the user only.
+TEST(Profile, ALinkedProfileIsWrittenThroughToTheFileItNames) {
+    struct Case {
+        const char* what;
+        bool targetExists;
+    };
+    for (const Case& c : {Case{"a file that is there", true}, Case{"a file not there yet", false}}) {
+        SCOPED_TRACE(c.what);
+        const std::string links = tdtest::Scratch("links");
+        const std::string shared = tdtest::Scratch("shared");
+        fs::remove_all(links);
+        fs::remove_all(shared);
+        fs::create_directories(links);
+        fs::create_directories(shared);
+        const std::string target = shared + "/target.ini";
+        if (c.targetExists) {
+            tdtest::WriteFile(target, "[A]\nk = \"v\"\n");
+            fs::permissions(target, fs::perms(0644));
+        }
+        const std::string link = links + "/p.ini";
+        fs::create_symlink("../shared/target.ini", link);
+        {
+            OpenProfile profile(link);
+            ASSERT_NE(profile.get(), NULLHANDLE);
+            EXPECT_EQ(Value(profile.get(), "A", "k"), c.targetExists ? "v\0"s : "<absent>");
+            Write(profile.get(), "B", "k", "w");
+            EXPECT_TRUE(PrfCommitProfile(profile.get()));
+        }
+        ASSERT_TRUE(fs::is_symlink(link)) << "the link was replaced";
+        EXPECT_EQ(fs::read_symlink(link), "../shared/target.ini");
+        EXPECT_NE(tdtest::ReadFile(target).find("[B]"), std::string::npos);
+        struct stat info {};
+        ASSERT_EQ(stat(target.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+        EXPECT_EQ(DirectoryEntries(links), std::vector<std::string>{"p.ini"});
+        EXPECT_EQ(DirectoryEntries(shared), std::vector<std::string>{"target.ini"});
+    }
+}
+
 // A file that cannot be read is not opened, so that nothing overwrites it.
 TEST(Profile, AFileThatCannotBeReadIsNotOpened) {
     const std::string fifo = tdtest::Scratch("fifo.ini");
@@ -447,6 +531,13 @@ TEST(Profile, AFileThatCannotBeReadIsNotOpened) {
     EXPECT_EQ(PrfOpenProfile(NULLHANDLE, fifo.c_str()), NULLHANDLE) << "and it does not block";
     fs::create_directories(tdtest::Scratch("dir.ini"));
     EXPECT_EQ(PrfOpenProfile(NULLHANDLE, tdtest::Scratch("dir.ini").c_str()), NULLHANDLE);
+    // The opener learns why, and where the file is.
+    for (const std::string& path : {fifo, tdtest::Scratch("dir.ini")}) {
+        PRFOPENRESULT opened{};
+        EXPECT_EQ(PrfOpenProfileChecked(NULLHANDLE, path.c_str(), &opened), NULLHANDLE);
+        EXPECT_EQ(opened.ulResult, static_cast<ULONG>(PRF_UNREADABLE));
+        EXPECT_STREQ(opened.szFile, path.c_str());
+    }
 
     const std::string locked = tdtest::WriteFile(tdtest::Scratch("locked.ini"), "[A]\nk = \"v\"\n");
     fs::permissions(locked, fs::perms::none);

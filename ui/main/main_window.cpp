@@ -271,6 +271,7 @@ void Close(HWND hwnd) {
     PrfCloseProfile(hINIFile);
     hINIFile = NULLHANDLE;
     if (SharedHwnd) DosFreeMem(SharedHwnd);
+    SharedHwnd = nullptr;
     WinPostMsg(hwnd, WM_QUIT, nullptr, nullptr);
 }
 
@@ -303,11 +304,14 @@ MRESULT fnTunedeck(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             break;
         case WM_QUEUECMD:
             // A player's end is reported only by WM_SONGDONE, so that no
-            // other process can make the queue start a second player.
-            if (LONGFROMMP(mp2) != QCMD_ENDED) LoadSongList(hwnd, static_cast<const char*>(mp1), LONGFROMMP(mp2));
+            // other process can make the queue start a second player. Once
+            // closed, the program only ends: the queue takes nothing more.
+            if (!fClosed && LONGFROMMP(mp2) != QCMD_ENDED) {
+                LoadSongList(hwnd, static_cast<const char*>(mp1), LONGFROMMP(mp2));
+            }
             break;
         case WM_SONGDONE:
-            LoadSongList(hwnd, static_cast<const char*>(mp1), QCMD_ENDED);
+            if (!fClosed) LoadSongList(hwnd, static_cast<const char*>(mp1), QCMD_ENDED);
             break;
     }
     return WinDefDlgProc(hwnd, msg, mp1, mp2);

@@ -1,0 +1,25 @@
+// The system's processes as /proc shows them, for finding what a session
+// started. Inside the layer only.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <vector>
+
+namespace plat {
+
+struct ProcessEntry {
+    pid_t pid = 0;
+    pid_t parent = 0;
+    pid_t group = 0;
+    char state = 0;                  // 'Z' for a zombie
+    unsigned long long started = 0;  // clock ticks after boot; with pid, who it is
+};
+
+// One process; nullopt when it is gone or cannot be read.
+std::optional<ProcessEntry> ReadProcess(pid_t pid);
+// Every process that could be read; one that ends meanwhile is left out.
+std::vector<ProcessEntry> ReadProcesses();
+
+}  // namespace plat
