@@ -68,6 +68,8 @@ char* QueryWholeString(PCSZ pszApp, PCSZ pszKey) {
     return psz;
 }
 
+}  // namespace
+
 void FreePlayers(PROG_DATA* pPlayer) {
     while (pPlayer) {
         PROG_DATA* pNext = pPlayer->next;
@@ -78,6 +80,8 @@ void FreePlayers(PROG_DATA* pPlayer) {
         pPlayer = pNext;
     }
 }
+
+namespace {
 
 // The record of the player application pszApp, whose "Program" is
 // pszProgram; null when memory runs out.

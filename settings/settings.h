@@ -34,6 +34,9 @@ typedef struct stGEN_OPTIONS {
 // strings, holds the players lock (LockPlayers/UnlockPlayers). A launcher
 // copies what it needs under the lock and never keeps a pointer into it.
 extern PROG_DATA* PlayersInfo;
+
+// Frees a player list made with calloc and strdup, texts and all.
+void FreePlayers(PROG_DATA* pPlayer);
 void LockPlayers();
 void UnlockPlayers();
 

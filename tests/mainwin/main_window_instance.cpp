@@ -21,14 +21,7 @@ void UseFakePlayer(const char* pszExtensions) {
     pPlayer->pszPath = strdup(player.parent_path().c_str());
     pPlayer->pszExtentions = strdup(pszExtensions);
     // Each test's set-up calls this again: the record it made before goes.
-    for (PROG_DATA* pOld = PlayersInfo; pOld;) {
-        PROG_DATA* pNext = pOld->next;
-        std::free(pOld->pszPlayer);
-        std::free(pOld->pszPath);
-        std::free(pOld->pszExtentions);
-        std::free(pOld);
-        pOld = pNext;
-    }
+    FreePlayers(PlayersInfo);
     PlayersInfo = pPlayer;
 }
 

@@ -75,17 +75,6 @@ void AddPlayer(const std::string& program, ULONG options = 0) {
     *link = player;
 }
 
-void FreePlayers(PROG_DATA* player) {
-    while (player) {
-        PROG_DATA* next = player->next;
-        std::free(player->pszPlayer);
-        std::free(player->pszPath);
-        std::free(player->pszExtentions);
-        std::free(player);
-        player = next;
-    }
-}
-
 // Keeps the first `keep` players, as removals on the Players page do.
 void KeepPlayers(int keep) {
     PROG_DATA** link = &PlayersInfo;
