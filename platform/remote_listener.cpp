@@ -1,7 +1,8 @@
 // Receiving messages from other processes: one thread polls the process's
-// socket and every open connection. A complete, acceptable request is handed
-// to the window's thread like any cross-thread send; the listener goes on
-// serving other connections and answers when the procedure has returned.
+// socket and every connection that is still sending its request. A complete,
+// acceptable request is handed to the window's thread like any cross-thread
+// send, together with its connection: that thread answers as soon as the
+// procedure has returned, without waking the listener again.
 //
 // Nothing from outside is trusted: peers must be this user, a connection
 // gets a short deadline to deliver exactly one fixed-size frame, and only
@@ -10,7 +11,6 @@
 // offset, are delivered.
 #include <poll.h>
 #include <signal.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -41,10 +41,11 @@ namespace {
 
 using namespace remote;
 
-// More simultaneous connections than a jukebox ever gets. Beyond this, the
-// oldest connection that has not sent its whole request yet makes room for
-// the new one, so that a crowd of silent or dribbling peers cannot shut out
-// a real hand-off, which sends its request at once.
+// More simultaneous connections than a jukebox ever gets, counting those
+// whose request is being handled. Beyond this, the oldest connection that
+// has not sent its whole request yet makes room for the new one, so that a
+// crowd of silent or dribbling peers cannot shut out a real hand-off, which
+// sends its request at once.
 constexpr size_t kMaxConnections = 64;
 
 std::atomic<PFNACCEPTREMOTE> acceptRemote{nullptr};
@@ -55,8 +56,6 @@ struct Connection {
     std::array<char, sizeof(Request)> frame{};
     size_t got = 0;
     int blockFd = -1;
-    bool dispatched = false;
-    void* block = nullptr;  // the mapped view, released once answered
 };
 
 bool PeerHungUp(int fd) {
@@ -64,49 +63,38 @@ bool PeerHungUp(int fd) {
     return poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR));
 }
 
+// Releases the block before the answer, so a sender that hears back knows
+// the receiver holds nothing of it, then answers and ends the connection.
+void AnswerAndClose(int fd, void* block, const Reply& reply) {
+    if (block) DosFreeMem(block);
+    [[maybe_unused]] ssize_t n = send(fd, &reply, sizeof reply, MSG_NOSIGNAL | MSG_DONTWAIT);
+    close(fd);
+}
+
 class Listener {
 public:
-    Listener(int listenFd, int eventFd) : listenFd_(listenFd), eventFd_(eventFd) {}
+    explicit Listener(int listenFd) : listenFd_(listenFd) {}
 
     [[noreturn]] void Run() {
         for (;;) {
-            std::vector<pollfd> fds{{listenFd_, POLLIN, 0}, {eventFd_, POLLIN, 0}};
+            std::vector<pollfd> fds{{listenFd_, POLLIN, 0}};
             std::vector<uint64_t> ids;
             int64_t nextDeadline = -1;
             for (const auto& [id, c] : conns_) {
-                // A connection whose request is being handled is left alone:
-                // the handling thread itself checks that the sender still
-                // waits.
-                if (c.dispatched) continue;
                 fds.push_back({c.fd, POLLIN, 0});
                 ids.push_back(id);
                 if (nextDeadline < 0 || c.readDeadline < nextDeadline) nextDeadline = c.readDeadline;
             }
+            // Without a connection that is still sending there is no
+            // deadline to keep, and the listener sleeps until the next one.
             const int timeout = nextDeadline < 0 ? -1 : static_cast<int>(std::max<int64_t>(0, nextDeadline - MonotonicMs()));
             if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) continue;
-            if (fds[1].revents & POLLIN) FinishCompleted();
             if (fds[0].revents & POLLIN) AcceptAll();
             for (size_t i = 0; i < ids.size(); ++i) {
-                if (fds[i + 2].revents) ReadFrom(ids[i]);
+                if (fds[i + 1].revents) ReadFrom(ids[i]);
             }
             DropExpired();
         }
-    }
-
-    // Runs on the thread that completed the send.
-    void Completed(uint64_t id, const PendingSend& send) {
-        Reply reply{kReplyMagic, kDelivered, 0};
-        if (send.delivered) {
-            reply.result = reinterpret_cast<uintptr_t>(send.result);
-        } else {
-            reply.status = send.error == PMERR_NO_REPLY ? kDropped : kNoWindow;
-        }
-        {
-            std::lock_guard<std::mutex> lock(doneMutex_);
-            done_.emplace_back(id, reply);
-        }
-        const uint64_t one = 1;
-        [[maybe_unused]] ssize_t n = write(eventFd_, &one, sizeof one);
     }
 
 private:
@@ -117,14 +105,18 @@ private:
             ucred peer{};
             socklen_t len = sizeof peer;
             if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &len) != 0 || peer.uid != geteuid() ||
-                (conns_.size() >= kMaxConnections && !DropOldestIncomplete())) {
+                (conns_.size() + handling_.load() >= kMaxConnections && !DropOldestIncomplete())) {
                 close(fd);
                 continue;
             }
             Connection c;
             c.fd = fd;
             c.readDeadline = MonotonicMs() + kReadTimeoutMs;
-            conns_.emplace(nextId_++, c);
+            const uint64_t id = nextId_++;
+            conns_.emplace(id, c);
+            // A hand-off sends its request right after connecting: it is
+            // usually here already, without another round of the poll.
+            ReadFrom(id);
         }
     }
 
@@ -177,21 +169,21 @@ private:
             return;
         }
         if (MonotonicMs() > req.deadlineMs) {
-            Answer(id, Reply{kReplyMagic, kDropped, 0});
+            Answer(id, Reply{kReplyMagic, kDropped, 0}, nullptr);
             return;
         }
         const PFNACCEPTREMOTE accept = acceptRemote.load();
         const MPARAM mp2 = reinterpret_cast<MPARAM>(static_cast<uintptr_t>(req.mp2));
         if (req.msg < WM_USER || req.mp2 >= 0x10000 || (!req.hasBlock && req.mp1 != 0) ||
             (accept && !accept(req.msg, req.hasBlock == 1, mp2))) {
-            Answer(id, Reply{kReplyMagic, kRefused, 0});
+            Answer(id, Reply{kReplyMagic, kRefused, 0}, nullptr);
             return;
         }
         void* mp1 = nullptr;
         if (req.hasBlock) {
             mp1 = MapBlock(c, req.blockOffset);
             if (!mp1) {
-                Answer(id, Reply{kReplyMagic, kRefused, 0});
+                Answer(id, Reply{kReplyMagic, kRefused, 0}, nullptr);
                 return;
             }
         }
@@ -203,19 +195,34 @@ private:
         const int fd = c.fd;
         const int64_t deadline = req.deadlineMs;
         send->stillWanted = [fd, deadline] { return MonotonicMs() <= deadline && !PeerHungUp(fd); };
-        send->onDone = [this, id](PendingSend& s) { Completed(id, s); };
+        // The connection and the block go with the send; the thread that
+        // completes it answers.
+        send->onDone = [this, fd, mp1](PendingSend& s) {
+            Reply reply{kReplyMagic, kDelivered, 0};
+            if (s.delivered) {
+                reply.result = reinterpret_cast<uintptr_t>(s.result);
+            } else {
+                reply.status = s.error == PMERR_NO_REPLY ? kDropped : kNoWindow;
+            }
+            AnswerAndClose(fd, mp1, reply);
+            --handling_;
+        };
+        ThreadQueuePtr target;
         {
             std::lock_guard<std::mutex> lock(TheState().mutex);
             Window* w = FindLocked(req.hwnd);
-            if (!w || !IsTopLevelLocked(*w) || !w->queue->alive) {
-                send = nullptr;
-            } else {
-                c.dispatched = true;
-                w->queue->sent.push_back(send);
-                NotifyLocked(*w->queue);
+            if (w && IsTopLevelLocked(*w) && w->queue->alive) {
+                ++handling_;
+                conns_.erase(id);
+                target = w->queue;
+                target->sent.push_back(send);
             }
         }
-        if (!send) Answer(id, Reply{kReplyMagic, kNoWindow, 0});
+        if (target) {
+            Notify(target);
+        } else {
+            Answer(id, Reply{kReplyMagic, kNoWindow, 0}, mp1);
+        }
     }
 
     // Maps the attached block and checks that a string starting at offset
@@ -235,39 +242,24 @@ private:
             DosFreeMem(view);
             return nullptr;
         }
-        c.block = view;
         return view;
     }
 
-    void FinishCompleted() {
-        uint64_t count;
-        [[maybe_unused]] ssize_t n = read(eventFd_, &count, sizeof count);
-        std::vector<std::pair<uint64_t, Reply>> done;
-        {
-            std::lock_guard<std::mutex> lock(doneMutex_);
-            done.swap(done_);
-        }
-        for (const auto& [id, reply] : done) Answer(id, reply);
-    }
-
-    // The block is released before the answer, so a sender that hears back
-    // knows the receiver holds nothing of it.
-    void Answer(uint64_t id, const Reply& reply) {
+    // Answers a request that is not handed on (block: its mapped view, if
+    // any) and ends the connection.
+    void Answer(uint64_t id, const Reply& reply, void* block) {
         auto it = conns_.find(id);
         if (it == conns_.end()) return;
-        if (it->second.block) DosFreeMem(it->second.block);
-        it->second.block = nullptr;
-        [[maybe_unused]] ssize_t n = send(it->second.fd, &reply, sizeof reply, MSG_NOSIGNAL | MSG_DONTWAIT);
-        Drop(id);
+        if (it->second.blockFd >= 0) close(it->second.blockFd);
+        AnswerAndClose(it->second.fd, block, reply);
+        conns_.erase(it);
     }
 
     void Drop(uint64_t id) {
         auto it = conns_.find(id);
         if (it == conns_.end()) return;
-        Connection& c = it->second;
-        if (c.blockFd >= 0) close(c.blockFd);
-        if (c.block) DosFreeMem(c.block);
-        close(c.fd);
+        if (it->second.blockFd >= 0) close(it->second.blockFd);
+        close(it->second.fd);
         conns_.erase(it);
     }
 
@@ -276,7 +268,6 @@ private:
     bool DropOldestIncomplete() {
         auto oldest = conns_.end();
         for (auto it = conns_.begin(); it != conns_.end(); ++it) {
-            if (it->second.dispatched) continue;
             if (oldest == conns_.end() || it->second.readDeadline < oldest->second.readDeadline) oldest = it;
         }
         if (oldest == conns_.end()) return false;
@@ -288,17 +279,15 @@ private:
         const int64_t now = MonotonicMs();
         std::vector<uint64_t> expired;
         for (const auto& [id, c] : conns_) {
-            if (!c.dispatched && c.readDeadline <= now) expired.push_back(id);
+            if (c.readDeadline <= now) expired.push_back(id);
         }
         for (uint64_t id : expired) Drop(id);
     }
 
     const int listenFd_;
-    const int eventFd_;
-    std::map<uint64_t, Connection> conns_;
+    std::map<uint64_t, Connection> conns_;  // those still sending, listener thread only
+    std::atomic<size_t> handling_{0};       // requests handed on and not yet answered
     uint64_t nextId_ = 1;
-    std::mutex doneMutex_;
-    std::vector<std::pair<uint64_t, Reply>> done_;
 };
 
 std::string& SocketFile() {
@@ -350,20 +339,17 @@ void StartListener() {
         const std::string path = SocketPath(static_cast<PID>(getpid()));
         if (!path.empty()) RemoveStaleSockets(RuntimeDir());
         const int listenFd = OpenListeningSocket(path);
-        const int eventFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        if (listenFd < 0 || eventFd < 0) {
+        if (listenFd < 0) {
             std::fprintf(stderr,
                          "tunedeck: cannot open the message socket %s; other starts of Tunedeck cannot reach this "
                          "one. Check that the runtime directory is yours and writable.\n",
                          path.empty() ? "(no runtime directory)" : path.c_str());
-            if (listenFd >= 0) close(listenFd);
-            if (eventFd >= 0) close(eventFd);
             return;
         }
         SocketFile() = path;
         std::atexit(RemoveSocketFile);
         // Lives as long as the process, like the socket.
-        auto* listener = new Listener(listenFd, eventFd);
+        auto* listener = new Listener(listenFd);
         std::thread([listener] { listener->Run(); }).detach();
     });
 }

@@ -48,6 +48,9 @@ BOOL PlatTestBitmapPixels(HBITMAP hbm, ULONG* pPixels, LONG cx, LONG cy);
 // restores the system clock. Timers then fire as the injected time passes.
 typedef uint64_t (*PFNTESTCLOCK)();
 void PlatTestSetClock(PFNTESTCLOCK pfn);
+// How many timers of the window run; for NULLHANDLE, how many of the calling
+// thread's windows run altogether.
+ULONG PlatTestRunningTimers(HWND hwnd);
 
 // Makes the next DosCreateThread fail with ERROR_NOT_ENOUGH_MEMORY.
 void PlatTestFailNextThread();

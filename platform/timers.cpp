@@ -99,3 +99,15 @@ BOOL WinStopTimer(HAB, HWND hwnd, ULONG idTimer) {
 }
 
 void PlatTestSetClock(PFNTESTCLOCK pfn) { g_clock.store(pfn); }
+
+ULONG PlatTestRunningTimers(HWND hwnd) {
+    std::lock_guard<std::mutex> lock(TheState().mutex);
+    if (hwnd == NULLHANDLE) {
+        const ThreadQueuePtr q = CurrentQueue();
+        return q ? static_cast<ULONG>(q->timers.size()) : 0;
+    }
+    const Window* w = FindLocked(hwnd);
+    if (!w) return 0;
+    return static_cast<ULONG>(
+        std::count_if(w->queue->timers.begin(), w->queue->timers.end(), [hwnd](const Timer& t) { return t.hwnd == hwnd; }));
+}

@@ -103,15 +103,36 @@ WindowInfo InfoLocked(const Window& w) {
     return info;
 }
 
-void NotifyLocked(ThreadQueue& q) {
+namespace {
+
+// Wakes every waiter but the toolkit; true when the main thread's toolkit
+// must be woken too.
+bool WakeWaitersLocked(ThreadQueue& q) {
     q.cv.notify_all();
     if (q.wakeFd >= 0) {
         const uint64_t one = 1;
         [[maybe_unused]] ssize_t n = write(q.wakeFd, &one, sizeof one);
     }
-    if (q.tid == MainThreadTid()) {
-        if (Presenter* p = ToolkitIfLoaded()) p->wake();
+    return q.tid == MainThreadTid();
+}
+
+void WakeToolkit() {
+    if (Presenter* p = ToolkitIfLoaded()) p->wake();
+}
+
+}  // namespace
+
+void NotifyLocked(ThreadQueue& q) {
+    if (WakeWaitersLocked(q)) WakeToolkit();
+}
+
+void Notify(const ThreadQueuePtr& q) {
+    bool toolkit;
+    {
+        std::lock_guard<std::mutex> lock(TheState().mutex);
+        toolkit = WakeWaitersLocked(*q);
     }
+    if (toolkit) WakeToolkit();
 }
 
 void PostLocked(ThreadQueue& q, const QMSG& qmsg) {

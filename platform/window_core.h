@@ -146,6 +146,9 @@ WindowInfo InfoLocked(const Window& w);
 
 // Wakes the thread that owns the queue, wherever it waits. Lock held.
 void NotifyLocked(ThreadQueue& q);
+// The same for a caller that has released the lock: a main thread woken in
+// the toolkit then does not at once wait for the lock its waker holds.
+void Notify(const ThreadQueuePtr& q);
 // Appends a posted message and wakes the thread. Lock held.
 void PostLocked(ThreadQueue& q, const QMSG& qmsg);
 

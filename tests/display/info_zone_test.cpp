@@ -69,8 +69,16 @@ protected:
         return hwnd;
     }
 
-    // The k-th tick of the display's timer since its creation.
-    void Tick(int k) { uitest::TickAt(m_t0 + 1000 * static_cast<uint64_t>(k)); }
+    // The k-th tick of the display's timer since the last song started.
+    void Tick(int k) { uitest::TickAt(m_tStart + 1000 * static_cast<uint64_t>(k)); }
+
+    // Nothing is counted: no timer runs, and time passing draws nothing.
+    void ExpectClockAtRest(uint64_t tUntil) {
+        EXPECT_EQ(PlatTestRunningTimers(m_hwndDisplay), 0u) << "a timer runs while nothing is counted";
+        const Image before = Marked();
+        uitest::PassTimeUntil(tUntil);
+        EXPECT_TRUE(uitest::SameOutside(before, uitest::Grab(m_hwndDisplay), {})) << "drawn while at rest";
+    }
 
     // Covers the display with a marker colour, so that what a message draws
     // stands out from what it leaves alone.
@@ -83,6 +91,7 @@ protected:
         WinSendMsg(m_hwndDisplay, msg, mp1, mp2);
     }
     void SetSong(const char* pszSong, const char* pszPlayer) {
+        if (pszSong && pszPlayer) m_tStart = uitest::Now();
         Send(WM_IZ_SETSONG, MPFROMP(pszSong), MPFROMP(pszPlayer));
     }
 
@@ -164,6 +173,7 @@ protected:
     HWND m_hwndHost = NULLHANDLE;
     HWND m_hwndDisplay = NULLHANDLE;
     uint64_t m_t0 = 0;
+    uint64_t m_tStart = 0;
 };
 
 TEST_F(Display, ShowsTheIdlePictureAfterItsFirstPaint) {
@@ -175,10 +185,7 @@ TEST_F(Display, ShowsTheIdlePictureAfterItsFirstPaint) {
     ExpectBlankTime(img);
 
     // Idle, the clock does not run.
-    const Image before = Marked();
-    Tick(1);
-    Tick(2);
-    EXPECT_TRUE(uitest::SameOutside(before, uitest::Grab(m_hwndDisplay), {}));
+    ExpectClockAtRest(m_t0 + 2500);
 }
 
 TEST_F(Display, StartedSongShowsZeroAtTheSecondTickAndCountsOn) {
@@ -243,10 +250,47 @@ TEST_F(Display, StoppedShowsAtTheRepaintAndStopsTheClock) {
     ExpectTexts(img, "song.mp3", "fake player");
     ExpectCounters(img, kSmallBlank, SmallDigit(2), SmallDigit(3), kSmallBlank);
 
-    const Image before = Marked();
-    Tick(3);
-    Tick(4);
-    EXPECT_TRUE(uitest::SameOutside(before, uitest::Grab(m_hwndDisplay), {})) << "ticks after the stop";
+    ExpectClockAtRest(m_tStart + 4500);
+}
+
+// A song started later, at any moment of the old tick's second, counts from
+// its own start: nothing at the first tick, 0:00 with the lit colon at the
+// second, 0:01 at the third.
+TEST_F(Display, EachStartCountsFromItsOwnMoment) {
+    struct Case {
+        const char* name;
+        bool stopFirst;
+        uint64_t startAfterMs;  // from the first song's start
+    };
+    const Case cases[] = {
+        {"after a stop", true, 3500},
+        {"after a stop, just after the last tick", true, 2001},
+        {"while counting", false, 2300},
+        {"while counting, just before the next tick", false, 2999},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetSong("first.mp3", "fake player");
+        const uint64_t tFirst = m_tStart;
+        Tick(1);
+        Tick(2);
+        if (c.stopFirst) Send(WM_IZ_STOPPED);
+        uitest::PassTimeUntil(tFirst + c.startAfterMs);
+
+        SetSong("second.mp3", "fake player");
+        EXPECT_EQ(PlatTestRunningTimers(m_hwndDisplay), 1u);
+        Image before = Marked();
+        Tick(1);
+        EXPECT_TRUE(uitest::SameOutside(before, uitest::Grab(m_hwndDisplay), {})) << "the first tick draws nothing";
+        Tick(2);
+        ExpectTime(uitest::Grab(m_hwndDisplay), kLargeBlank, LargeDigit(0), LargeDigit(0), LargeDigit(0), kColonLit);
+        Tick(3);
+        ExpectTime(uitest::Grab(m_hwndDisplay), kLargeBlank, LargeDigit(0), LargeDigit(0), LargeDigit(1),
+                   kColonUnlit);
+
+        Send(WM_IZ_STOPPED);
+        ExpectClockAtRest(m_tStart + 3500);
+    }
 }
 
 TEST_F(Display, StoppedDrawsNothingBeforeThePaint) {
@@ -309,9 +353,7 @@ TEST_F(Display, IdleTextsComeBackAndTheClockStops) {
     ExpectBlankTime(img);
     ExpectTexts(img, IZ_IDLE_TITLE, IZ_IDLE_CREDIT);
 
-    const Image before = Marked();
-    Tick(3);
-    EXPECT_TRUE(uitest::SameOutside(before, uitest::Grab(m_hwndDisplay), {}));
+    ExpectClockAtRest(m_tStart + 3500);
 }
 
 TEST_F(Display, PassesPressesAndDropsToItsParent) {

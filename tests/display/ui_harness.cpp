@@ -160,6 +160,14 @@ void TickAt(uint64_t t) {
     EXPECT_EQ(g_ticks, before + 1) << "the timer ticked more than once at " << t;
 }
 
+void PassTimeUntil(uint64_t t) {
+    const int before = g_ticks;
+    // Settling moves the clock on by the last millisecond.
+    if (Now() + 1 < t) SetClock(t - 1);
+    Settle();
+    EXPECT_EQ(g_ticks, before) << "the timer ticked before " << t;
+}
+
 // ---- Windows
 
 HWND CreateHost(LONG cx, LONG cy) {

@@ -53,6 +53,9 @@ int TimerTicks();
 // dispatches until the watched window's timer has ticked. Fails the test
 // when the window ticked before t or more than once.
 void TickAt(uint64_t t);
+// Moves the clock to t and dispatches what is pending; fails the test when
+// the watched window's timer ticked meanwhile.
+void PassTimeUntil(uint64_t t);
 
 // ---- Windows of the tests.
 

@@ -1,7 +1,7 @@
 // The main window with the real queue controller and player launcher: a
 // dropped song plays in the fake player, deleting it while the player holds
 // it is refused, deleting it once stopped succeeds and keeps the queue, and
-// closing saves the window's place.
+// closing saves the window's place; no timer runs while nothing plays.
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -46,9 +46,10 @@ protected:
         ASSERT_NE(m_hwndMain, NULLHANDLE);
         // The queue outlives a test's window: each test starts with it empty,
         // and with no launcher pending (one that ended after the last test's
-        // close reported to a window that is gone).
-        LoadSongList(m_hwndMain, nullptr, QCMD_ENDED);
+        // close reported to a window that is gone). The queue is emptied
+        // first, so that the stand-in report starts no next song.
         for (int i = 0; i < 2 && Status != QSTAT_EMPTY; ++i) LoadSongList(m_hwndMain, nullptr, QCMD_STOP);
+        LoadSongList(m_hwndMain, nullptr, QCMD_ENDED);
     }
     void TearDown() override {
         if (Status == QSTAT_PLAYING || Status == QSTAT_SWITCHING)
@@ -56,6 +57,7 @@ protected:
         if (WinIsWindow(hab, m_hwndMain)) WinDestroyWindow(m_hwndMain);
         unsetenv("FAKE_PLAYER_OPEN");
         unsetenv("FAKE_PLAYER_LOG");
+        unsetenv("FAKE_PLAYER_MS");
     }
 
     void Click(ULONG id, const std::function<bool()>& pred) {
@@ -140,6 +142,39 @@ TEST_F(WithController, NothingStartsBetweenTheCloseAndTheEnd) {
     const std::vector<tdtest::FakePlayerRun> runs = Runs();
     ASSERT_EQ(runs.size(), 1u) << "a player was started after the close";
     EXPECT_TRUE(runs[0].stopHow.empty()) << "closing stopped the playing song";
+}
+
+// A Tunedeck with nothing playing must not wake: the main thread has no
+// timer at all while the queue is empty, stopped or played out, and only the
+// display's clock while a song plays.
+TEST_F(WithController, NoTimerRunsWhileNothingPlays) {
+    HWND hwndDisplay = WinWindowFromID(m_hwndMain, ID_INFOZONE);
+    m_log = tdtest::Scratch("no-timer-player.log");
+    setenv("FAKE_PLAYER_LOG", m_log.c_str(), 1);
+    // Stop empties a stopped queue, whatever earlier tests left in it.
+    for (int i = 0; i < 2 && Status != QSTAT_EMPTY; ++i) {
+        const ULONG before = Status;
+        Click(PB_STOP, [before] { return Status != before; });
+    }
+    ASSERT_EQ(Status, ULONG(QSTAT_EMPTY));
+    EXPECT_EQ(PlatTestRunningTimers(NULLHANDLE), 0u) << "empty queue";
+
+    const std::string song = tdtest::WriteFile(tdtest::Scratch("music/timer.mp3"), "music");
+    PCSZ paths[] = {song.c_str()};
+    ASSERT_TRUE(PlatTestDropFiles(m_hwndMain, paths, 1));
+    uitest::DispatchUntil([this] { return Runs().size() == 1 && Status == QSTAT_PLAYING; });
+    EXPECT_EQ(PlatTestRunningTimers(NULLHANDLE), 1u) << "playing";
+    EXPECT_EQ(PlatTestRunningTimers(hwndDisplay), 1u) << "playing";
+
+    Click(PB_STOP, [this] { return !Runs()[0].stopHow.empty() && Status == QSTAT_STOPPED; });
+    EXPECT_EQ(PlatTestRunningTimers(NULLHANDLE), 0u) << "stopped";
+
+    // Played again, to its end: the queue runs out.
+    setenv("FAKE_PLAYER_MS", "0", 1);
+    Click(PB_PLAY, [this] { return Runs().size() == 2; });
+    uitest::DispatchUntil([this] { return Runs()[1].stopHow == "done" && Status == QSTAT_EMPTY; });
+    uitest::Settle();
+    EXPECT_EQ(PlatTestRunningTimers(NULLHANDLE), 0u) << "played out";
 }
 
 }  // namespace

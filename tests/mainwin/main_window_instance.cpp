@@ -16,10 +16,8 @@ namespace mwtest {
 
 void UseFakePlayer(const char* pszExtensions) {
     const std::filesystem::path player = FAKE_PLAYER_PATH;
-    auto* pPlayer = static_cast<PROG_DATA*>(std::calloc(1, sizeof(PROG_DATA)));
-    pPlayer->pszPlayer = strdup(player.filename().c_str());
-    pPlayer->pszPath = strdup(player.parent_path().c_str());
-    pPlayer->pszExtentions = strdup(pszExtensions);
+    PROG_DATA* pPlayer = NewPlayer(player.filename().c_str(), player.parent_path().c_str(), "", pszExtensions);
+    // Each test's set-up calls this again: the record it made before goes.
     FreePlayers(PlayersInfo);
     PlayersInfo = pPlayer;
 }

@@ -32,7 +32,7 @@ constexpr SHORT STATUS_PLAYING = 1;
 constexpr SHORT STATUS_STOPPED = 2;
 
 // The display's state: one display per process, main thread only.
-LONG seconds = SECONDS_IDLE;
+LONG seconds = SECONDS_IDLE;  // set through Count
 SHORT sStatus = STATUS_BLANK;
 SHORT sQueCur = 0;
 SHORT sQueTot = 0;
@@ -66,6 +66,19 @@ void DrawTexts(HPS hps) {
                 DT_LEFT | DT_TOP | DT_ERASERECT);
 }
 
+// Sets the counter's mode. The one-second timer runs only while a song is
+// counted, so that a Tunedeck with nothing playing never wakes; a started
+// song restarts it, which puts its ticks one and two seconds after the
+// start (nothing, then 0:00).
+void Count(HWND hwnd, LONG lSeconds) {
+    seconds = lSeconds;
+    if (seconds == SECONDS_STARTED) {
+        WinStartTimer(hab, hwnd, 0, 1000);
+    } else if (seconds == SECONDS_IDLE) {
+        WinStopTimer(hab, hwnd, 0);
+    }
+}
+
 void Create(HWND hwnd) {
     sQueCur = 0;
     sQueTot = 0;
@@ -76,7 +89,6 @@ void Create(HWND hwnd) {
         WinReleasePS(hps);
         fGlyphsLoaded = TRUE;
     }
-    WinStartTimer(hab, hwnd, 0, 1000);
 }
 
 void Tick(HWND hwnd) {
@@ -90,14 +102,14 @@ void Tick(HWND hwnd) {
 
 void SetSong(HWND hwnd, const char* pszSong, const char* pszPlayerName) {
     if (!pszSong) {
-        seconds = SECONDS_IDLE;
+        Count(hwnd, SECONDS_IDLE);
         SetText(pszFileName, IZ_IDLE_TITLE);
         SetText(pszPlayer, IZ_IDLE_CREDIT);
         sStatus = STATUS_BLANK;
     } else {
         SetText(pszFileName, pszSong);
         if (pszPlayerName) {
-            seconds = SECONDS_STARTED;
+            Count(hwnd, SECONDS_STARTED);
             SetText(pszPlayer, pszPlayerName);
             sStatus = STATUS_PLAYING;
         } else {
@@ -168,7 +180,7 @@ MRESULT fnInfoZone(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             SetCount(hwnd, sQueTot, mp1, DrawQueTot);
             break;
         case WM_IZ_STOPPED:
-            seconds = SECONDS_IDLE;
+            Count(hwnd, SECONDS_IDLE);
             sStatus = STATUS_STOPPED;
             WinInvalidateRect(hwnd, nullptr, FALSE);
             break;
