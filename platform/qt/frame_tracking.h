@@ -12,7 +12,9 @@ namespace plat::qt {
 class InputTracker : public QObject {
 public:
     bool buttonDown() const { return buttons_ != Qt::NoButton; }
-    // Moves the frame with the pointer until the buttons are released.
+    // The button whose press came last.
+    Qt::MouseButton pressedButton() const { return pressed_; }
+    // Moves the frame with the pointer until that button is released.
     void track(QWidget* frame);
 
 protected:
@@ -20,8 +22,10 @@ protected:
 
 private:
     Qt::MouseButtons buttons_ = Qt::NoButton;
+    Qt::MouseButton pressed_ = Qt::NoButton;
     QPoint pressedAt_;
     QPointer<QWidget> frame_;
+    Qt::MouseButton trackedButton_ = Qt::NoButton;
     QPoint frameAt_;
 };
 

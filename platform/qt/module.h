@@ -70,6 +70,9 @@ bool HasPlacement(QWidget* w);
 void SetNaturalSize(QWidget* w, const QSize& size);
 // A child that needs at least this height to show its content (0: none).
 void SetLeastHeight(QWidget* w, int cy);
+// A child that shows this many pixels above its rectangle (a group box's
+// title).
+void SetReachAbove(QWidget* w, int cy);
 void PlaceInParent(QWidget* w);
 void PlaceChildren(QWidget* parent);
 // A top-level window at its record's screen position and size.

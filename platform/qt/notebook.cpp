@@ -7,8 +7,11 @@
 // the dialog (the OK button) or comes back, so that a page stores its values
 // before OK acts on them, and when the dialog closes, however it closes.
 #include <QHideEvent>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
+#include <QStyleOptionTab>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -23,6 +26,50 @@ namespace plat::qt {
 
 namespace {
 
+// A tab's height runs from its outer edge to the line where the tabs meet
+// the page. The style draws a tab that is not the current one short of the
+// outer edge of its rectangle (the current one stands out there), and lays
+// that line on the page side of the rectangle: the rectangle grows by both.
+QSize TabRectGrowth(const QTabBar* bar) {
+    constexpr int kProbe = 100;
+    QStyleOptionTab option;
+    option.initFrom(bar);
+    option.shape = bar->shape();
+    option.rect = QRect(0, 0, kProbe, kProbe);
+    option.state &= ~QStyle::State_Selected;
+    option.position = QStyleOptionTab::Middle;
+    QImage probe(kProbe, kProbe, QImage::Format_ARGB32_Premultiplied);
+    probe.fill(Qt::transparent);
+    {
+        QPainter painter(&probe);
+        bar->style()->drawControl(QStyle::CE_TabBarTabShape, &option, &painter, bar);
+    }
+    QRect painted;
+    for (int y = 0; y < kProbe; ++y) {
+        for (int x = 0; x < kProbe; ++x) {
+            if (qAlpha(probe.pixel(x, y))) painted |= QRect(x, y, 1, 1);
+        }
+    }
+    if (painted.isEmpty()) return QSize(0, 0);
+    // The line is the first of the rows that the page's edge lays over the
+    // tabs; the rest lie beyond it.
+    const int pageSide = std::max(0, bar->style()->pixelMetric(QStyle::PM_TabBarBaseOverlap, nullptr, bar) - 1);
+    switch (bar->shape()) {
+        case QTabBar::RoundedNorth:
+        case QTabBar::TriangularNorth:
+            return QSize(0, painted.top() + pageSide);
+        case QTabBar::RoundedSouth:
+        case QTabBar::TriangularSouth:
+            return QSize(0, kProbe - 1 - painted.bottom() + pageSide);
+        case QTabBar::RoundedWest:
+        case QTabBar::TriangularWest:
+            return QSize(painted.left() + pageSide, 0);
+        default:
+            return QSize(kProbe - 1 - painted.right() + pageSide, 0);
+    }
+}
+
+// Tabs at the size the notebook was given, as they show on the screen.
 class TabBar : public QTabBar {
 public:
     explicit TabBar(QWidget* parent) : QTabBar(parent) { setUsesScrollButtons(false); }
@@ -34,18 +81,31 @@ public:
     }
 
 protected:
+    void changeEvent(QEvent* e) override {
+        QTabBar::changeEvent(e);
+        if (e->type() == QEvent::StyleChange) growthShape_ = -1;
+    }
+
     QSize tabSizeHint(int index) const override {
-        return tabSize_.isValid() ? tabSize_ : QTabBar::tabSizeHint(index);
+        if (!tabSize_.isValid()) return QTabBar::tabSizeHint(index);
+        if (growthShape_ != shape()) {
+            growth_ = TabRectGrowth(this);
+            growthShape_ = shape();
+        }
+        return tabSize_ + growth_;
     }
     // Where the tabs do not fit at their size, they shrink to their text.
     QSize minimumTabSizeHint(int index) const override {
         const QSize least = QTabBar::minimumTabSizeHint(index);
         if (!tabSize_.isValid()) return least;
-        return QSize(std::min(least.width(), tabSize_.width()), tabSize_.height());
+        const QSize full = tabSizeHint(index);
+        return QSize(std::min(least.width(), full.width()), full.height());
     }
 
 private:
     QSize tabSize_;
+    mutable QSize growth_;
+    mutable int growthShape_ = -1;
 };
 
 QTabWidget::TabPosition TabPositionOf(ULONG style) {

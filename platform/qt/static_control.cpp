@@ -1,9 +1,11 @@
 // WC_STATIC: static text aligned by the DT_ flags of its style, group boxes
 // and static bitmaps ("#n"), which show at the bitmap's own size. None of
 // them takes the pointer.
-#include <QGroupBox>
+#include <QEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPixmap>
+#include <qdrawutil.h>
 
 #include "platform/qt/module.h"
 
@@ -23,13 +25,51 @@ public:
     void showText(const WindowInfo& info) override { setText(FromUtf8(info.text)); }
 };
 
-class GroupBox : public QGroupBox, public Presented {
+// The frame line runs along the top edge of the rectangle and the title
+// sits across it, the middle of its capitals on the line, as the templates
+// place the controls inside: the title reaches above the rectangle.
+class GroupBox : public QWidget, public Presented {
 public:
-    GroupBox(const WindowInfo& info, QWidget* parent) : QGroupBox(parent), Presented(info.hwnd) {
-        showText(info);
+    GroupBox(const WindowInfo& info, QWidget* parent) : QWidget(parent), Presented(info.hwnd) { showText(info); }
+
+    void showText(const WindowInfo& info) override {
+        title_ = FromUtf8(info.text);
+        fitTitle();
     }
 
-    void showText(const WindowInfo& info) override { setTitle(FromUtf8(info.text).replace(QStringLiteral("&"), QStringLiteral("&&"))); }
+protected:
+    void changeEvent(QEvent* e) override {
+        QWidget::changeEvent(e);
+        if (e->type() == QEvent::FontChange) fitTitle();
+    }
+
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QFontMetrics metrics = fontMetrics();
+        const int indent = metrics.averageCharWidth();
+        const int gap = 2;
+        const QRect box = rect().adjusted(0, reachAbove_, 0, 0);
+        if (!title_.isEmpty()) {
+            const QRect behindTitle(indent - gap, 0, metrics.horizontalAdvance(title_) + 2 * gap, metrics.height());
+            painter.setClipRegion(QRegion(rect()).subtracted(behindTitle));
+        }
+        qDrawShadeRect(&painter, box, palette(), true, 1, 0);
+        painter.setClipping(false);
+        painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+        painter.drawText(QPoint(indent, reachAbove_ + metrics.capHeight() / 2), title_);
+    }
+
+private:
+    void fitTitle() {
+        const QFontMetrics metrics = fontMetrics();
+        reachAbove_ = title_.isEmpty() ? 0 : metrics.ascent() - metrics.capHeight() / 2;
+        SetReachAbove(this, reachAbove_);
+        PlaceInParent(this);
+        update();
+    }
+
+    QString title_;
+    int reachAbove_ = 0;
 };
 
 class StaticBitmap : public QLabel, public Presented {

@@ -18,6 +18,7 @@ namespace {
 constexpr char kPlacement[] = "tdPlacement";
 constexpr char kNaturalSize[] = "tdNaturalSize";
 constexpr char kLeastHeight[] = "tdLeastHeight";
+constexpr char kReachAbove[] = "tdReachAbove";
 
 }  // namespace
 
@@ -58,7 +59,8 @@ bool HasPlacement(QWidget* w) { return w->property(kPlacement).isValid(); }
 
 // A widget may show at a size of its own (a static bitmap shows its
 // bitmap's size), still anchored at its lower left corner. One lower than
-// its least height grows by as much above as below its rectangle.
+// its least height grows by as much above as below its rectangle. One that
+// shows part of itself above its rectangle reaches up that far.
 void PlaceInParent(QWidget* w) {
     const QVariant placement = w->property(kPlacement);
     QWidget* parent = w->parentWidget();
@@ -72,6 +74,7 @@ void PlaceInParent(QWidget* w) {
         bottom -= (least - size.height()) / 2;
         size.setHeight(least);
     }
+    size.setHeight(size.height() + w->property(kReachAbove).toInt());
     w->setGeometry(r.x(), parent->height() - bottom - size.height(), size.width(), size.height());
 }
 
@@ -166,6 +169,8 @@ void SetNaturalSize(QWidget* w, const QSize& size) {
 }
 
 void SetLeastHeight(QWidget* w, int cy) { w->setProperty(kLeastHeight, cy); }
+
+void SetReachAbove(QWidget* w, int cy) { w->setProperty(kReachAbove, cy); }
 
 void NotifyOwner(HWND hwnd, USHORT code) {
     const HWND owner = WinQueryWindow(hwnd, QW_OWNER);

@@ -162,6 +162,39 @@ TEST_F(Dialogs, ControlsLandWhereTheirUnitsSay) {
     }
 }
 
+// The group box "Choice" covers pixels (8, 100) to (128, 172): its frame
+// line is the rectangle's top row, and its title sits across that line, as
+// high above it as below.
+TEST_F(Dialogs, GroupBoxLineRunsAlongTheTopOfItsRectangleUnderItsTitle) {
+    Load(DLG_CONTROLS);
+    winqt::Settle();
+    const winqt::Image image = winqt::Grab(dlg_);
+    constexpr LONG kTopRow = 171, kLeft = 8, kRight = 128;
+    const ULONG background = image.At(kRight - 8, kTopRow + 8);
+
+    // Right of the title: background down to the top row, the line there.
+    for (LONG y = kTopRow + 7; y > kTopRow; --y) EXPECT_EQ(image.At(kRight - 8, y), background) << "row " << y;
+    EXPECT_NE(image.At(kRight - 8, kTopRow), background);
+
+    // The title's ink, in the left half of the box, between the top row of
+    // the radio buttons (159) and the template's edge.
+    const auto dark = [](ULONG pixel) {
+        return ((pixel >> 16) & 0xFF) + ((pixel >> 8) & 0xFF) + (pixel & 0xFF) < 3 * 0x60;
+    };
+    LONG inkTop = -1, inkBottom = -1;
+    for (LONG y = kTopRow - 10; y < image.cy; ++y) {
+        for (LONG x = kLeft; x < (kLeft + kRight) / 2; ++x) {
+            if (!dark(image.At(x, y))) continue;
+            if (inkBottom < 0) inkBottom = y;
+            inkTop = y;
+        }
+    }
+    ASSERT_GE(inkBottom, 0) << "no title";
+    EXPECT_GT(inkTop, kTopRow);
+    EXPECT_LT(inkBottom, kTopRow);
+    EXPECT_NEAR((inkTop + inkBottom) / 2.0, kTopRow, 2.0) << "ink from " << inkBottom << " to " << inkTop;
+}
+
 TEST_F(Dialogs, TabMovesAlongTheTabStopsInTemplateOrder) {
     Load(DLG_CONTROLS);
     ASSERT_TRUE(winqt::RunUntil([&] { return WinQueryFocus(HWND_DESKTOP) == Ctl(RB_ONE); }));

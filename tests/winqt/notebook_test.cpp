@@ -15,6 +15,7 @@ using winqt::Recorded;
 constexpr ULONG DLG_BOOK = 4000, DLG_PAGE_A = 4100, DLG_PAGE_B = 4200;
 constexpr ULONG ID_BOOK = 401, PB_OK = 207, EF_A = 10, EF_B = 20;
 constexpr ULONG kPageColor = 0x00FF00;
+constexpr USHORT kTabCx = 110, kTabCy = 30;
 
 constexpr ULONG flEntry = WS_VISIBLE | WS_TABSTOP | ES_MARGIN;
 
@@ -59,6 +60,8 @@ MRESULT BookProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                 WinSendDlgItemMsg(hwnd, ID_BOOK, BKM_SETPAGEWINDOWHWND, MPFROMLONG(g_pageIds[i]),
                                   MPFROMHWND(g_pages[i]));
             }
+            WinSendDlgItemMsg(hwnd, ID_BOOK, BKM_SETDIMENSIONS, MPFROM2SHORT(kTabCx, kTabCy),
+                              MPFROMSHORT(BKA_MAJORTAB));
             WinSendDlgItemMsg(hwnd, ID_BOOK, BKM_TURNTOPAGE, MPFROMLONG(g_pageIds[0]), nullptr);
             return MRFROMLONG(FALSE);
         }
@@ -151,6 +154,27 @@ TEST_F(Notebook, PageWindowsFillThePageArea) {
     // The page template is 300 x 200 pixels; the area is wider and higher.
     EXPECT_NE(image.At(image.cx - 12, image.cy / 2), 0xFF000000 | kPageColor);
     EXPECT_NE(image.At(image.cx / 2, image.cy - 12), 0xFF000000 | kPageColor);
+}
+
+// The tabs at the bottom, A current and B not: from the line where they
+// meet the page to its outer edge, a tab that is not the current one is as
+// high as BKM_SETDIMENSIONS asked; the current one stands out further.
+TEST_F(Notebook, TabsShowAtTheHeightTheNotebookAsksFor) {
+    book_ = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, BookProc, 0, DLG_BOOK, nullptr);
+    winqt::Settle();
+    const winqt::Image image = winqt::Grab(WinWindowFromID(book_, ID_BOOK));
+    const ULONG background = image.At(image.cx / 2, 0);
+    // The lowest row at x that is not the notebook's background.
+    const auto outerEdge = [&](LONG x) {
+        LONG y = 0;
+        while (y < image.cy && image.At(x, y) == background) ++y;
+        return y;
+    };
+    // Right of the tabs, the line where the tabs meet the page.
+    const LONG baseLine = outerEdge(2 * kTabCx + 20);
+    const LONG current = outerEdge(kTabCx / 2), other = outerEdge(kTabCx + kTabCx / 2);
+    EXPECT_EQ(baseLine - other + 1, kTabCy) << "tab from row " << other << " to " << baseLine;
+    EXPECT_GT(baseLine - current + 1, kTabCy) << "tab from row " << current << " to " << baseLine;
 }
 
 }  // namespace

@@ -4,9 +4,6 @@
 // the frame with the pointer. X is looked at and driven with xdotool and
 // xprop. With TD_SCREENSHOT_DIR set, a screenshot of the screen goes there.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <sstream>
@@ -14,13 +11,16 @@
 #include <vector>
 
 #include "tests/winqt/winqt_support.h"
-
-extern char** environ;
+#include "tests/winqt/x11_support.h"
 
 namespace {
 
 using winqt::CountRecorded;
+using winqt::GeometryOf;
 using winqt::Recorded;
+using winqt::RunTool;
+using winqt::RunUntilSeen;
+using winqt::WindowNamed;
 
 constexpr ULONG DLG_MAIN = 3000, DLG_CONTROLS = 3100;
 constexpr ULONG PB_FACE = 101, BMP_FACE = 77;
@@ -70,67 +70,6 @@ MRESULT MainProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return WinDefDlgProc(hwnd, msg, mp1, mp2);
 }
 
-// Runs a tool (no shell) and gives its standard output.
-std::string RunTool(const std::vector<std::string>& args) {
-    int out[2];
-    if (pipe(out) != 0) return "";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
-    close(out[0]);
-    if (spawned == 0) waitpid(pid, nullptr, 0);
-    return text;
-}
-
-// Lets the program run a moment, then asks; until the answer is there.
-bool RunUntilSeen(const std::function<bool()>& seen) {
-    for (int round = 0; round < 200; ++round) {
-        int ticks = 0;
-        winqt::RunUntil([&] { return ++ticks > 5; });
-        if (seen()) return true;
-    }
-    return false;
-}
-
-std::string WindowNamed(const std::string& name) {
-    std::istringstream ids(RunTool({"xdotool", "search", "--name", "^" + name + "$"}));
-    std::string id;
-    ids >> id;
-    return id;
-}
-
-struct Geometry {
-    int x = -1, y = -1, cx = -1, cy = -1;
-};
-
-Geometry GeometryOf(const std::string& id) {
-    Geometry g;
-    const std::string text = RunTool({"xdotool", "getwindowgeometry", "--shell", id});
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        const size_t eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        const std::string key = line.substr(0, eq);
-        const int value = std::atoi(line.c_str() + eq + 1);
-        if (key == "X") g.x = value;
-        if (key == "Y") g.y = value;
-        if (key == "WIDTH") g.cx = value;
-        if (key == "HEIGHT") g.cy = value;
-    }
-    return g;
-}
-
 // The decorations field of _MOTIF_WM_HINTS when its flags carry one; -1
 // when the window asks for none in particular.
 long MotifDecorations(const std::string& id) {
@@ -174,7 +113,7 @@ TEST(X11Smoke, FramesShowClickAndMoveOnARealServer) {
 
     // Template units from the screen's lower left corner: x 100, y 200 and
     // 200 x 80 pixels.
-    Geometry g;
+    winqt::Geometry g;
     ASSERT_TRUE(RunUntilSeen([&] {
         g = GeometryOf(mainId);
         return g.x == 100;
@@ -212,7 +151,7 @@ TEST(X11Smoke, FramesShowClickAndMoveOnARealServer) {
     WinQueryWindowPos(main, &swp);
     EXPECT_EQ(swp.x, 150);
     EXPECT_EQ(swp.y, 230);
-    const Geometry moved = GeometryOf(mainId);
+    const winqt::Geometry moved = GeometryOf(mainId);
     EXPECT_EQ(moved.x, 150);
     EXPECT_EQ(moved.y, g.y - 30);
 
