@@ -167,11 +167,4 @@ void SetNaturalSize(QWidget* w, const QSize& size) {
 
 void SetLeastHeight(QWidget* w, int cy) { w->setProperty(kLeastHeight, cy); }
 
-void NotifyOwner(HWND hwnd, USHORT code) {
-    const HWND owner = WinQueryWindow(hwnd, QW_OWNER);
-    if (!owner || owner == HWND_DESKTOP) return;
-    const USHORT id = WinQueryWindowUShort(hwnd, QWS_ID);
-    WinSendMsg(owner, WM_CONTROL, MPFROM2SHORT(id, code), MPFROMHWND(hwnd));
-}
-
 }  // namespace plat::qt
