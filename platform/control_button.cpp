@@ -14,6 +14,7 @@ namespace plat::core {
 namespace {
 
 struct ButtonData : ControlData {
+    static constexpr const char* kClass = WC_BUTTON;
     bool checked = false;
 };
 

@@ -14,6 +14,7 @@ namespace {
 constexpr size_t kDefaultTextLimit = 32;
 
 struct EntryFieldData : ControlData {
+    static constexpr const char* kClass = WC_ENTRYFIELD;
     size_t limit = kDefaultTextLimit;  // bytes
 };
 

@@ -18,6 +18,7 @@ struct ListItem {
 };
 
 struct ListBoxData : ControlData {
+    static constexpr const char* kClass = WC_LISTBOX;
     std::vector<ListItem> items;
 
     bool valid(LONG index) const { return index >= 0 && index < count(); }

@@ -26,12 +26,13 @@ MRESULT EntryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 // Puts the core's control classes into a new registry. No lock needed.
 void RegisterControlClasses(State& state);
 
-// The control data of type Data of a window, made on first use; null when
-// the window keeps data of another kind. Lock held.
+// The control data of a window of the class Data::kClass, made on first
+// use; null for a window of another class. Lock held.
 template <class Data>
 Data* ControlDataLocked(Window& w) {
+    if (w.className != Data::kClass) return nullptr;
     if (!w.control) w.control = std::make_unique<Data>();
-    return dynamic_cast<Data*>(w.control.get());
+    return static_cast<Data*>(w.control.get());
 }
 
 // Calls read(const Window&, const Data&) under the lock and gives its
