@@ -47,6 +47,9 @@ enum Change : ULONG {
     CHANGE_ACTIVATE = 0x40,
     CHANGE_FOCUS = 0x80,
     CHANGE_PARENT = 0x100,
+    CHANGE_CHECK = 0x200,      // a button's check mark
+    CHANGE_ITEMS = 0x400,      // a list box's items
+    CHANGE_SELECTION = 0x800,  // a list box's selection
 };
 
 class Presenter {
@@ -68,9 +71,10 @@ public:
     // timers and painting go on meanwhile.
     virtual void wake() = 0;
 
-    // ---- Windows. Control classes (WC_BUTTON, WC_STATIC, WC_ENTRYFIELD,
-    // WC_LISTBOX, WC_NOTEBOOK) and WC_FRAME are registered by the module with
-    // WinRegisterClass when it loads; their procedures live in the module.
+    // ---- Windows. WC_STATIC, WC_NOTEBOOK and WC_FRAME are registered by the
+    // module with WinRegisterClass when it loads; their procedures live in the
+    // module. WC_BUTTON, WC_LISTBOX and WC_ENTRYFIELD are the core's (see
+    // Controls below).
     virtual void windowCreated(const WindowInfo& w) = 0;
     virtual void windowDestroyed(HWND hwnd) = 0;
     virtual void windowChanged(const WindowInfo& w, ULONG changes) = 0;
@@ -140,10 +144,37 @@ bool QueryWindowInfo(HWND hwnd, WindowInfo& out);
 void SetPresentation(HWND hwnd, void* p);
 void* Presentation(HWND hwnd);
 
-// The user moved a frame, typed into an entry field or moved the focus;
-// the core's record follows.
+// The user moved a frame; the core's record follows.
 void NoteWindowMoved(HWND hwnd, LONG x, LONG y);
-void NoteWindowText(HWND hwnd, const char* text);
+
+// ---- Controls: WC_BUTTON, WC_LISTBOX, WC_ENTRYFIELD. The core keeps their
+// state and answers their messages. The module shows the state, reading it
+// with these calls when windowChanged reports CHANGE_CHECK, CHANGE_ITEMS,
+// CHANGE_SELECTION or CHANGE_TEXT, and reports what the user does; the core
+// then changes the state and tells the owner.
+
+// A check box's or radio button's check mark.
+bool QueryButtonChecked(HWND hwnd);
+// A push button pressed and released, a check box or radio button clicked.
+void ReportClick(HWND hwnd, bool byPointer);
+
+struct ListBoxView {
+    std::vector<std::string> items;
+    std::vector<SHORT> selected;  // ascending
+};
+// False when hwnd is no list box.
+bool QueryListBox(HWND hwnd, ListBoxView& out);
+// The user selected these items (ascending), and only these.
+void ReportSelection(HWND hwnd, const std::vector<SHORT>& selected);
+
+// Whether an edit by the user that leaves this text in the entry field
+// stands (its text limit).
+bool EntryEditStands(HWND hwnd, const char* text);
+// The user changed the entry field's text; an edit that does not stand is
+// undone with CHANGE_TEXT.
+void ReportEdit(HWND hwnd, const char* text);
+// The entry field gained or lost the focus.
+void ReportFocus(HWND hwnd, bool gained);
 
 // Drag information for a drop of local files (full paths): each item's
 // container name is the file's directory with a trailing '/', its source

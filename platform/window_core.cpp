@@ -8,10 +8,16 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/controls.h"
+
 namespace plat::core {
 
 State& TheState() {
-    static State* state = new State;
+    static State* state = [] {
+        auto* s = new State;
+        RegisterControlClasses(*s);
+        return s;
+    }();
     return *state;
 }
 

@@ -80,6 +80,12 @@ struct WindowClass {
     ULONG cbWindowData = 0;
 };
 
+// What a control class keeps for one of its windows (check mark, items,
+// text limit): made and read by that class's procedure only.
+struct ControlData {
+    virtual ~ControlData() = default;
+};
+
 struct Window {
     HWND hwnd = 0;
     ThreadQueuePtr queue;
@@ -103,6 +109,7 @@ struct Window {
     bool dismissed = false;
     ULONG dialogResult = 0;
     bool destroying = false;
+    std::unique_ptr<ControlData> control;
 };
 
 struct State {
@@ -143,6 +150,9 @@ bool IsShowingLocked(const Window& w);
 // Frames and registered classes draw into a backing image; controls do not.
 bool HasImage(const Window& w);
 WindowInfo InfoLocked(const Window& w);
+// Copies at most cchBufferMax - 1 bytes of text, never half a character,
+// and terminates; returns the bytes copied. cchBufferMax > 0.
+LONG CopyText(const std::string& text, LONG cchBufferMax, PSZ pchBuffer);
 
 // Wakes the thread that owns the queue, wherever it waits. Lock held.
 void NotifyLocked(ThreadQueue& q);
@@ -208,6 +218,12 @@ void WakeMainIfQueueLocked(const ThreadQueue& q);
 
 // Window state (window_state.cpp).
 BOOL ShowWindowImpl(HWND hwnd, bool show);
+
+enum class Outcome { NoWindow, WrongThread, Done };
+// Applies change to the record under the lock and reports the CHANGE_ bits
+// it returns to the presenter, with the lock released. A presented window
+// changes only on the main thread, where its toolkit object lives.
+Outcome ChangeWindow(HWND hwnd, const std::function<ULONG(Window&)>& change);
 
 // Internal window creation (window_create.cpp), as WinCreateWindow and
 // WinLoadDlg need it.

@@ -64,7 +64,7 @@ HWND CreateWindowImpl(const CreateRequest& req) {
     const bool presented = object == 0;
     if (presented) {
         // Presented windows live on the main thread, which owns the toolkit;
-        // loading it registers the control classes.
+        // loading it registers the classes it keeps (frames, statics, notebooks).
         if (!ClaimMainThread()) {
             SetError(PMERR_INVALID_PARAMETER);
             return 0;

@@ -11,19 +11,6 @@
 
 using namespace plat::core;
 
-namespace {
-
-// The length of at most max bytes of text that ends on a character boundary,
-// so that a cut never leaves half a UTF-8 sequence.
-size_t CutToCharacter(const std::string& text, size_t max) {
-    if (text.size() <= max) return text.size();
-    size_t n = max;
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-    return n;
-}
-
-}  // namespace
-
 BOOL WinIsWindow(HAB, HWND hwnd) {
     std::lock_guard<std::mutex> lock(TheState().mutex);
     return FindLocked(hwnd) ? TRUE : FALSE;
@@ -136,10 +123,7 @@ LONG WinQueryWindowText(HWND hwnd, LONG cchBufferMax, PSZ pchBuffer) {
         pchBuffer[0] = '\0';
         return 0;
     }
-    const size_t n = CutToCharacter(w->text, static_cast<size_t>(cchBufferMax - 1));
-    std::memcpy(pchBuffer, w->text.data(), n);
-    pchBuffer[n] = '\0';
-    return static_cast<LONG>(n);
+    return CopyText(w->text, cchBufferMax, pchBuffer);
 }
 
 LONG WinQueryWindowTextLength(HWND hwnd) {
@@ -151,6 +135,18 @@ LONG WinQueryWindowTextLength(HWND hwnd) {
     }
     return static_cast<LONG>(w->text.size());
 }
+
+namespace plat::core {
+
+LONG CopyText(const std::string& text, LONG cchBufferMax, PSZ pchBuffer) {
+    size_t n = std::min(text.size(), static_cast<size_t>(cchBufferMax - 1));
+    while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    std::memcpy(pchBuffer, text.data(), n);
+    pchBuffer[n] = '\0';
+    return static_cast<LONG>(n);
+}
+
+}  // namespace plat::core
 
 namespace plat {
 
@@ -179,11 +175,6 @@ void NoteWindowMoved(HWND hwnd, LONG x, LONG y) {
         w->x = x;
         w->y = y;
     }
-}
-
-void NoteWindowText(HWND hwnd, const char* text) {
-    std::lock_guard<std::mutex> lock(TheState().mutex);
-    if (Window* w = FindLocked(hwnd)) w->text = text ? text : "";
 }
 
 }  // namespace plat

@@ -12,11 +12,19 @@ using namespace plat::core;
 
 namespace {
 
-enum class Outcome { NoWindow, WrongThread, Done };
+void InvalidateWhole(HWND hwnd, bool includeChildren) {
+    std::vector<HWND> syncPaint;
+    {
+        std::lock_guard<std::mutex> lock(TheState().mutex);
+        if (Window* w = FindLocked(hwnd)) InvalidateLocked(*w, nullptr, includeChildren, syncPaint);
+    }
+    SendSyncPaints(syncPaint);
+}
 
-// Applies change to the record under the lock and reports the CHANGE_ bits it
-// returns to the presenter. A presented window changes only on the main
-// thread, where its toolkit object lives.
+}  // namespace
+
+namespace plat::core {
+
 Outcome ChangeWindow(HWND hwnd, const std::function<ULONG(Window&)>& change) {
     plat::WindowInfo info;
     ULONG changes;
@@ -41,19 +49,6 @@ Outcome ChangeWindow(HWND hwnd, const std::function<ULONG(Window&)>& change) {
     }
     return Outcome::Done;
 }
-
-void InvalidateWhole(HWND hwnd, bool includeChildren) {
-    std::vector<HWND> syncPaint;
-    {
-        std::lock_guard<std::mutex> lock(TheState().mutex);
-        if (Window* w = FindLocked(hwnd)) InvalidateLocked(*w, nullptr, includeChildren, syncPaint);
-    }
-    SendSyncPaints(syncPaint);
-}
-
-}  // namespace
-
-namespace plat::core {
 
 BOOL ShowWindowImpl(HWND hwnd, bool show) {
     const Outcome outcome = ChangeWindow(hwnd, [show](Window& w) -> ULONG {

@@ -1,7 +1,6 @@
-// WC_BUTTON: push buttons (with a text or a bitmap face), check boxes and
-// radio buttons. A push button posts WM_COMMAND to its owner; a check box
-// or radio button changes its state when it is automatic and then sends
-// WM_CONTROL(BN_CLICKED).
+// How WC_BUTTON windows show: push buttons (with a text or a bitmap face),
+// check boxes and radio buttons. A click goes to the core, which keeps the
+// check mark and tells the owner; the widget shows the check mark it keeps.
 #include <QCheckBox>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -9,8 +8,6 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
-
-#include <vector>
 
 #include "platform/qt/module.h"
 
@@ -27,25 +24,6 @@ Qt::FocusPolicy FocusPolicyFor(ULONG style) {
     return pointer ? Qt::ClickFocus : Qt::NoFocus;
 }
 
-ULONG StyleOf(HWND hwnd) { return WinQueryWindowULong(hwnd, QWL_STYLE); }
-
-// A group runs from a WS_GROUP window to the next one, in creation
-// (template) order.
-std::vector<HWND> GroupOf(HWND hwnd) {
-    HWND first = hwnd;
-    while (!(StyleOf(first) & WS_GROUP)) {
-        const HWND prev = WinQueryWindow(first, QW_PREV);
-        if (!prev) break;
-        first = prev;
-    }
-    std::vector<HWND> group;
-    for (HWND h = first; h; h = WinQueryWindow(h, QW_NEXT)) {
-        if (h != first && (StyleOf(h) & WS_GROUP)) break;
-        group.push_back(h);
-    }
-    return group;
-}
-
 class PushButton : public QPushButton, public Presented {
 public:
     PushButton(const WindowInfo& info, QWidget* parent)
@@ -56,13 +34,7 @@ public:
         connect(this, &QPushButton::clicked, this, [this] {
             const bool byPointer = byPointer_;
             byPointer_ = false;
-            if (!hwnd()) return;
-            const HWND owner = WinQueryWindow(hwnd(), QW_OWNER);
-            const USHORT id = WinQueryWindowUShort(hwnd(), QWS_ID);
-            if (owner && owner != HWND_DESKTOP) {
-                WinPostMsg(owner, WM_COMMAND, MPFROMSHORT(id),
-                           MPFROM2SHORT(CMDSRC_PUSHBUTTON, byPointer ? TRUE : FALSE));
-            }
+            if (hwnd()) plat::ReportClick(hwnd(), byPointer);
         });
     }
 
@@ -117,68 +89,32 @@ private:
     bool byPointer_ = false;
 };
 
-// Check boxes and radio buttons: a non-automatic one only notifies; the
-// program sets its state.
+// Check boxes and radio buttons: a click only goes to the core, which
+// decides about the check mark.
 template <class Base>
 class StateButton : public Base, public Presented {
 public:
-    StateButton(const WindowInfo& info, QWidget* parent, bool automatic)
-        : Base(parent), Presented(info.hwnd), automatic_(automatic) {
+    StateButton(const WindowInfo& info, QWidget* parent) : Base(parent), Presented(info.hwnd) {
         this->setCheckable(true);
         this->setAutoExclusive(false);
         showText(info);
         QObject::connect(this, &QAbstractButton::clicked, this, [this] {
-            if (hwnd()) NotifyOwner(hwnd(), BN_CLICKED);
+            if (hwnd()) plat::ReportClick(hwnd(), true);
         });
     }
 
     void showText(const WindowInfo& info) override { this->setText(ButtonText(info.text)); }
 
+    void showState(ULONG changes) override {
+        if ((changes & CHANGE_CHECK) && hwnd()) this->setChecked(plat::QueryButtonChecked(hwnd()));
+    }
+
 protected:
     // The whole window takes the click, not only the box and its text.
     bool hitButton(const QPoint& pos) const override { return this->rect().contains(pos); }
 
-    bool automatic_;
+    void nextCheckState() override {}
 };
-
-class CheckBox : public StateButton<QCheckBox> {
-public:
-    using StateButton::StateButton;
-
-protected:
-    void nextCheckState() override {
-        if (automatic_) QCheckBox::nextCheckState();
-    }
-};
-
-class RadioButton : public StateButton<QRadioButton> {
-public:
-    using StateButton::StateButton;
-
-protected:
-    // An automatic radio button checks itself and clears the other
-    // automatic radio buttons of its group.
-    void nextCheckState() override {
-        if (!automatic_ || !hwnd()) return;
-        setChecked(true);
-        for (HWND other : GroupOf(hwnd())) {
-            if (other == hwnd()) continue;
-            auto* radio = dynamic_cast<RadioButton*>(WidgetOf(other));
-            if (radio && radio->automatic_) radio->setChecked(false);
-        }
-    }
-};
-
-// The index, counted from the window that begins the group (0), of its
-// checked radio button; -1 when none is checked.
-LONG CheckIndex(HWND hwnd) {
-    const std::vector<HWND> group = GroupOf(hwnd);
-    for (size_t i = 0; i < group.size(); ++i) {
-        auto* radio = dynamic_cast<QRadioButton*>(WidgetOf(group[i]));
-        if (radio && radio->isChecked()) return static_cast<LONG>(i);
-    }
-    return -1;
-}
 
 }  // namespace
 
@@ -187,11 +123,11 @@ QWidget* CreateButton(const WindowInfo& info, QWidget* parent) {
     switch (info.style & BS_PRIMARYSTYLES) {
         case BS_CHECKBOX:
         case BS_AUTOCHECKBOX:
-            button = new CheckBox(info, parent, (info.style & BS_PRIMARYSTYLES) == BS_AUTOCHECKBOX);
+            button = new StateButton<QCheckBox>(info, parent);
             break;
         case BS_RADIOBUTTON:
         case BS_AUTORADIOBUTTON:
-            button = new RadioButton(info, parent, (info.style & BS_PRIMARYSTYLES) == BS_AUTORADIOBUTTON);
+            button = new StateButton<QRadioButton>(info, parent);
             break;
         default:
             button = new PushButton(info, parent);
@@ -211,26 +147,6 @@ bool PressDefaultButton(QWidget* within) {
         }
     }
     return false;
-}
-
-MRESULT ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    auto* button = dynamic_cast<QAbstractButton*>(WidgetOf(hwnd));
-    switch (msg) {
-        case BM_CLICK:
-            if (button) button->click();
-            return nullptr;
-        case BM_QUERYCHECK:
-            return MRFROMLONG(button && button->isCheckable() && button->isChecked() ? 1 : 0);
-        case BM_SETCHECK: {
-            const bool was = button && button->isCheckable() && button->isChecked();
-            if (button && button->isCheckable()) button->setChecked(SHORT1FROMMP(mp1) != 0);
-            return MRFROMLONG(was ? 1 : 0);
-        }
-        case BM_QUERYCHECKINDEX:
-            return MRFROMLONG(static_cast<ULONG>(CheckIndex(hwnd)));
-        default:
-            return WinDefWindowProc(hwnd, msg, mp1, mp2);
-    }
 }
 
 }  // namespace plat::qt

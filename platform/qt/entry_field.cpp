@@ -1,5 +1,6 @@
-// WC_ENTRYFIELD: a single-line edit. The user's edits reach the window's
-// record at once; gaining and losing the focus notify the owner.
+// How WC_ENTRYFIELD windows show: a single-line edit of the record's text.
+// The user's edits and focus changes go to the core, which keeps the text
+// limit and tells the owner.
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QValidator>
@@ -10,51 +11,36 @@ namespace plat::qt {
 
 namespace {
 
-constexpr int kDefaultTextLimit = 32;
-
-// The text limit holds for typing only: text that the program sets is kept
-// whole (a path cut to the limit would name another file), and the user may
-// still shorten it.
-class TextLimit : public QValidator {
+// Refuses an edit that the core would not take, so that the line stays as
+// it was, cursor and all.
+class CoreLimit : public QValidator {
 public:
-    explicit TextLimit(QObject* parent) : QValidator(parent) {}
-
-    void setLimit(int limit) { limit_ = limit; }
-    void setCurrentLength(int length) { current_ = length; }
+    CoreLimit(QObject* parent, HWND hwnd) : QValidator(parent), hwnd_(hwnd) {}
 
     State validate(QString& input, int&) const override {
-        const auto length = input.size();
-        return length > limit_ && length > current_ ? Invalid : Acceptable;
+        return plat::EntryEditStands(hwnd_, input.toUtf8().constData()) ? Acceptable : Invalid;
     }
 
 private:
-    int limit_ = kDefaultTextLimit;
-    qsizetype current_ = 0;
+    HWND hwnd_;
 };
 
 class EntryField : public QLineEdit, public Presented {
 public:
-    EntryField(const WindowInfo& info, QWidget* parent)
-        : QLineEdit(parent), Presented(info.hwnd), limit_(new TextLimit(this)) {
+    EntryField(const WindowInfo& info, QWidget* parent) : QLineEdit(parent), Presented(info.hwnd) {
         setFrame(info.style & ES_MARGIN);
         setAcceptDrops(false);
-        setValidator(limit_);
-        connect(this, &QLineEdit::textChanged, this,
-                [this](const QString& text) { limit_->setCurrentLength(static_cast<int>(text.size())); });
+        setValidator(new CoreLimit(this, info.hwnd));
         connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
-            if (hwnd()) plat::NoteWindowText(hwnd(), text.toUtf8().constData());
+            if (hwnd()) plat::ReportEdit(hwnd(), text.toUtf8().constData());
         });
         showText(info);
         fitLine();
     }
 
-    void setLimit(int limit) { limit_->setLimit(limit); }
-
     void showText(const WindowInfo& info) override {
         const QString text = FromUtf8(info.text);
-        if (text == this->text()) return;
-        limit_->setCurrentLength(static_cast<int>(text.size()));
-        setText(text);
+        if (text != this->text()) setText(text);
     }
 
 protected:
@@ -67,12 +53,12 @@ protected:
     // of focus for the program.
     void focusInEvent(QFocusEvent* e) override {
         QLineEdit::focusInEvent(e);
-        if (hwnd() && e->reason() != Qt::PopupFocusReason) NotifyOwner(hwnd(), EN_SETFOCUS);
+        if (hwnd() && e->reason() != Qt::PopupFocusReason) plat::ReportFocus(hwnd(), true);
     }
 
     void focusOutEvent(QFocusEvent* e) override {
         QLineEdit::focusOutEvent(e);
-        if (hwnd() && e->reason() != Qt::PopupFocusReason) NotifyOwner(hwnd(), EN_KILLFOCUS);
+        if (hwnd() && e->reason() != Qt::PopupFocusReason) plat::ReportFocus(hwnd(), false);
     }
 
 private:
@@ -82,8 +68,6 @@ private:
         SetLeastHeight(this, minimumSizeHint().height());
         PlaceInParent(this);
     }
-
-    TextLimit* limit_;
 };
 
 }  // namespace
@@ -92,19 +76,6 @@ QWidget* CreateEntryField(const WindowInfo& info, QWidget* parent) {
     auto* field = new EntryField(info, parent);
     field->setFocusPolicy((info.style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
     return field;
-}
-
-MRESULT EntryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    switch (msg) {
-        case EM_SETTEXTLIMIT:
-            if (auto* field = dynamic_cast<EntryField*>(WidgetOf(hwnd))) {
-                field->setLimit(SHORT1FROMMP(mp1));
-                return MRFROMLONG(TRUE);
-            }
-            return MRFROMLONG(FALSE);
-        default:
-            return WinDefWindowProc(hwnd, msg, mp1, mp2);
-    }
 }
 
 }  // namespace plat::qt

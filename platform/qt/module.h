@@ -36,6 +36,9 @@ public:
 
     // The record's text changed.
     virtual void showText(const WindowInfo&) {}
+    // A control's state in the core changed (CHANGE_CHECK, CHANGE_ITEMS,
+    // CHANGE_SELECTION); the widget reads it from there.
+    virtual void showState(ULONG) {}
 
 private:
     HWND hwnd_;
@@ -99,9 +102,6 @@ QString FromUtf8(const std::string& s);
 
 // ---- Controls ------------------------------------------------------------------
 
-// WM_CONTROL(id, code) sent to the owner.
-void NotifyOwner(HWND hwnd, USHORT code);
-
 QWidget* CreateFrame(const WindowInfo& info, QWidget* parent);
 QWidget* CreateButton(const WindowInfo& info, QWidget* parent);
 QWidget* CreateStatic(const WindowInfo& info, QWidget* parent);
@@ -109,11 +109,10 @@ QWidget* CreateEntryField(const WindowInfo& info, QWidget* parent);
 QWidget* CreateListBox(const WindowInfo& info, QWidget* parent);
 QWidget* CreateNotebook(const WindowInfo& info, QWidget* parent);
 
+// The procedures of the classes that the module keeps; buttons, entry
+// fields and list boxes are the core's.
 MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
-MRESULT ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT StaticProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
-MRESULT EntryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
-MRESULT ListBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT NotebookProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 // The notebook that holds w, if any, told that the focus came or went.

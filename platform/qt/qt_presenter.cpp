@@ -25,10 +25,7 @@ namespace {
 
 void RegisterControlClasses() {
     WinRegisterClass(0, WC_FRAME, FrameProc, 0, 0);
-    WinRegisterClass(0, WC_BUTTON, ButtonProc, 0, 0);
     WinRegisterClass(0, WC_STATIC, StaticProc, 0, 0);
-    WinRegisterClass(0, WC_ENTRYFIELD, EntryFieldProc, 0, 0);
-    WinRegisterClass(0, WC_LISTBOX, ListBoxProc, 0, 0);
     WinRegisterClass(0, WC_NOTEBOOK, NotebookProc, 0, 0);
 }
 
@@ -156,6 +153,9 @@ void QtPresenter::windowChanged(const WindowInfo& info, ULONG changes) {
     if (changes & CHANGE_TEXT) {
         if (w->isWindow()) w->setWindowTitle(FromUtf8(info.text));
         if (Presented* p = PresentedOf(w)) p->showText(info);
+    }
+    if (changes & (CHANGE_CHECK | CHANGE_ITEMS | CHANGE_SELECTION)) {
+        if (Presented* p = PresentedOf(w)) p->showState(changes);
     }
     if (changes & (CHANGE_POSITION | CHANGE_SIZE)) {
         if (w->isWindow()) {

@@ -172,11 +172,4 @@ void SetLeastHeight(QWidget* w, int cy) { w->setProperty(kLeastHeight, cy); }
 
 void SetReachAbove(QWidget* w, int cy) { w->setProperty(kReachAbove, cy); }
 
-void NotifyOwner(HWND hwnd, USHORT code) {
-    const HWND owner = WinQueryWindow(hwnd, QW_OWNER);
-    if (!owner || owner == HWND_DESKTOP) return;
-    const USHORT id = WinQueryWindowUShort(hwnd, QWS_ID);
-    WinSendMsg(owner, WM_CONTROL, MPFROM2SHORT(id, code), MPFROMHWND(hwnd));
-}
-
 }  // namespace plat::qt

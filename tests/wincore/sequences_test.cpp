@@ -166,14 +166,16 @@ TEST_F(SequencesTest, HandlesNameTheProcessAndAreNotValidOnceDestroyed) {
 
     // What the toolkit reports back lands in the record.
     plat::NoteWindowMoved(a, 30, 40);
-    plat::NoteWindowText(a, "typed");
+    const HWND field = Make(HWND_OBJECT, WC_ENTRYFIELD);
+    plat::ReportEdit(field, "typed");
     SWP swp;
     ASSERT_TRUE(WinQueryWindowPos(a, &swp));
     EXPECT_EQ(swp.x, 30);
     EXPECT_EQ(swp.y, 40);
     char text[8];
-    EXPECT_EQ(WinQueryWindowText(a, sizeof text, text), 5);
+    EXPECT_EQ(WinQueryWindowText(field, sizeof text, text), 5);
     EXPECT_STREQ(text, "typed");
+    WinDestroyWindow(field);
 
     ASSERT_TRUE(WinDestroyWindow(a));
     EXPECT_FALSE(WinIsWindow(0, a));
