@@ -22,6 +22,11 @@ struct KnownPlayer {
     const char* pszExtentions;
 };
 
+// What the general players play.
+constexpr char kEveryAudioType[] =
+    "*.MP3;*.MP2;*.OGG;*.OGA;*.OPUS;*.FLAC;*.WAV;*.M4A;*.AAC;*.WMA;*.AIFF;*.AIF;*.AU;*.WV;*.APE;*.MPC;*.MKA;"
+    "*.WEBM;*.SPX;";
+
 // The players of one kind of file come first, the general ones last, so that
 // each type goes to the player made for it.
 constexpr KnownPlayer kKnownPlayers[] = {
@@ -32,12 +37,8 @@ constexpr KnownPlayer kKnownPlayers[] = {
     {"sidplayfp", "-q -t300", "*.SID;*.PSID;"},
     {"mpg123", "-q", "*.MP3;*.MP2;"},
     {"ogg123", "-q", "*.OGG;*.OGA;*.FLAC;"},
-    {"mpv", "--no-video --really-quiet",
-     "*.MP3;*.MP2;*.OGG;*.OGA;*.OPUS;*.FLAC;*.WAV;*.M4A;*.AAC;*.WMA;*.AIFF;*.AIF;*.AU;*.WV;*.APE;*.MPC;*.MKA;"
-     "*.WEBM;*.SPX;"},
-    {"ffplay", "-nodisp -autoexit -v quiet",
-     "*.MP3;*.MP2;*.OGG;*.OGA;*.OPUS;*.FLAC;*.WAV;*.M4A;*.AAC;*.WMA;*.AIFF;*.AIF;*.AU;*.WV;*.APE;*.MPC;*.MKA;"
-     "*.WEBM;*.SPX;"},
+    {"mpv", "--no-video --really-quiet", kEveryAudioType},
+    {"ffplay", "-nodisp -autoexit -v quiet", kEveryAudioType},
 };
 
 // The first directory of the PATH that holds an executable of that name, as
