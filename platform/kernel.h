@@ -112,6 +112,8 @@ struct STARTDATA {
     USHORT Reserved;
     PSZ ObjectBuffer;     // receives the name of a program that cannot start
     ULONG ObjectBuffLen;
+    PCSZ OutputFile;      // this layer's: the file the program's standard output
+                          // and error are appended to; null: this process's
 };
 typedef STARTDATA* PSTARTDATA;
 
@@ -163,6 +165,12 @@ APIRET DosReadQueue(HQUEUE hq, PREQUESTDATA pRequest, PULONG pcbData, PPVOID ppb
 APIRET DosCloseQueue(HQUEUE hq);
 
 // ---- Files and directories ---------------------------------------------------
+
+// The folder for what Tunedeck keeps between runs that is not a setting:
+// $XDG_STATE_HOME/tunedeck (by default ~/.local/state/tunedeck), made private
+// to the user when missing, without a trailing '/'. ERROR_PATH_NOT_FOUND when
+// it cannot be made, ERROR_BUFFER_OVERFLOW when it does not fit cbDir.
+APIRET PlatQueryStateDir(PSZ pszDir, ULONG cbDir);
 
 #define SEARCH_PATH 0x0000
 #define SEARCH_CUR_DIRECTORY 0x0001

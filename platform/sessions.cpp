@@ -313,7 +313,7 @@ void Abandon(pid_t pid) {
 
 class SpawnSettings {
 public:
-    SpawnSettings() {
+    explicit SpawnSettings(PCSZ pszOutput) {
         posix_spawnattr_init(&attr_);
         posix_spawn_file_actions_init(&actions_);
         // Own process group, so that a stop reaches the player's children;
@@ -326,6 +326,10 @@ public:
         posix_spawnattr_setsigmask(&attr_, &none);
         posix_spawnattr_setsigdefault(&attr_, &all);
         posix_spawn_file_actions_addopen(&actions_, 0, "/dev/null", O_RDONLY, 0);
+        if (pszOutput) {
+            posix_spawn_file_actions_addopen(&actions_, 1, pszOutput, O_WRONLY | O_APPEND | O_CREAT, 0600);
+            posix_spawn_file_actions_adddup2(&actions_, 1, 2);
+        }
         posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
     }
     ~SpawnSettings() {
@@ -373,7 +377,7 @@ APIRET DosStartSession(PSTARTDATA psd, PULONG pidSession, PPID ppid) {
     std::lock_guard<std::mutex> lock(sessions.mutex);
     pid_t pid = 0;
     const int spawned = [&] {
-        SpawnSettings settings;
+        SpawnSettings settings(psd->OutputFile);
         return posix_spawn(&pid, program, settings.actions(), settings.attr(), argv.data(), env.data());
     }();
     if (spawned != 0) {

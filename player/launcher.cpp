@@ -1,6 +1,7 @@
 #include "player/launcher.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "app/Tunedeck.h"
+#include "player/player_log.h"
 #include "queue/controller.h"
 #include "queue/song_list.h"
 #include "settings/settings.h"
@@ -30,6 +32,12 @@ constexpr char TEXT_NO_PLAYER_DIR[] = "Can't find player!\nHave you deleted one 
 constexpr char TEXT_NO_QUEUE[] =
     "Can't wait for the player!\nIts termination queue could not be made. Close Tunedeck and start it again.";
 constexpr char TEXT_START_FAILED[] = "Error starting a new process!\nThe following DLL or EXE was not found!\n\n";
+
+// A player that ends with an error this soon after its start most likely
+// could not play the song; one that played for longer is left unremarked.
+constexpr std::chrono::seconds kQuickFailure{5};
+// How much of a failed player's output its box quotes.
+constexpr size_t kQuotedLines = 6;
 
 // What a start needs of the chosen player, copied under the players lock.
 struct PLAYER_COPY {
@@ -100,6 +108,20 @@ std::string ClosedParams(const std::string& params) {
     return std::count(params.begin(), params.end(), '"') % 2 ? params + '"' : params;
 }
 
+// Tells the user that the player ended with an error soon after its start,
+// with the last lines it wrote.
+void ReportFailedPlayer(const PLAYER_COPY& player, const PLAYER_LOG& log, ULONG ulResult,
+                        std::chrono::steady_clock::duration played) {
+    const auto tenths = std::chrono::duration_cast<std::chrono::milliseconds>(played).count() / 100;
+    std::string text = "The player ended with an error!\n" + player.player + " stopped after " +
+                       std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s with exit status " +
+                       std::to_string(ulResult) + ".";
+    const std::string said = LastPlayerLines(log, kQuotedLines);
+    text += said.empty() ? "\nIt wrote nothing." : "\nWhat it wrote last:\n" + said;
+    if (!log.path.empty()) text += "\n\nAll it wrote is in " + log.path + ".";
+    ShowBox(text.c_str(), CAPTION_ERROR);
+}
+
 // Starts the player and waits for its session's end. Returns having shown
 // its box when something fails.
 void StartAndWait(const PLAYER_COPY& player, const std::string& path) {
@@ -114,6 +136,7 @@ void StartAndWait(const PLAYER_COPY& player, const std::string& path) {
     const std::string inputs = ClosedParams(player.params) + " \"" + path;
     std::vector<char> loadError(std::max<size_t>(CCHMAXPATH, program.size() + 1), '\0');
 
+    const PLAYER_LOG log = BeginPlayerOutput();
     STARTDATA StartData{};
     StartData.Length = sizeof StartData;
     StartData.Related = SSF_RELATED_CHILD;
@@ -131,6 +154,7 @@ void StartAndWait(const PLAYER_COPY& player, const std::string& path) {
     StartData.PgmControl = SSF_CONTROL_MINIMIZE;
     StartData.ObjectBuffer = loadError.data();
     StartData.ObjectBuffLen = static_cast<ULONG>(loadError.size());
+    StartData.OutputFile = log.path.empty() ? nullptr : log.path.c_str();
 
     ULONG idSession = 0;
     PID pid = 0;
@@ -141,6 +165,7 @@ void StartAndWait(const PLAYER_COPY& player, const std::string& path) {
         ShowBox(text.c_str(), CAPTION_ERROR);
         return;
     }
+    const auto started = std::chrono::steady_clock::now();
     pidSession = idSession;
     if (fStopAsked) DosStopSession(STOP_SESSION_SPECIFIED, idSession);
 
@@ -149,8 +174,12 @@ void StartAndWait(const PLAYER_COPY& player, const std::string& path) {
     PVOID pData = nullptr;
     BYTE bPriority = 0;
     DosReadQueue(hqTerm, &request, &cbData, &pData, 0, DCWW_WAIT, &bPriority, NULLHANDLE);
+    ULONG ulResult = 0;
+    if (pData && cbData >= sizeof(TERMINATION_RECORD)) ulResult = static_cast<TERMINATION_RECORD*>(pData)->ulResult;
     if (pData) DosFreeMem(pData);
     DosCloseQueue(hqTerm);
+    const auto played = std::chrono::steady_clock::now() - started;
+    if (ulResult != 0 && !fStopAsked && played < kQuickFailure) ReportFailedPlayer(player, log, ulResult, played);
 }
 
 void PlayEntry(const std::string& entry) {

@@ -31,6 +31,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -168,6 +169,13 @@ int main(int argc, char** argv) {
     int held = -1;
     if (Flag("FAKE_PLAYER_OPEN") && argc > 1) held = open(argv[argc - 1], O_RDONLY | O_CLOEXEC);
     Log(record);
+
+    // What a real player writes on its standard output and error.
+    if (const char* say = std::getenv("FAKE_PLAYER_SAY")) {
+        std::fprintf(stdout, "%s (on standard output)\n", say);
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s\n", say);
+    }
 
     long long ms = 60000;
     if (const char* v = std::getenv("FAKE_PLAYER_MS")) ms = std::atoll(v);

@@ -1,6 +1,7 @@
 // Songs that cannot be played: each shows its box, the display shows what
 // the launcher got to, and the queue goes on to the next song only once the
 // box has been answered.
+#include <cstdlib>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -93,6 +94,55 @@ TEST_P(FailureTest, ShowsItsBoxThenTheQueueGoesOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Launcher, FailureTest, ::testing::ValuesIn(kFailures), CaseName<FailureCase>);
+
+// A player that fails at once is reported with what it wrote, which goes to
+// the players' log and not to Tunedeck's terminal; the queue goes on after
+// the box. A player ended by Stop is not a failure.
+TEST_F(PlayingTest, APlayerThatFailsAtOnceIsReportedWithItsLastLines) {
+    const std::string log = std::string(std::getenv("HOME")) + "/.local/state/tunedeck/players.log";
+    setenv("FAKE_PLAYER_SAY", "cannot open the audio device", 1);
+    setenv("FAKE_PLAYER_EXIT", "2", 1);
+    setenv("FAKE_PLAYER_MS", "0", 1);
+    RunSteps("add a; add b; launch");
+    unsetenv("FAKE_PLAYER_EXIT");
+    setenv("FAKE_PLAYER_MS", "60000", 1);
+    ASSERT_TRUE(PumpUntil([] { return Runs().size() == 2; }));
+    ASSERT_FALSE(HasFatalFailure());
+
+    ASSERT_EQ(g_boxes.size(), 1u);
+    const std::string& text = g_boxes[0].text;
+    EXPECT_EQ(text.rfind("The player ended with an error!\nfp stopped after 0.", 0), 0u) << text;
+    EXPECT_NE(text.find(" s with exit status 2.\nWhat it wrote last:\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("cannot open the audio device (on standard output)\ncannot open the audio device\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\n\nAll it wrote is in " + log + "."), std::string::npos) << text;
+    EXPECT_EQ(g_boxes[0].caption, ERROR);
+    EXPECT_EQ(g_boxes[0].runs, 1u) << "the queue went on while the box was up";
+    EXPECT_NE(tdtest::ReadFile(log).find("cannot open the audio device\n"), std::string::npos);
+
+    // Stop ends the second player (exit 128 + SIGTERM): no box.
+    RunSteps("stop");
+    ASSERT_TRUE(PumpUntil([] { return !Runs()[1].stopHow.empty(); }));
+    EXPECT_EQ(g_boxes.size(), 1u);
+    unsetenv("FAKE_PLAYER_SAY");
+}
+
+// The log keeps one older file: a log past its cap is moved aside at the
+// next start.
+TEST_F(PlayingTest, APlayersLogPastItsCapIsMovedAside) {
+    const std::string log = std::string(std::getenv("HOME")) + "/.local/state/tunedeck/players.log";
+    const std::string old(1024 * 1024 + 1, 'x');
+    tdtest::WriteFile(log, old);
+    setenv("FAKE_PLAYER_SAY", "fresh", 1);
+    setenv("FAKE_PLAYER_MS", "0", 1);
+    RunSteps("add a; launch");
+    ASSERT_TRUE(PumpUntil([] { return !Runs().empty() && !Runs()[0].stopHow.empty(); }));
+    unsetenv("FAKE_PLAYER_SAY");
+    EXPECT_EQ(tdtest::ReadFile(log + ".1"), old);
+    EXPECT_TRUE(PumpUntil([&] { return tdtest::ReadFile(log).find("fresh\n") != std::string::npos; }));
+    EXPECT_LT(tdtest::ReadFile(log).size(), 100u);
+}
 
 TEST_F(PlayingTest, ASongInADirectoryNamedWithASemicolonIsFound) {
     const std::string path = tdtest::WriteFile(MusicDir() + "/live; 1999/a.mp3", "");
