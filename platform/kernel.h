@@ -184,7 +184,7 @@ APIRET DosDelete(PCSZ pszFile);
 // No trash can take the file (this layer's own code).
 #define ERROR_NO_TRASH 0x10001
 // Moves a file to the desktop's Trash (the freedesktop.org Trash
-// specification), where the user can restore it. The errors of DosDelete,
+// standard), where the user can restore it. The errors of DosDelete,
 // and ERROR_NO_TRASH when no trash can take the file. Main thread, once the
 // window system is up.
 APIRET PlatMoveToTrash(PCSZ pszFile);

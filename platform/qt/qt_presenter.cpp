@@ -177,7 +177,7 @@ void QtPresenter::windowChanged(const WindowInfo& info, ULONG changes) {
 // The toolkit takes the home trash only where it exists already or its
 // parent folder does; otherwise it moves the file into a "files" folder of
 // the current directory and reports success. So the home trash is made
-// first (private, as the Trash specification asks), no trash is tried where
+// first (private, as the Trash standard asks), no trash is tried where
 // it cannot be made, and a file that still lands in a relative place goes
 // back where it was.
 bool QtPresenter::moveToTrash(const char* path) {
