@@ -49,16 +49,6 @@ protected:
     }
 };
 
-QIcon ProgramIcon() {
-    static const QIcon icon = [] {
-        const RESOURCE_TABLE* table = PlatResources();
-        if (!table || !table->pIcon || !table->cbIcon) return QIcon();
-        const QImage image = TakeDecodedImage(table->pIcon, table->cbIcon);
-        return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
-    }();
-    return icon;
-}
-
 }  // namespace
 
 class ImageWindow : public QWidget, public Presented {
@@ -226,7 +216,6 @@ QWidget* CreateFrame(const WindowInfo& info, QWidget* parent) {
     }
     frame->setWindowFlags(flags);
     frame->setWindowTitle(FromUtf8(info.text));
-    if (info.frameFlags & (FCF_TASKLIST | FCF_ICON)) frame->setWindowIcon(ProgramIcon());
     if (info.style & FS_SYSMODAL) frame->setWindowModality(Qt::ApplicationModal);
     frame->setFont(DialogFont());
     frame->setAcceptDrops(true);

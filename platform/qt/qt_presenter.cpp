@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QIcon>
+#include <QPixmap>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include "platform/qt/frame_tracking.h"
 #include "platform/qt/module.h"
 #include "platform/qt/session_bus.h"
+#include "platform/resources.h"
 #include "platform/qt/warm_up.h"
 #include "platform/user_environment.h"
 
@@ -37,6 +40,17 @@ QWidget* CreateWidget(const WindowInfo& info, QWidget* parent) {
     if (cls == WC_LISTBOX) return CreateListBox(info, parent);
     if (cls == WC_NOTEBOOK) return CreateNotebook(info, parent);
     return CreateFrame(info, parent);
+}
+
+// The program's icon from its resources.
+QIcon ProgramIcon() {
+    static const QIcon icon = [] {
+        const RESOURCE_TABLE* table = PlatResources();
+        if (!table || !table->pIcon || !table->cbIcon) return QIcon();
+        const QImage image = TakeDecodedImage(table->pIcon, table->cbIcon);
+        return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
+    }();
+    return icon;
 }
 
 // Windows shown inside another one without being its children in the core
@@ -102,6 +116,9 @@ bool QtPresenter::open(std::string& error) {
     }
     QApplication::setQuitOnLastWindowClosed(false);
     QGuiApplication::setDesktopFileName(QStringLiteral("tunedeck"));
+    // Every window shows the program's icon: the main window, the settings
+    // notebook, message boxes and the file dialog alike.
+    QApplication::setWindowIcon(ProgramIcon());
     pump_ = std::make_unique<EventPump>();
     tracker_ = std::make_unique<InputTracker>();
     app_->installEventFilter(tracker_.get());

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/Tunedeck.h"
 #include "tests/startup/process_support.h"
 #include "tests/support/test_support.h"
 
@@ -185,6 +186,20 @@ TEST_F(Startup, FirstStartWithFilePlaysIt) {
     ASSERT_TRUE(WaitPlayed(1));
     EXPECT_EQ(PlayedSongs(), std::vector<std::string>{song});
     EXPECT_TRUE(Alive(instance.pid()));
+}
+
+// The main window and the settings notebook show the program's icon to the
+// window manager (title bars, task switchers).
+TEST_F(Startup, TheWindowsShowTheProgramsIcon) {
+    Instance instance;
+    ASSERT_TRUE(instance.shown());
+    ClickButton(instance.window(), PB_SETTINGS);
+    const std::optional<std::string> notebook = WaitForWindow("^Tunedeck Setup$", instance.pid());
+    ASSERT_TRUE(notebook) << "the settings notebook did not show";
+    for (const std::string& window : {instance.window(), *notebook}) {
+        const Exit icon = RunProgram({"xprop", "-id", window, "_NET_WM_ICON"});
+        EXPECT_NE(icon.out.find("Icon (64 x 64)"), std::string::npos) << window << ": " << icon.out.substr(0, 80);
+    }
 }
 
 // A first start with a fresh profile finds the players on the PATH, saves
