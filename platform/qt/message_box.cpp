@@ -54,6 +54,10 @@ ULONG QtPresenter::messageBox(HWND hwndOwner, const char* text, const char* capt
     box.setEscapeButton(escape);
     box.setWindowModality(KeepAboveOwner(&box, hwndOwner) ? Qt::WindowModal : Qt::ApplicationModal);
 
+    // The box takes the keyboard focus as it shows, so that Enter answers it
+    // under a window manager that would leave the focus where it was.
+    QMetaObject::invokeMethod(&box, [&box] { ActivateWindow(&box); }, Qt::QueuedConnection);
+
     ULONG answer = answers[escape];
     bool answeredByTest = false;
     if (messageBoxHook_) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/Tunedeck.h"
 #include "tests/startup/process_support.h"
 #include "tests/support/test_support.h"
 
@@ -67,6 +68,21 @@ TEST_F(WindowManager, TheWindowShowsWholeAboveThePanel) {
             << WindowPosition(instance.window()).value_or(Position{}).y;
         instance.Kill();
     }
+}
+
+// A box takes the keyboard focus as it shows: Enter answers it.
+TEST_F(WindowManager, EnterAnswersABoxAsItShows) {
+    Instance instance;
+    ASSERT_TRUE(instance.shown());
+    ClickButton(instance.window(), PB_DELETE);  // nothing to delete: an error box
+    const std::optional<std::string> box = WaitForWindow("^Tunedeck: Error!$", instance.pid());
+    ASSERT_TRUE(box) << "no box showed";
+    ASSERT_TRUE(tdtest::WaitUntil([&] { return RunProgram({"xdotool", "getwindowfocus"}).out == *box + "\n"; }))
+        << "the box does not have the focus";
+    EXPECT_EQ(RunProgram({"xdotool", "key", "Return"}).code, 0);
+    EXPECT_TRUE(tdtest::WaitUntil([&] { return FindWindows("^Tunedeck: Error!$", instance.pid()).empty(); }))
+        << "Enter did not answer the box";
+    EXPECT_TRUE(Alive(instance.pid()));
 }
 
 }  // namespace
