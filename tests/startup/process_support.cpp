@@ -134,7 +134,12 @@ enum class Xfail { Reported, NoMatchIsAnAnswer, Ignored };
 std::string Xdotool(const std::vector<std::string>& args, Xfail xfail = Xfail::Reported) {
     std::vector<std::string> command = {"xdotool"};
     command.insert(command.end(), args.begin(), args.end());
-    const Exit exit = RunProgram(command, {}, 20s);
+    Exit exit = RunProgram(command, {}, 20s);
+    // A window that goes while xdotool looks at it (a box being answered)
+    // makes the server answer BadWindow: the look is simply made again.
+    for (int retry = 0; retry < 5 && exit.code == 1 && exit.err.find("BadWindow") != std::string::npos; ++retry) {
+        exit = RunProgram(command, {}, 20s);
+    }
     const bool noMatch = exit.code == 1 && exit.err.empty() && xfail == Xfail::NoMatchIsAnAnswer;
     if ((exit.hung || exit.code != 0) && !noMatch && xfail != Xfail::Ignored) {
         std::string line;
