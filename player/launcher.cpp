@@ -8,13 +8,10 @@
 #include <vector>
 
 #include "app/Tunedeck.h"
-#include "queue/controller.h"
-#include "queue/song_list.h"
+#include "app/messages.h"
+#include "player/session_stop.h"
 #include "settings/settings.h"
 #include "ui/display/info_zone.h"
-
-std::atomic<ULONG> pidSession{0};
-std::atomic<bool> fStopAsked{false};
 
 namespace {
 
@@ -31,7 +28,7 @@ constexpr char TEXT_NO_QUEUE[] =
     "Can't wait for the player!\nIts termination queue could not be made. Close Tunedeck and start it again.";
 constexpr char TEXT_START_FAILED[] = "Error starting a new process!\nThe following DLL or EXE was not found!\n\n";
 
-// What a start needs of the chosen player, copied under the players lock.
+// What a start needs of the chosen player, taken from the store's copy.
 struct PLAYER_COPY {
     std::string player;
     std::string path;
@@ -63,16 +60,13 @@ bool FindPlayer(const std::string& entry, PLAYER_COPY& found) {
     for (char& c : key) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     }
-    LockPlayers();
-    const PROG_DATA* p = PlayersInfo;
-    while (p && !(p->pszExtentions && std::strstr(p->pszExtentions, key.c_str()))) p = p->next;
-    if (p) {
-        found.player = p->pszPlayer ? p->pszPlayer : "";
-        found.path = p->pszPath ? p->pszPath : "";
-        found.params.assign(p->szParams, strnlen(p->szParams, sizeof p->szParams));
-    }
-    UnlockPlayers();
-    return p != nullptr;
+    PROG_DATA* pCopy = CopyPlayerFor(key.c_str());
+    if (!pCopy) return false;
+    found.player = pCopy->pszPlayer;
+    found.path = pCopy->pszPath;
+    found.params.assign(pCopy->szParams, strnlen(pCopy->szParams, sizeof pCopy->szParams));
+    FreePlayers(pCopy);
+    return true;
 }
 
 // The path the player is given: the song's own. A bare file name means the
@@ -141,8 +135,7 @@ void StartAndWait(const PLAYER_COPY& player, const std::string& path) {
         ShowBox(text.c_str(), CAPTION_ERROR);
         return;
     }
-    pidSession = idSession;
-    if (fStopAsked) DosStopSession(STOP_SESSION_SPECIFIED, idSession);
+    SessionStarted(idSession);
 
     REQUESTDATA request{};
     ULONG cbData = 0;
@@ -156,7 +149,9 @@ void StartAndWait(const PLAYER_COPY& player, const std::string& path) {
 void PlayEntry(const std::string& entry) {
     // The plain path: the entry without its leading quote.
     const std::string path = entry.empty() ? entry : entry.substr(1);
-    const char* pszName = FNOnly(path.c_str());
+    // The file-name part, after the last '/'.
+    const std::string name = path.substr(path.rfind('/') + 1);
+    const char* pszName = name.c_str();
 
     PLAYER_COPY player;
     if (!FindPlayer(entry, player)) {
