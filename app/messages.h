@@ -1,6 +1,6 @@
 // The main window's private messages, in one place so that their numbers
-// stay distinct: the controller handles them, launchers and the hand-off
-// send them.
+// stay distinct: the buttons, drops, the hand-off and the launchers send
+// them, and the main window hands them to the queue controller.
 #pragma once
 
 #include "platform/platform.h"
