@@ -90,10 +90,6 @@ PROG_DATA* LoadPlayer(PCSZ pszApp, PCSZ pszProgram) {
     return pPlayer;
 }
 
-}  // namespace
-
-namespace {
-
 // Params cut to PLAYER_PARAMS_MAX into the record's own buffer.
 void CopyParams(PROG_DATA* pPlayer, PCSZ pszParams) {
     const size_t cchParams = strnlen(pszParams, PLAYER_PARAMS_MAX);
