@@ -9,14 +9,11 @@
 #include <vector>
 
 #include "app/Tunedeck.h"
+#include "app/messages.h"
 #include "player/player_log.h"
-#include "queue/controller.h"
-#include "queue/song_list.h"
+#include "player/session_stop.h"
 #include "settings/settings.h"
 #include "ui/display/info_zone.h"
-
-std::atomic<ULONG> pidSession{0};
-std::atomic<bool> fStopAsked{false};
 
 namespace {
 
@@ -39,7 +36,7 @@ constexpr std::chrono::seconds kQuickFailure{5};
 // How much of a failed player's output its box quotes.
 constexpr size_t kQuotedLines = 6;
 
-// What a start needs of the chosen player, copied under the players lock.
+// What a start needs of the chosen player, taken from the store's copy.
 struct PLAYER_COPY {
     std::string player;
     std::string path;
@@ -71,16 +68,13 @@ bool FindPlayer(const std::string& entry, PLAYER_COPY& found) {
     for (char& c : key) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     }
-    LockPlayers();
-    const PROG_DATA* p = PlayersInfo;
-    while (p && !(p->pszExtentions && std::strstr(p->pszExtentions, key.c_str()))) p = p->next;
-    if (p) {
-        found.player = p->pszPlayer ? p->pszPlayer : "";
-        found.path = p->pszPath ? p->pszPath : "";
-        found.params.assign(p->szParams, strnlen(p->szParams, sizeof p->szParams));
-    }
-    UnlockPlayers();
-    return p != nullptr;
+    PROG_DATA* pCopy = CopyPlayerFor(key.c_str());
+    if (!pCopy) return false;
+    found.player = pCopy->pszPlayer;
+    found.path = pCopy->pszPath;
+    found.params.assign(pCopy->szParams, strnlen(pCopy->szParams, sizeof pCopy->szParams));
+    FreePlayers(pCopy);
+    return true;
 }
 
 // The path the player is given: the song's own. A bare file name means the
@@ -166,8 +160,7 @@ void StartAndWait(const PLAYER_COPY& player, const std::string& path) {
         return;
     }
     const auto started = std::chrono::steady_clock::now();
-    pidSession = idSession;
-    if (fStopAsked) DosStopSession(STOP_SESSION_SPECIFIED, idSession);
+    SessionStarted(idSession);
 
     REQUESTDATA request{};
     ULONG cbData = 0;
@@ -179,13 +172,15 @@ void StartAndWait(const PLAYER_COPY& player, const std::string& path) {
     if (pData) DosFreeMem(pData);
     DosCloseQueue(hqTerm);
     const auto played = std::chrono::steady_clock::now() - started;
-    if (ulResult != 0 && !fStopAsked && played < kQuickFailure) ReportFailedPlayer(player, log, ulResult, played);
+    if (ulResult != 0 && !SessionStopAsked() && played < kQuickFailure) ReportFailedPlayer(player, log, ulResult, played);
 }
 
 void PlayEntry(const std::string& entry) {
     // The plain path: the entry without its leading quote.
     const std::string path = entry.empty() ? entry : entry.substr(1);
-    const char* pszName = FNOnly(path.c_str());
+    // The file-name part, after the last '/'.
+    const std::string name = path.substr(path.rfind('/') + 1);
+    const char* pszName = name.c_str();
 
     PLAYER_COPY player;
     if (!FindPlayer(entry, player)) {

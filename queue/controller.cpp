@@ -6,6 +6,7 @@
 
 #include "app/Tunedeck.h"
 #include "player/launcher.h"
+#include "player/session_stop.h"
 #include "settings/settings.h"
 #include "ui/display/info_zone.h"
 
@@ -58,13 +59,6 @@ LONG PositionOf(const LIST_DATA* pSong) {
     return sPos;
 }
 
-// Asks the running session to end. fStopAsked also reaches a launcher whose
-// session is still starting, so that this request is not lost.
-void StopTheSession() {
-    fStopAsked = true;
-    if (ULONG idSession = pidSession) DosStopSession(STOP_SESSION_SPECIFIED, idSession);
-}
-
 void StartLauncherFailed(HWND hwnd) {
     pCurSong = pSongList;
     pSongList = nullptr;
@@ -80,7 +74,7 @@ void* CommonEnding(HWND hwnd) {
     SendQueTot(hwnd);
     if (!pSongList) return nullptr;
     if (Status == QSTAT_SWITCHING) {
-        StopTheSession();
+        AskSessionStop();
         return nullptr;
     }
     if (Status != QSTAT_STOPPED) return nullptr;
@@ -89,12 +83,12 @@ void* CommonEnding(HWND hwnd) {
         // until it does, as a pending switch.
         pCurSong = pSongList;
         Status = QSTAT_SWITCHING;
-        StopTheSession();
+        AskSessionStop();
         return nullptr;
     }
     szLaunchedEntry = pSongList->pszFile;
     launchData = {hwnd, szLaunchedEntry.c_str()};
-    fStopAsked = false;
+    ForgetStopAsked();
     TID tid = 0;
     if (DosCreateThread(&tid, NewSong, &launchData, CREATE_READY, 8192) != NO_ERROR) {
         StartLauncherFailed(hwnd);
@@ -161,7 +155,7 @@ void* AddSong(HWND hwnd, const char* pszNewSong) {
 }
 
 void* StopSong(HWND hwnd) {
-    StopTheSession();
+    AskSessionStop();
     if (Status == QSTAT_PLAYING || Status == QSTAT_SWITCHING) {
         if (Status == QSTAT_SWITCHING) sQueCur = PositionOf(pCurSong);
         SendDisplay(hwnd, WM_IZ_STOPPED, 0, 0);
@@ -219,7 +213,7 @@ void* SongEnded(HWND hwnd) {
             Status = QSTAT_EMPTY;
             sQueSize = sQueCur = 0;
             pSongList = pCurSong = nullptr;
-            StopTheSession();
+            AskSessionStop();
             SendDisplay(hwnd, WM_IZ_SETSONG, 0, 0);
             SendQueCur(hwnd);
             return CommonEnding(hwnd);

@@ -3,14 +3,11 @@
 // only; it never waits.
 #pragma once
 
+#include "app/messages.h"
 #include "platform/platform.h"
 #include "queue/song_list.h"
 
-// Private messages to the main window.
-#define WM_QUEUECMD (WM_USER + 1)  // mp1: entry string for QCMD_ADD, else 0; mp2: command
-#define WM_SONGDONE (WM_USER + 2)  // posted by a launcher when its song is over
-
-// Queue commands.
+// Queue commands, mp2 of WM_QUEUECMD.
 #define QCMD_ADD 0
 #define QCMD_STOP 5
 #define QCMD_NEXT 6

@@ -1,5 +1,5 @@
 // The settings store. Player records and their strings are allocated with
-// malloc (calloc, strdup) and released with free, by whoever unlinks them.
+// malloc (calloc, strdup) and released with free, only here.
 
 #include "settings/settings.h"
 
@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "app/globals.h"
 
@@ -89,6 +90,21 @@ PROG_DATA* LoadPlayer(PCSZ pszApp, PCSZ pszProgram) {
     return pPlayer;
 }
 
+// Params cut to PLAYER_PARAMS_MAX into the record's own buffer.
+void CopyParams(PROG_DATA* pPlayer, PCSZ pszParams) {
+    const size_t cchParams = strnlen(pszParams, PLAYER_PARAMS_MAX);
+    std::memcpy(pPlayer->szParams, pszParams, cchParams);
+    pPlayer->szParams[cchParams] = '\0';
+}
+
+// Where the link to pPlayer is kept: PlayersInfo or a record's next; the
+// closing null link when pPlayer is not in the list.
+PROG_DATA** LinkTo(const PROG_DATA* pPlayer) {
+    PROG_DATA** ppLink = &PlayersInfo;
+    while (*ppLink && *ppLink != pPlayer) ppLink = &(*ppLink)->next;
+    return ppLink;
+}
+
 }  // namespace
 
 PROG_DATA* NewPlayer(PCSZ pszPlayer, PCSZ pszPath, PCSZ pszParams, PCSZ pszExtentions) {
@@ -97,9 +113,7 @@ PROG_DATA* NewPlayer(PCSZ pszPlayer, PCSZ pszPath, PCSZ pszParams, PCSZ pszExten
     pPlayer->pszPlayer = strdup(pszPlayer);
     pPlayer->pszPath = strdup(pszPath);
     pPlayer->pszExtentions = strdup(pszExtentions);
-    const size_t cchParams = strnlen(pszParams, PLAYER_PARAMS_MAX);
-    std::memcpy(pPlayer->szParams, pszParams, cchParams);
-    pPlayer->szParams[cchParams] = '\0';
+    CopyParams(pPlayer, pszParams);
     if (!pPlayer->pszPlayer || !pPlayer->pszPath || !pPlayer->pszExtentions) {
         FreePlayers(pPlayer);
         return nullptr;
@@ -108,11 +122,28 @@ PROG_DATA* NewPlayer(PCSZ pszPlayer, PCSZ pszPath, PCSZ pszParams, PCSZ pszExten
 }
 
 void AppendPlayer(PROG_DATA* pPlayer) {
-    PROG_DATA** ppLink = &PlayersInfo;
-    while (*ppLink) ppLink = &(*ppLink)->next;
+    PROG_DATA** ppLink = LinkTo(nullptr);
     LockPlayers();
     *ppLink = pPlayer;
     UnlockPlayers();
+}
+
+void DeletePlayer(PROG_DATA* pPlayer) {
+    PROG_DATA** ppLink = LinkTo(pPlayer);
+    if (!*ppLink) return;
+    LockPlayers();
+    *ppLink = pPlayer->next;
+    UnlockPlayers();
+    pPlayer->next = nullptr;
+    FreePlayers(pPlayer);
+}
+
+void ClearPlayers() {
+    LockPlayers();
+    PROG_DATA* pOld = PlayersInfo;
+    PlayersInfo = nullptr;
+    UnlockPlayers();
+    FreePlayers(pOld);
 }
 
 void FreePlayers(PROG_DATA* pPlayer) {
@@ -124,6 +155,63 @@ void FreePlayers(PROG_DATA* pPlayer) {
         std::free(pPlayer);
         pPlayer = pNext;
     }
+}
+
+PROG_DATA* CopyPlayerFor(PCSZ pszExtention) {
+    std::lock_guard lock(g_playersMutex);
+    const PROG_DATA* p = PlayersInfo;
+    while (p && !(p->pszExtentions && std::strstr(p->pszExtentions, pszExtention))) p = p->next;
+    if (!p) return nullptr;
+    PROG_DATA* pCopy = NewPlayer(p->pszPlayer ? p->pszPlayer : "", p->pszPath ? p->pszPath : "", "",
+                                 p->pszExtentions);
+    if (pCopy) {
+        std::memcpy(pCopy->szParams, p->szParams, sizeof pCopy->szParams);
+        pCopy->ulfOptions = p->ulfOptions;
+    }
+    return pCopy;
+}
+
+BOOL SetPlayerProgram(PROG_DATA* pPlayer, PCSZ pszPlayer, PCSZ pszPath) {
+    char* pszNewPlayer = strdup(pszPlayer);
+    char* pszNewPath = strdup(pszPath);
+    if (!pszNewPlayer || !pszNewPath) {
+        std::free(pszNewPlayer);
+        std::free(pszNewPath);
+        return FALSE;
+    }
+    LockPlayers();
+    std::swap(pPlayer->pszPlayer, pszNewPlayer);
+    std::swap(pPlayer->pszPath, pszNewPath);
+    UnlockPlayers();
+    std::free(pszNewPlayer);
+    std::free(pszNewPath);
+    return TRUE;
+}
+
+BOOL SetPlayerExtentions(PROG_DATA* pPlayer, PCSZ pszExtentions) {
+    char* pszNew = strdup(pszExtentions);
+    if (!pszNew) return FALSE;
+    LockPlayers();
+    std::swap(pPlayer->pszExtentions, pszNew);
+    UnlockPlayers();
+    std::free(pszNew);
+    return TRUE;
+}
+
+void SetPlayerParams(PROG_DATA* pPlayer, PCSZ pszParams) {
+    std::lock_guard lock(g_playersMutex);
+    CopyParams(pPlayer, pszParams);
+}
+
+void CutPlayerExtention(PROG_DATA* pPlayer, size_t iItem) {
+    std::lock_guard lock(g_playersMutex);
+    char* pszItem = pPlayer->pszExtentions + iItem;
+    char* pszSemicolon = std::strchr(pszItem, ';');
+    if (!pszSemicolon) {
+        *pszItem = '\0';
+        return;
+    }
+    std::memmove(pszItem, pszSemicolon + 1, std::strlen(pszSemicolon + 1) + 1);
 }
 
 void LockPlayers() { g_playersMutex.lock(); }
@@ -141,11 +229,7 @@ void LoadINI() {
     std::free(GenOptions.pszMixerExe);
     GenOptions.pszMixerExe = nullptr;
     swpWinPos = SWP{};
-    LockPlayers();
-    PROG_DATA* pOld = PlayersInfo;
-    PlayersInfo = nullptr;
-    UnlockPlayers();
-    FreePlayers(pOld);
+    ClearPlayers();
 
     hINIFile = PrfOpenProfileChecked(hab, kProfileName, &g_profileOpened);
 

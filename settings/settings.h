@@ -3,6 +3,8 @@
 // start-up and saved when the user confirms the settings notebook.
 #pragma once
 
+#include <cstddef>
+
 #include "platform/platform.h"
 
 // At most this many players can be stored ("Prog1" to "Prog99").
@@ -31,20 +33,47 @@ typedef struct stGEN_OPTIONS {
 // The player list, in profile order. Main thread, except that a launcher
 // reads it while a song starts: whoever reads it off the main thread, and the
 // main thread whenever it changes, links or frees a record or one of its
-// strings, holds the players lock (LockPlayers/UnlockPlayers). A launcher
-// copies what it needs under the lock and never keeps a pointer into it.
+// strings, holds the players lock. The functions below that change the list
+// or a record in it take the lock themselves; code elsewhere never links,
+// frees or allocates a record or one of its strings. A launcher takes its
+// copy with CopyPlayerFor and never keeps a pointer into the list.
 extern PROG_DATA* PlayersInfo;
 void LockPlayers();
 void UnlockPlayers();
-// Frees a list of player records, strings and all.
-void FreePlayers(PROG_DATA* pPlayer);
 
 // A new player record with copies of the strings (params cut to
 // PLAYER_PARAMS_MAX), not yet in the list; null when memory runs out.
 PROG_DATA* NewPlayer(PCSZ pszPlayer, PCSZ pszPath, PCSZ pszParams, PCSZ pszExtentions);
+// Frees a chain of player records that is not the list, strings and all:
+// one from NewPlayer or CopyPlayerFor, or the rest of a chain being built.
+void FreePlayers(PROG_DATA* pPlayer);
 // Links a record at the end of the player list, which then owns it. Main
 // thread; takes the players lock.
 void AppendPlayer(PROG_DATA* pPlayer);
+// Unlinks pPlayer from the player list and frees it; nothing when it is not
+// in the list. Main thread; takes the players lock.
+void DeletePlayer(PROG_DATA* pPlayer);
+// Empties the player list and frees every record. Main thread; takes the
+// players lock.
+void ClearPlayers();
+
+// A copy of the first player whose extension list holds pszExtention
+// ("*.MP3"), strings and all, with no next; null when no player holds it or
+// memory runs out. Any thread; takes the players lock for the copy. Free it
+// with FreePlayers.
+PROG_DATA* CopyPlayerFor(PCSZ pszExtention);
+
+// These change a record of the list in place: main thread; each takes the
+// players lock for the change only. Those that copy a string return FALSE,
+// and leave the record as it was, when memory runs out.
+BOOL SetPlayerProgram(PROG_DATA* pPlayer, PCSZ pszPlayer, PCSZ pszPath);
+BOOL SetPlayerExtentions(PROG_DATA* pPlayer, PCSZ pszExtentions);
+// Params cut to PLAYER_PARAMS_MAX.
+void SetPlayerParams(PROG_DATA* pPlayer, PCSZ pszParams);
+// Cuts the item that starts iItem characters into pPlayer's extension list,
+// through its ';'; an item without its ';' (only a hand-edited profile holds
+// one) ends at the end of the list.
+void CutPlayerExtention(PROG_DATA* pPlayer, size_t iItem);
 
 extern GEN_OPTIONS GenOptions;  // main thread only
 

@@ -1,13 +1,10 @@
 // The Players page (dialog 200) and its warning dialog (300): the player
 // associations of PlayersInfo and the extensions each plays. Every change
-// acts on the records at once. A launcher reads them on its own thread, so
-// each change, link or release of a record or of its strings holds the
-// players lock, and only for the change itself.
+// acts on the records at once, through the settings store's functions,
+// which hold the players lock for the launchers that read them.
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
-#include <utility>
 
 #include "app/Tunedeck.h"
 #include "settings/notebook/notebook.h"
@@ -24,32 +21,8 @@ constexpr int cchItemMax = 11;
 constexpr int cbListItem = 200;
 
 PROG_DATA* Player;  // the current player, or null; kept between openings
-char* pszStartArg;  // the conflicting player's name while the warning shows
+std::string strStartArg;  // the conflicting player's name while the warning shows
 char szFDlgTitle[] = "Select the players EXE file";
-
-class PlayersLock {
-public:
-    PlayersLock() { LockPlayers(); }
-    ~PlayersLock() { UnlockPlayers(); }
-    PlayersLock(const PlayersLock&) = delete;
-    PlayersLock& operator=(const PlayersLock&) = delete;
-};
-
-char* CopyString(const char* psz, size_t cch) {
-    char* pszCopy = static_cast<char*>(std::malloc(cch + 1));
-    if (pszCopy) {
-        std::memcpy(pszCopy, psz, cch);
-        pszCopy[cch] = '\0';
-    }
-    return pszCopy;
-}
-
-void FreePlayer(PROG_DATA* p) {
-    std::free(p->pszPlayer);
-    std::free(p->pszPath);
-    std::free(p->pszExtentions);
-    std::free(p);
-}
 
 PROG_DATA* NthPlayer(LONG i) {
     if (i < 0) {
@@ -80,30 +53,27 @@ LONG InsertItem(HWND hwnd, ULONG idList, LONG index, PCSZ pszText) {
         hwnd, idList, LM_INSERTITEM, MPFROMSHORT(static_cast<USHORT>(index)), MPFROMP(pszText))));
 }
 
-// Splits a program's full name at its last '/' into the player's name and
+// A program's full name split at its last '/' into the player's name and
 // directory; a program in "/" gets an empty directory.
-BOOL SplitProgram(PCSZ pszFull, char** ppszPlayer, char** ppszPath) {
-    PCSZ pszSlash = std::strrchr(pszFull, '/');
-    PCSZ pszName = pszSlash ? pszSlash + 1 : pszFull;
-    *ppszPlayer = CopyString(pszName, std::strlen(pszName));
-    *ppszPath = CopyString(pszFull, pszSlash ? static_cast<size_t>(pszSlash - pszFull) : 0);
-    if (!*ppszPlayer || !*ppszPath) {
-        std::free(*ppszPlayer);
-        std::free(*ppszPath);
-        *ppszPlayer = *ppszPath = nullptr;
-        return FALSE;
-    }
-    return TRUE;
+struct SPLIT_PROGRAM {
+    std::string player;
+    std::string path;
+};
+
+SPLIT_PROGRAM SplitProgram(const std::string& full) {
+    const size_t iSlash = full.rfind('/');
+    if (iSlash == std::string::npos) return {full, ""};
+    return {full.substr(iSlash + 1), full.substr(0, iSlash)};
 }
 
 // The first item of a list string that is exactly pszItem, or null.
-char* FindItem(char* pszList, PCSZ pszItem) {
+PCSZ FindItem(PCSZ pszList, PCSZ pszItem) {
     size_t cch = std::strlen(pszItem);
     if (cch == 0) {
         return nullptr;
     }
-    for (char* psz = pszList; *psz;) {
-        char* pszEnd = std::strchr(psz, ';');
+    for (PCSZ psz = pszList; *psz;) {
+        PCSZ pszEnd = std::strchr(psz, ';');
         size_t cchHere = pszEnd ? static_cast<size_t>(pszEnd - psz) : std::strlen(psz);
         if (cchHere == cch && std::memcmp(psz, pszItem, cch) == 0) {
             return psz;
@@ -114,18 +84,6 @@ char* FindItem(char* pszList, PCSZ pszItem) {
         psz = pszEnd + 1;
     }
     return nullptr;
-}
-
-// Cuts from pszAt through the next ';'; an item without its ';' (only a
-// hand-edited profile holds one) ends at the end of the string. Players
-// lock held.
-void CutItemLocked(char* pszAt) {
-    char* pszSemicolon = std::strchr(pszAt, ';');
-    if (!pszSemicolon) {
-        *pszAt = '\0';
-        return;
-    }
-    std::memmove(pszAt, pszSemicolon + 1, std::strlen(pszSemicolon + 1) + 1);
 }
 
 void ShowExtensions(HWND hwnd) {
@@ -161,11 +119,10 @@ void StoreParams(HWND hwnd) {
     }
     char szParams[PLAYER_PARAMS_MAX + 1];
     WinQueryWindowText(hwndField, sizeof szParams, szParams);
-    PlayersLock lock;
-    std::strcpy(Player->szParams, szParams);
+    SetPlayerParams(Player, szParams);
 }
 
-void NewPlayer(HWND hwnd) {
+void AddPlayer(HWND hwnd) {
     if (CountPlayers() >= MAX_PLAYERS) {
         char szText[300];
         std::snprintf(szText, sizeof szText,
@@ -179,23 +136,12 @@ void NewPlayer(HWND hwnd) {
     if (!ChooseProgram(hwnd, szFDlgTitle, szChosen)) {
         return;
     }
-    PROG_DATA* pNew = static_cast<PROG_DATA*>(std::calloc(1, sizeof(PROG_DATA)));
+    const SPLIT_PROGRAM program = SplitProgram(szChosen);
+    PROG_DATA* pNew = NewPlayer(program.player.c_str(), program.path.c_str(), "", "");
     if (!pNew) {
         return;
     }
-    pNew->pszExtentions = CopyString("", 0);
-    if (!pNew->pszExtentions || !SplitProgram(szChosen, &pNew->pszPlayer, &pNew->pszPath)) {
-        FreePlayer(pNew);
-        return;
-    }
-    {
-        PlayersLock lock;
-        PROG_DATA** ppLink = &PlayersInfo;
-        while (*ppLink) {
-            ppLink = &(*ppLink)->next;
-        }
-        *ppLink = pNew;
-    }
+    AppendPlayer(pNew);
     LONG index = InsertItem(hwnd, LB_PLAYERS, LIT_END, pNew->pszPlayer);
     WinSendDlgItemMsg(hwnd, LB_PLAYERS, LM_SELECTITEM, MPFROMSHORT(static_cast<USHORT>(index)),
                       MPFROMSHORT(TRUE));
@@ -209,17 +155,12 @@ void ChangePlayer(HWND hwnd) {
         return;
     }
     CHAR szChosen[CCHMAXPATH];
-    char* pszPlayer;
-    char* pszPath;
-    if (!ChooseProgram(hwnd, szFDlgTitle, szChosen) || !SplitProgram(szChosen, &pszPlayer, &pszPath)) {
+    if (!ChooseProgram(hwnd, szFDlgTitle, szChosen)) {
         return;
     }
-    {
-        PlayersLock lock;
-        std::swap(pChanged->pszPlayer, pszPlayer);
-        std::swap(pChanged->pszPath, pszPath);
-        std::free(pszPlayer);
-        std::free(pszPath);
+    const SPLIT_PROGRAM program = SplitProgram(szChosen);
+    if (!SetPlayerProgram(pChanged, program.player.c_str(), program.path.c_str())) {
+        return;
     }
     WinSendDlgItemMsg(hwnd, LB_PLAYERS, LM_DELETEITEM, MPFROMSHORT(static_cast<USHORT>(index)), nullptr);
     InsertItem(hwnd, LB_PLAYERS, index, pChanged->pszPlayer);
@@ -232,19 +173,11 @@ void RemovePlayer(HWND hwnd) {
     }
     // The record goes before the list item does, so that a selection the
     // list box reports meanwhile already counts without it.
-    {
-        PlayersLock lock;
-        PROG_DATA** ppLink = &PlayersInfo;
-        for (LONG i = 0; *ppLink && i < index; ++i) {
-            ppLink = &(*ppLink)->next;
+    if (PROG_DATA* pGone = NthPlayer(index)) {
+        if (Player == pGone) {
+            Player = nullptr;
         }
-        if (PROG_DATA* pGone = *ppLink) {
-            *ppLink = pGone->next;
-            if (Player == pGone) {
-                Player = nullptr;
-            }
-            FreePlayer(pGone);
-        }
+        DeletePlayer(pGone);
     }
     WinSendDlgItemMsg(hwnd, LB_PLAYERS, LM_DELETEITEM, MPFROMSHORT(static_cast<USHORT>(index)), nullptr);
     if (PlayersInfo) {
@@ -254,13 +187,9 @@ void RemovePlayer(HWND hwnd) {
 }
 
 BOOL AskToMoveItem(HWND hwnd, PCSZ pszHolder) {
-    pszStartArg = CopyString(pszHolder, std::strlen(pszHolder));
-    if (!pszStartArg) {
-        return FALSE;
-    }
+    strStartArg = pszHolder;
     ULONG ulAnswer = WinDlgBox(HWND_DESKTOP, hwnd, fnWarning, NULLHANDLE, DLG_WARNING, nullptr);
-    std::free(pszStartArg);
-    pszStartArg = nullptr;
+    strStartArg.clear();
     return ulAnswer == PB_WARN_CONTINUE;
 }
 
@@ -286,22 +215,15 @@ void AddExtension(HWND hwnd) {
         if (!AskToMoveItem(hwnd, p->pszPlayer)) {
             return;
         }
-        PlayersLock lock;
-        if (char* pszAt = std::strstr(p->pszExtentions, szLBItem)) {
-            CutItemLocked(pszAt);
+        if (PCSZ pszAt = std::strstr(p->pszExtentions, szLBItem)) {
+            CutPlayerExtention(p, static_cast<size_t>(pszAt - p->pszExtentions));
         }
         break;
     }
     PCSZ pszOld = Player->pszExtentions ? Player->pszExtentions : "";
-    std::string strNew = std::string(pszOld) + szLBItem + ";";
-    char* pszNew = CopyString(strNew.c_str(), strNew.size());
-    if (!pszNew) {
+    const std::string strNew = std::string(pszOld) + szLBItem + ";";
+    if (!SetPlayerExtentions(Player, strNew.c_str())) {
         return;
-    }
-    {
-        PlayersLock lock;
-        std::swap(Player->pszExtentions, pszNew);
-        std::free(pszNew);
     }
     // Shown afresh from the record, so that an item cut from the current
     // player's own list does not stay in the list box.
@@ -325,9 +247,8 @@ void RemoveExtension(HWND hwnd) {
     if (!Player || !Player->pszExtentions) {
         return;
     }
-    PlayersLock lock;
-    if (char* pszAt = FindItem(Player->pszExtentions, szLBItem)) {
-        CutItemLocked(pszAt);
+    if (PCSZ pszAt = FindItem(Player->pszExtentions, szLBItem)) {
+        CutPlayerExtention(Player, static_cast<size_t>(pszAt - Player->pszExtentions));
     }
 }
 
@@ -357,7 +278,7 @@ MRESULT fnSetup(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case WM_COMMAND:
             switch (SHORT1FROMMP(mp1)) {
                 case PB_PLAYER_NEW:
-                    NewPlayer(hwnd);
+                    AddPlayer(hwnd);
                     return 0;
                 case PB_PLAYER_CHANGE:
                     ChangePlayer(hwnd);
@@ -380,7 +301,7 @@ MRESULT fnSetup(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 MRESULT fnWarning(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
         case WM_INITDLG:
-            WinSetDlgItemText(hwnd, ST_WARN_PLAYER, pszStartArg);
+            WinSetDlgItemText(hwnd, ST_WARN_PLAYER, strStartArg.c_str());
             WinAlarm(HWND_DESKTOP, WA_NOTE);
             break;
         case WM_COMMAND:

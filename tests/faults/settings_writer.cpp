@@ -16,28 +16,17 @@
 
 namespace {
 
-void FreeList() {
-    FreePlayers(PlayersInfo);
-    PlayersInfo = nullptr;
-}
-
 void Choose(bool second) {
     GenOptions.fNewAction = second ? 2 : 1;
     GenOptions.fAutoPlay = second ? 0 : 1;
     GenOptions.fConfirmDel = second ? 0 : 1;
     GenOptions.fBMP_BG = second ? 0 : 1;
-    FreeList();
-    PROG_DATA** link = &PlayersInfo;
+    ClearPlayers();
     const int count = second ? 5 : 3;
     for (int i = 0; i < count; ++i) {
-        auto* p = static_cast<PROG_DATA*>(std::calloc(1, sizeof(PROG_DATA)));
         const std::string name = (second ? "second-" : "first-") + std::to_string(i);
-        p->pszPlayer = strdup(name.c_str());
-        p->pszPath = strdup(second ? "/opt/second" : "/opt/first");
-        std::snprintf(p->szParams, sizeof p->szParams, "%s", second ? "--b" : "--a");
-        p->pszExtentions = strdup(second ? "*.OGG;" : "*.MP3;*.WAV;");
-        *link = p;
-        link = &p->next;
+        AppendPlayer(NewPlayer(name.c_str(), second ? "/opt/second" : "/opt/first", second ? "--b" : "--a",
+                               second ? "*.OGG;" : "*.MP3;*.WAV;"));
     }
 }
 
@@ -70,7 +59,7 @@ int main(int argc, char** argv) {
     } else {
         return 2;
     }
-    FreeList();
+    ClearPlayers();
     PrfCloseProfile(hINIFile);
     WinTerminate(hab);
     return 0;

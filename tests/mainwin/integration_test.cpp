@@ -8,7 +8,7 @@
 
 #include "app/Tunedeck.h"
 #include "app/globals.h"
-#include "player/launcher.h"
+#include "player/session_stop.h"
 #include "queue/controller.h"
 #include "settings/settings.h"
 #include "tests/display/ui_harness.h"

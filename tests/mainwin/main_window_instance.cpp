@@ -16,10 +16,9 @@ namespace mwtest {
 
 void UseFakePlayer(const char* pszExtensions) {
     const std::filesystem::path player = FAKE_PLAYER_PATH;
-    PROG_DATA* pPlayer = NewPlayer(player.filename().c_str(), player.parent_path().c_str(), "", pszExtensions);
     // Each test's set-up calls this again: the record it made before goes.
-    FreePlayers(PlayersInfo);
-    PlayersInfo = pPlayer;
+    ClearPlayers();
+    AppendPlayer(NewPlayer(player.filename().c_str(), player.parent_path().c_str(), "", pszExtensions));
 }
 
 HWND OpenMainWindow() {

@@ -82,17 +82,8 @@ constexpr ULONG kQuestionStyle = MB_YESNO | MB_MOVEABLE;
 
 // The players' extension lists, as records of the settings store.
 void SetPlayers(const std::vector<const char*>& lists) {
-    FreePlayers(PlayersInfo);
-    PlayersInfo = nullptr;
-    PROG_DATA** ppNext = &PlayersInfo;
-    for (const char* pszList : lists) {
-        auto* pPlayer = static_cast<PROG_DATA*>(std::calloc(1, sizeof(PROG_DATA)));
-        pPlayer->pszPlayer = strdup("player");
-        pPlayer->pszPath = strdup("/usr/bin");
-        pPlayer->pszExtentions = strdup(pszList);
-        *ppNext = pPlayer;
-        ppNext = &pPlayer->next;
-    }
+    ClearPlayers();
+    for (const char* pszList : lists) AppendPlayer(NewPlayer("player", "/usr/bin", "", pszList));
 }
 
 // A path of exactly cch bytes.

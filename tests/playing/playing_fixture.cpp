@@ -208,31 +208,9 @@ std::string InstallFakePlayer(const std::string& dir, const std::string& prog) {
 
 void AddPlayer(const std::string& dir, const std::string& prog, const std::string& params,
                const std::string& extensions) {
-    auto* pNew = new PROG_DATA{};
-    pNew->pszPlayer = strdup(prog.c_str());
-    pNew->pszPath = strdup(dir.c_str());
-    std::snprintf(pNew->szParams, sizeof pNew->szParams, "%s", params.c_str());
-    pNew->pszExtentions = strdup(extensions.c_str());
-    LockPlayers();
-    PROG_DATA** ppTail = &PlayersInfo;
-    while (*ppTail) ppTail = &(*ppTail)->next;
-    *ppTail = pNew;
-    UnlockPlayers();
-}
-
-void ClearPlayers() {
-    LockPlayers();
-    PROG_DATA* p = PlayersInfo;
-    PlayersInfo = nullptr;
-    UnlockPlayers();
-    while (p) {
-        PROG_DATA* pNext = p->next;
-        std::free(p->pszPlayer);
-        std::free(p->pszPath);
-        std::free(p->pszExtentions);
-        delete p;
-        p = pNext;
-    }
+    PROG_DATA* pNew = NewPlayer(prog.c_str(), dir.c_str(), params.c_str(), extensions.c_str());
+    ASSERT_NE(pNew, nullptr) << "no memory for the player record";
+    AppendPlayer(pNew);
 }
 
 void Send(ULONG cmd, const char* pszEntry) {

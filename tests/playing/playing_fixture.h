@@ -54,10 +54,10 @@ std::string Entry(const std::string& path);
 
 // Links the fake player into dir under the name prog; returns dir.
 std::string InstallFakePlayer(const std::string& dir, const std::string& prog);
-// Appends a player record to PlayersInfo.
+// Appends a player record to PlayersInfo; the settings store's
+// ClearPlayers empties the list again.
 void AddPlayer(const std::string& dir, const std::string& prog, const std::string& params,
                const std::string& extensions);
-void ClearPlayers();
 
 // Sends the main window WM_QUEUECMD, as the buttons and drops do.
 void Send(ULONG cmd, const char* pszEntry = nullptr);

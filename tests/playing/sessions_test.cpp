@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "player/launcher.h"
+#include "player/session_stop.h"
 #include "queue/controller.h"
 #include "settings/settings.h"
 #include "tests/playing/playing_fixture.h"

@@ -66,23 +66,21 @@ void WritePlayerApplication(HINI hini, int number, const std::string& program) {
 
 // A record as the Players page makes it, appended to the list.
 void AddPlayer(const std::string& program, ULONG options = 0) {
-    auto* player = static_cast<PROG_DATA*>(std::calloc(1, sizeof(PROG_DATA)));
-    player->pszPlayer = strdup(program.c_str());
-    player->pszPath = strdup("/opt/players");
-    std::strcpy(player->szParams, "--no-video");
+    PROG_DATA* player = NewPlayer(program.c_str(), "/opt/players", "--no-video", "*.MP3;*.WAV;");
+    ASSERT_NE(player, nullptr);
     player->ulfOptions = options;
-    player->pszExtentions = strdup("*.MP3;*.WAV;");
-    PROG_DATA** link = &PlayersInfo;
-    while (*link) link = &(*link)->next;
-    *link = player;
+    AppendPlayer(player);
 }
 
 // Keeps the first `keep` players, as removals on the Players page do.
 void KeepPlayers(int keep) {
-    PROG_DATA** link = &PlayersInfo;
-    for (int i = 0; i < keep && *link; ++i) link = &(*link)->next;
-    FreePlayers(*link);
-    *link = nullptr;
+    PROG_DATA* player = PlayersInfo;
+    for (int i = 0; i < keep && player; ++i) player = player->next;
+    while (player) {
+        PROG_DATA* next = player->next;
+        DeletePlayer(player);
+        player = next;
+    }
 }
 
 std::vector<std::string> LoadedPrograms() {
@@ -101,8 +99,7 @@ protected:
     static void EndRun() {
         if (hINIFile != NULLHANDLE) PrfCloseProfile(hINIFile);
         hINIFile = NULLHANDLE;
-        FreePlayers(PlayersInfo);
-        PlayersInfo = nullptr;
+        ClearPlayers();
         std::free(GenOptions.pszMixerExe);
         GenOptions.pszMixerExe = nullptr;
     }

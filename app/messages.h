@@ -1,0 +1,9 @@
+// The main window's private messages, in one place so that their numbers
+// stay distinct: the buttons, drops, the hand-off and the launchers send
+// them, and the main window hands them to the queue controller.
+#pragma once
+
+#include "platform/platform.h"
+
+#define WM_QUEUECMD (WM_USER + 1)  // mp1: entry string for QCMD_ADD, else 0; mp2: a QCMD_ command
+#define WM_SONGDONE (WM_USER + 2)  // posted by a launcher when its song is over
