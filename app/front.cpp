@@ -37,7 +37,8 @@ int main(int argc, char* argv[]) {
         WinCreateMsgQueue(hab, 0);
         HWND* phwndCurSession = nullptr;
         if (OpenInstanceBlock(&phwndCurSession) == NO_ERROR) {
-            return options.files.size() == 1 ? HandOff(hab, phwndCurSession, options.files[0]) : 1;
+            return options.files.size() == 1 ? HandOff(hab, phwndCurSession, options.files[0])
+                                             : ShowInstance(hab, phwndCurSession);
         }
     }
     const std::string program = ProgramPath();

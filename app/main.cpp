@@ -23,8 +23,9 @@ namespace {
 constexpr const char* kErrorTitle = "Tunedeck: Error!";
 
 // Exit codes besides 0 (queued, or a normal end) and 1 (an instance runs
-// and there is nothing to hand over; the main window could not be made): a
-// start that showed an error and queued nothing.
+// and there is nothing to hand over, so it was asked to come to the front;
+// the main window could not be made): a start that showed an error and
+// queued nothing.
 constexpr int kExitStartFailed = 2;
 
 void ErrorBox(const char* pszText) {
@@ -47,7 +48,7 @@ int main(int argc, char* argv[]) {
     APIRET rc = OpenInstanceBlock(&hwndCurSession);
 
     if (rc == NO_ERROR && cFiles == 1) return HandOff(hab, hwndCurSession, options.files[0]);
-    if (rc == NO_ERROR && cFiles == 0) return 1;
+    if (rc == NO_ERROR && cFiles == 0) return ShowInstance(hab, hwndCurSession);
     if (rc != NO_ERROR && rc != ERROR_FILE_NOT_FOUND && PlatSharedNamesProblem()) {
         std::fprintf(stderr, "tunedeck: %s\n", PlatSharedNamesProblem());
         RegisterResources();
@@ -72,8 +73,10 @@ int main(int argc, char* argv[]) {
     if (rc == ERROR_ALREADY_EXISTS) {
         // Another start made the block in the meantime: it is the instance,
         // and this start hands its file over instead.
+        if (OpenInstanceBlock(&hwndCurSession) == NO_ERROR) {
+            return cFiles == 0 ? ShowInstance(hab, hwndCurSession) : HandOff(hab, hwndCurSession, options.files[0]);
+        }
         if (cFiles == 0) return 1;
-        if (OpenInstanceBlock(&hwndCurSession) == NO_ERROR) return HandOff(hab, hwndCurSession, options.files[0]);
     }
     if (rc != NO_ERROR) {
         ErrorBox("Shared memory error!");

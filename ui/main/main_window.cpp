@@ -310,6 +310,9 @@ MRESULT fnTunedeck(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                 LoadSongList(hwnd, static_cast<const char*>(mp1), LONGFROMMP(mp2));
             }
             break;
+        case WM_SHOWSELF:
+            if (!fClosed) WinSetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER | SWP_ACTIVATE | SWP_SHOW);
+            return nullptr;
         case WM_SONGDONE:
             if (!fClosed) LoadSongList(hwnd, static_cast<const char*>(mp1), QCMD_ENDED);
             break;
