@@ -69,20 +69,24 @@ ENTRY_FAULT EntryFromArgument(const char* pszArg, std::string& entry) {
 }
 
 BOOL AcceptedFromOtherProcesses(ULONG msg, BOOL fGivenBlock, MPARAM mp2) {
-    return (msg == WM_QUEUECMD && LONGFROMMP(mp2) == QCMD_ADD && fGivenBlock) || (msg == WM_SHOWSELF && !fGivenBlock);
+    return (msg == WM_QUEUECMD && LONGFROMMP(mp2) == QCMD_ADD && fGivenBlock) ||
+           (msg == WM_SHOWSELF && !fGivenBlock);
 }
 
 int ShowInstance(HAB hab, const HWND* phwndCurSession) {
     const HWND hwndInstance = InstanceWindow(phwndCurSession);
     if (hwndInstance == NULLHANDLE) {
-        std::fprintf(stderr, "tunedeck: the running Tunedeck did not get ready, its window was not brought to the front. Try again.\n");
+        std::fprintf(stderr,
+                     "tunedeck: the running Tunedeck did not get ready, its window was not brought to the "
+                     "front. Try again.\n");
         return 1;
     }
     WinGetLastError(hab);
     WinSendMsg(hwndInstance, WM_SHOWSELF, nullptr, nullptr);
     if (WinGetLastError(hab) != 0) {
-        std::fprintf(stderr,
-                     "tunedeck: the running Tunedeck did not answer, its window was not brought to the front.\n");
+        std::fprintf(
+            stderr,
+            "tunedeck: the running Tunedeck did not answer, its window was not brought to the front.\n");
     }
     return 1;
 }

@@ -74,7 +74,8 @@ int main(int argc, char* argv[]) {
         // Another start made the block in the meantime: it is the instance,
         // and this start hands its file over instead.
         if (OpenInstanceBlock(&hwndCurSession) == NO_ERROR) {
-            return cFiles == 0 ? ShowInstance(hab, hwndCurSession) : HandOff(hab, hwndCurSession, options.files[0]);
+            return cFiles == 0 ? ShowInstance(hab, hwndCurSession)
+                               : HandOff(hab, hwndCurSession, options.files[0]);
         }
         if (cFiles == 0) return 1;
     }

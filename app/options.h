@@ -9,8 +9,8 @@ enum class OPTIONS_ACTION { RUN, HELP, VERSION, UNKNOWN_OPTION };
 
 struct OPTIONS {
     OPTIONS_ACTION action = OPTIONS_ACTION::RUN;
-    std::vector<const char*> files;        // the arguments that name files, in order
-    const char* pszUnknown = nullptr;      // the first option not known, for UNKNOWN_OPTION
+    std::vector<const char*> files;    // the arguments that name files, in order
+    const char* pszUnknown = nullptr;  // the first option not known, for UNKNOWN_OPTION
 };
 
 // Exit code of a start with an option that is not known.

@@ -140,7 +140,8 @@ TEST_F(Startup, OptionsAreAnsweredWithoutInstanceOrDisplay) {
             std::vector<std::string> command = {program};
             command.insert(command.end(), row.args.begin(), row.args.end());
             SCOPED_TRACE(command.back() + " to " + program);
-            const Exit exit = RunProgram(command, {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}});
+            const Exit exit =
+                RunProgram(command, {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}});
             EXPECT_EQ(exit.code, row.code);
             EXPECT_EQ(exit.out.substr(0, row.outStart.size()), row.outStart) << exit.out;
             if (row.outStart.empty()) {

@@ -25,7 +25,8 @@ std::vector<std::string> Stacking() {
     const size_t hash = text.find('#');
     if (hash == std::string::npos) return windows;
     std::istringstream ids(text.substr(hash + 1));
-    for (std::string id; std::getline(ids, id, ',');) windows.push_back(std::to_string(std::stoul(id, nullptr, 16)));
+    for (std::string id; std::getline(ids, id, ',');)
+        windows.push_back(std::to_string(std::stoul(id, nullptr, 16)));
     return windows;
 }
 
@@ -105,17 +106,20 @@ TEST_F(WindowManager, AStartWithoutFileBringsTheWindowToTheFront) {
     Instance instance;
     ASSERT_TRUE(instance.shown());
     // xmessage names no process on its window: it is found by its title.
-    const pid_t cover = Start({"xmessage", "-title", "Cover", "-geometry", "1024x768+0+0", "covers Tunedeck"});
+    const pid_t cover =
+        Start({"xmessage", "-title", "Cover", "-geometry", "1024x768+0+0", "covers Tunedeck"});
     const std::optional<std::string> coverWindow = WaitForWindow("^Cover$");
     ASSERT_TRUE(coverWindow) << Screen();
     ASSERT_TRUE(tdtest::WaitUntil([&] { return Above(*coverWindow, instance.window()); }))
-        << "the covering window did not go on top:\n" << Screen();
+        << "the covering window did not go on top:\n"
+        << Screen();
 
     const Exit exit = RunProgram({Tunedeck()});
     EXPECT_EQ(exit.code, 1);
     EXPECT_EQ(exit.err, "");
     EXPECT_TRUE(tdtest::WaitUntil([&] { return Above(instance.window(), *coverWindow); }))
-        << "Tunedeck stayed covered:\n" << Screen();
+        << "Tunedeck stayed covered:\n"
+        << Screen();
     EXPECT_TRUE(PlayedSongs().empty());
     KillAndReap(cover);
     EXPECT_EQ(instance.Close(), 0);
