@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/hand_off.h"
+#include "app/options.h"
 
 namespace {
 
@@ -29,12 +30,15 @@ std::string ProgramPath() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    if (argc <= 2) {
+    const OPTIONS options = ReadOptions(argc, argv);
+    if (const int code = AnswerOptions(options); code >= 0) return code;
+    if (options.files.size() <= 1) {
         const HAB hab = WinInitialize(0);
         WinCreateMsgQueue(hab, 0);
         HWND* phwndCurSession = nullptr;
         if (OpenInstanceBlock(&phwndCurSession) == NO_ERROR) {
-            return argc == 2 ? HandOff(hab, phwndCurSession, argv[1]) : 1;
+            return options.files.size() == 1 ? HandOff(hab, phwndCurSession, options.files[0])
+                                             : ShowInstance(hab, phwndCurSession);
         }
     }
     const std::string program = ProgramPath();

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "queue/controller.h"
+#include "ui/main/main_window.h"
 
 namespace {
 
@@ -27,6 +28,18 @@ bool NamesDeadInstance(const HWND* phwnd) {
     TID tid = 0;
     return *phwnd != NULLHANDLE && WinQueryWindowProcess(*phwnd, &pid, &tid) && kill(pid, 0) != 0 &&
            errno == ESRCH;
+}
+
+// The main window of the instance, which a just-started instance publishes
+// in a moment; NULLHANDLE when it does not within kHandleWait.
+HWND InstanceWindow(const HWND* phwndCurSession) {
+    HWND hwndInstance = *phwndCurSession;
+    const auto deadline = std::chrono::steady_clock::now() + kHandleWait;
+    while (hwndInstance == NULLHANDLE && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        hwndInstance = *phwndCurSession;
+    }
+    return hwndInstance;
 }
 
 }  // namespace
@@ -56,16 +69,30 @@ ENTRY_FAULT EntryFromArgument(const char* pszArg, std::string& entry) {
 }
 
 BOOL AcceptedFromOtherProcesses(ULONG msg, BOOL fGivenBlock, MPARAM mp2) {
-    return msg == WM_QUEUECMD && LONGFROMMP(mp2) == QCMD_ADD && fGivenBlock;
+    return (msg == WM_QUEUECMD && LONGFROMMP(mp2) == QCMD_ADD && fGivenBlock) ||
+           (msg == WM_SHOWSELF && !fGivenBlock);
+}
+
+int ShowInstance(HAB hab, const HWND* phwndCurSession) {
+    const HWND hwndInstance = InstanceWindow(phwndCurSession);
+    if (hwndInstance == NULLHANDLE) {
+        std::fprintf(stderr,
+                     "tunedeck: the running Tunedeck did not get ready, its window was not brought to the "
+                     "front. Try again.\n");
+        return 1;
+    }
+    WinGetLastError(hab);
+    WinSendMsg(hwndInstance, WM_SHOWSELF, nullptr, nullptr);
+    if (WinGetLastError(hab) != 0) {
+        std::fprintf(
+            stderr,
+            "tunedeck: the running Tunedeck did not answer, its window was not brought to the front.\n");
+    }
+    return 1;
 }
 
 int HandOff(HAB hab, const HWND* phwndCurSession, const char* pszArg) {
-    HWND hwndInstance = *phwndCurSession;
-    const auto deadline = std::chrono::steady_clock::now() + kHandleWait;
-    while (hwndInstance == NULLHANDLE && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        hwndInstance = *phwndCurSession;
-    }
+    const HWND hwndInstance = InstanceWindow(phwndCurSession);
     if (hwndInstance == NULLHANDLE) {
         std::fprintf(stderr,
                      "tunedeck: the running Tunedeck did not get ready, %s was not queued. Try again.\n",

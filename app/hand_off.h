@@ -27,7 +27,8 @@ enum class ENTRY_FAULT { NONE, TOO_LONG, NO_CURRENT_DIR };
 ENTRY_FAULT EntryFromArgument(const char* pszArg, std::string& entry);
 
 // What the running instance takes from other processes: a later start's
-// hand-off (WM_QUEUECMD with QCMD_ADD and its file in a given block).
+// hand-off (WM_QUEUECMD with QCMD_ADD and its file in a given block), and
+// the request of a start without a file to come to the front (WM_SHOWSELF).
 // Everything else that arrives on its socket is refused; this is the one
 // place to add what other programs may ask of it.
 BOOL AcceptedFromOtherProcesses(ULONG msg, BOOL fGivenBlock, MPARAM mp2);
@@ -36,3 +37,8 @@ BOOL AcceptedFromOtherProcesses(ULONG msg, BOOL fGivenBlock, MPARAM mp2);
 // handle the instance block holds (or will hold in a moment). Returns the
 // exit code; a failure is told on standard error.
 int HandOff(HAB hab, const HWND* phwndCurSession, const char* pszArg);
+
+// A later start without a file: asks the running instance to bring its
+// window to the front. Returns the exit code of such a start, 1; a failure
+// is told on standard error.
+int ShowInstance(HAB hab, const HWND* phwndCurSession);

@@ -9,6 +9,7 @@
 #include "app/Tunedeck.h"
 #include "app/globals.h"
 #include "app/hand_off.h"
+#include "app/options.h"
 #include "platform/platform.h"
 #include "queue/controller.h"
 #include "resources/resources.h"
@@ -22,8 +23,9 @@ namespace {
 constexpr const char* kErrorTitle = "Tunedeck: Error!";
 
 // Exit codes besides 0 (queued, or a normal end) and 1 (an instance runs
-// and there is nothing to hand over; the main window could not be made): a
-// start that showed an error and queued nothing.
+// and there is nothing to hand over, so it was asked to come to the front;
+// the main window could not be made): a start that showed an error and
+// queued nothing.
 constexpr int kExitStartFailed = 2;
 
 void ErrorBox(const char* pszText) {
@@ -33,6 +35,10 @@ void ErrorBox(const char* pszText) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    const OPTIONS options = ReadOptions(argc, argv);
+    if (const int code = AnswerOptions(options); code >= 0) return code;
+    const size_t cFiles = options.files.size();
+
     hab = WinInitialize(0);
     HMQ hmq = WinCreateMsgQueue(hab, 0);
     if (!WinRegisterClass(hab, INFOZONE_CLASS, fnInfoZone, CS_SYNCPAINT, 0)) return 1;
@@ -41,15 +47,15 @@ int main(int argc, char* argv[]) {
     HWND* hwndCurSession = nullptr;
     APIRET rc = OpenInstanceBlock(&hwndCurSession);
 
-    if (rc == NO_ERROR && argc == 2) return HandOff(hab, hwndCurSession, argv[1]);
-    if (rc == NO_ERROR && argc == 1) return 1;
+    if (rc == NO_ERROR && cFiles == 1) return HandOff(hab, hwndCurSession, options.files[0]);
+    if (rc == NO_ERROR && cFiles == 0) return ShowInstance(hab, hwndCurSession);
     if (rc != NO_ERROR && rc != ERROR_FILE_NOT_FOUND && PlatSharedNamesProblem()) {
         std::fprintf(stderr, "tunedeck: %s\n", PlatSharedNamesProblem());
         RegisterResources();
         ErrorBox(PlatSharedNamesProblem());
         return kExitStartFailed;
     }
-    if (rc != ERROR_FILE_NOT_FOUND || argc > 2) {
+    if (rc != ERROR_FILE_NOT_FOUND || cFiles > 1) {
         RegisterResources();
         char szText[64];
         std::snprintf(szText, sizeof szText, "Internal API error!\nReturn Code = %u", static_cast<unsigned>(rc));
@@ -67,8 +73,11 @@ int main(int argc, char* argv[]) {
     if (rc == ERROR_ALREADY_EXISTS) {
         // Another start made the block in the meantime: it is the instance,
         // and this start hands its file over instead.
-        if (argc == 1) return 1;
-        if (OpenInstanceBlock(&hwndCurSession) == NO_ERROR) return HandOff(hab, hwndCurSession, argv[1]);
+        if (OpenInstanceBlock(&hwndCurSession) == NO_ERROR) {
+            return cFiles == 0 ? ShowInstance(hab, hwndCurSession)
+                               : HandOff(hab, hwndCurSession, options.files[0]);
+        }
+        if (cFiles == 0) return 1;
     }
     if (rc != NO_ERROR) {
         ErrorBox("Shared memory error!");
@@ -88,18 +97,19 @@ int main(int argc, char* argv[]) {
     }
     *SharedHwnd = hwndMain;
 
-    if (argc == 2) {
+    if (cFiles == 1) {
+        const char* pszFile = options.files[0];
         std::string entry;
-        switch (EntryFromArgument(argv[1], entry)) {
+        switch (EntryFromArgument(pszFile, entry)) {
             case ENTRY_FAULT::NONE:
                 LoadSongList(hwndMain, entry.c_str(), QCMD_ADD);
                 break;
             case ENTRY_FAULT::TOO_LONG:
-                ErrorBox(("The file name is too long to be queued:\n" + std::string(argv[1])).c_str());
+                ErrorBox(("The file name is too long to be queued:\n" + std::string(pszFile)).c_str());
                 break;
             case ENTRY_FAULT::NO_CURRENT_DIR:
                 ErrorBox(("The current folder no longer exists, so this file cannot be found:\n" +
-                          std::string(argv[1]) +
+                          std::string(pszFile) +
                           "\n(Give the file's full path, or start Tunedeck from an existing folder.)")
                              .c_str());
                 break;

@@ -17,6 +17,14 @@
 
 namespace plat {
 
+// What the pointer's tool tip and a screen reader tell of a window.
+struct WindowHint {
+    std::string toolTip;
+    std::string accessibleName;
+    std::string accessibleDescription;
+    bool operator==(const WindowHint&) const = default;
+};
+
 // A snapshot of the core's record of one window, for the module.
 struct WindowInfo {
     HWND hwnd = 0;
@@ -29,6 +37,7 @@ struct WindowInfo {
     ULONG frameFlags = 0;    // FCF_ flags of a frame
     bool isDialog = false;   // a frame made from a dialog template
     std::string text;
+    WindowHint hint;
     // Pixels; x, y from the parent's lower left corner (the screen's for a
     // top-level window).
     LONG x = 0, y = 0, cx = 0, cy = 0;
@@ -50,6 +59,7 @@ enum Change : ULONG {
     CHANGE_CHECK = 0x200,      // a button's check mark
     CHANGE_ITEMS = 0x400,      // a list box's items
     CHANGE_SELECTION = 0x800,  // a list box's selection
+    CHANGE_HINT = 0x1000,      // the tool tip or what a screen reader says
 };
 
 class Presenter {
@@ -123,6 +133,7 @@ public:
     virtual bool testGrab(HWND hwnd, ULONG* pixels, LONG cx, LONG cy) = 0;
     virtual bool testBitmapSize(HBITMAP hbm, LONG& cx, LONG& cy) = 0;
     virtual bool testBitmapPixels(HBITMAP hbm, ULONG* pixels, LONG cx, LONG cy) = 0;
+    virtual bool testHint(HWND hwnd, WindowHint& shown) = 0;
     virtual void testSetMessageBoxHook(PFNTESTMSGBOX pfn, void* user) = 0;
     virtual void testSetFileDlgHook(PFNTESTFILEDLG pfn, void* user) = 0;
 };

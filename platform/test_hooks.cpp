@@ -1,6 +1,7 @@
 // The test hooks of testing.h that the toolkit carries out. Hooks set before
 // the module is loaded are kept and handed over when it loads; input and
 // read-backs need presented windows, hence the loaded module.
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -118,6 +119,20 @@ BOOL PlatTestBitmapSize(HBITMAP hbm, PLONG pcx, PLONG pcy) {
 BOOL PlatTestBitmapPixels(HBITMAP hbm, ULONG* pPixels, LONG cx, LONG cy) {
     plat::Presenter* p = MainPresenter();
     return p && hbm && pPixels && p->testBitmapPixels(hbm, pPixels, cx, cy) ? TRUE : FALSE;
+}
+
+BOOL PlatTestQueryHint(HWND hwnd, PSZ pszToolTip, PSZ pszAccessibleName, PSZ pszAccessibleDescription,
+                       ULONG cb) {
+    plat::Presenter* p = MainPresenter();
+    plat::WindowHint shown;
+    if (!p || !pszToolTip || !pszAccessibleName || !pszAccessibleDescription || cb == 0 ||
+        !p->testHint(hwnd, shown)) {
+        return FALSE;
+    }
+    std::snprintf(pszToolTip, cb, "%s", shown.toolTip.c_str());
+    std::snprintf(pszAccessibleName, cb, "%s", shown.accessibleName.c_str());
+    std::snprintf(pszAccessibleDescription, cb, "%s", shown.accessibleDescription.c_str());
+    return TRUE;
 }
 
 BOOL PlatTestToolkitLoaded() { return plat::ToolkitIfLoaded() ? TRUE : FALSE; }

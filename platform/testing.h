@@ -44,6 +44,12 @@ BOOL PlatTestGrabWindow(HWND hwnd, ULONG* pPixels, LONG cx, LONG cy);
 BOOL PlatTestBitmapSize(HBITMAP hbm, PLONG pcx, PLONG pcy);
 BOOL PlatTestBitmapPixels(HBITMAP hbm, ULONG* pPixels, LONG cx, LONG cy);
 
+// What the toolkit shows of a window's hint: its tool tip, and the name and
+// description a screen reader gets, each into a buffer of cb bytes. FALSE
+// when the window is not presented.
+BOOL PlatTestQueryHint(HWND hwnd, PSZ pszToolTip, PSZ pszAccessibleName, PSZ pszAccessibleDescription,
+                       ULONG cb);
+
 // Replaces the clock that timers follow (milliseconds, monotonic); null
 // restores the system clock. Timers then fire as the injected time passes.
 typedef uint64_t (*PFNTESTCLOCK)();

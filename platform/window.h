@@ -341,6 +341,11 @@ BOOL WinQueryWindowPos(HWND hwnd, PSWP pswp);
 // into prcl, the primary screen first. Returns how many screens there are;
 // 0 before the display is open. Main thread.
 ULONG PlatQueryWorkAreas(PRECTL prcl, ULONG cMax);
+// What the pointer's tool tip and a screen reader tell of a window: the tool
+// tip, the accessible name (what the window is) and the accessible
+// description (what it shows now); null or empty for none. Main thread for
+// a presented window.
+BOOL PlatSetWindowHint(HWND hwnd, PCSZ pszToolTip, PCSZ pszAccessibleName, PCSZ pszAccessibleDescription);
 BOOL WinShowWindow(HWND hwnd, BOOL fShow);
 BOOL WinEnableWindow(HWND hwnd, BOOL fEnable);
 BOOL WinIsWindowEnabled(HWND hwnd);

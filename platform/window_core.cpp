@@ -96,6 +96,7 @@ WindowInfo InfoLocked(const Window& w) {
     info.frameFlags = w.frameFlags;
     info.isDialog = w.isDialog;
     info.text = w.text;
+    info.hint = w.hint;
     info.x = w.x;
     info.y = w.y;
     info.cx = w.cx;

@@ -97,6 +97,7 @@ struct Window {
     bool isDialog = false;
     bool isObject = false;
     std::string text;
+    WindowHint hint;
     LONG x = 0, y = 0, cx = 0, cy = 0;
     HWND parent = 0;
     HWND owner = 0;

@@ -95,6 +95,8 @@ QFont DialogFont();
 // A font named "N.Face": the desktop's sans-serif face at N points for Helv.
 QFont FontFromName(const char* name);
 void ApplyPresParams(QWidget* w, const WindowInfo& info);
+// The window's tool tip and what a screen reader gets of it.
+void ShowHint(QWidget* w, const WindowHint& hint);
 // "#n" names bitmap resource n; the bitmap, or a null image.
 QImage ResourceBitmap(const std::string& text);
 const QImage* BitmapImage(HBITMAP hbm);

@@ -142,6 +142,7 @@ void QtPresenter::windowCreated(const WindowInfo& info) {
     QWidget* w = CreateWidget(info, parent);
     plat::SetPresentation(info.hwnd, w);
     ApplyPresParams(w, info);
+    ShowHint(w, info.hint);
     if (info.style & WS_DISABLED) w->setEnabled(false);
     if (parent) {
         SetPlacement(w, info);
@@ -182,6 +183,7 @@ void QtPresenter::windowChanged(const WindowInfo& info, ULONG changes) {
             PlaceInParent(w);
         }
     }
+    if (changes & CHANGE_HINT) ShowHint(w, info.hint);
     if (changes & CHANGE_ENABLED) w->setEnabled(!(info.style & WS_DISABLED));
     if (changes & CHANGE_VISIBLE) w->setVisible(info.style & WS_VISIBLE);
     if ((changes & CHANGE_ZORDER) && w->isWindow()) w->raise();

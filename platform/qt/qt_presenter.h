@@ -60,6 +60,7 @@ public:
     bool testGrab(HWND hwnd, ULONG* pixels, LONG cx, LONG cy) override;
     bool testBitmapSize(HBITMAP hbm, LONG& cx, LONG& cy) override;
     bool testBitmapPixels(HBITMAP hbm, ULONG* pixels, LONG cx, LONG cy) override;
+    bool testHint(HWND hwnd, WindowHint& shown) override;
     void testSetMessageBoxHook(PFNTESTMSGBOX pfn, void* user) override;
     void testSetFileDlgHook(PFNTESTFILEDLG pfn, void* user) override;
 

@@ -3,6 +3,7 @@
 // only a repaint shows.
 #include "ui/display/info_zone.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,52 @@ protected:
     uint64_t m_t0 = 0;
     uint64_t m_tStart = 0;
 };
+
+// What a screen reader gets of the display follows what it shows: the
+// song, the player, the state, the position in the queue and the time.
+TEST_F(Display, AScreenReaderReadsWhatItShows) {
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::string description;
+    };
+    const std::vector<Step> steps = {
+        {"idle", [] {}, IZ_IDLE_TITLE ", " IZ_IDLE_CREDIT ", queue empty"},
+        {"a song starts",
+         [&] {
+             Send(WM_IZ_SETQUECUR, MPFROMLONG(2));
+             Send(WM_IZ_SETQUETOT, MPFROMLONG(3));
+             SetSong("song.mp3", "fake player");
+         },
+         "song.mp3, fake player, playing, song 2 of 3"},
+        {"the clock shows 0:00",
+         [&] {
+             Tick(1);
+             Tick(2);
+         },
+         "song.mp3, fake player, playing, song 2 of 3, 0:00"},
+        {"and counts on", [&] { Tick(3); }, "song.mp3, fake player, playing, song 2 of 3, 0:01"},
+        {"a song without a player", [&] { SetSong("other.xyz", nullptr); },
+         "other.xyz, playing, song 2 of 3, 0:01"},
+        {"stopped", [&] { Send(WM_IZ_STOPPED); }, "other.xyz, stopped, song 2 of 3"},
+        {"the queue empties",
+         [&] {
+             Send(WM_IZ_SETQUECUR, MPFROMLONG(0));
+             Send(WM_IZ_SETQUETOT, MPFROMLONG(0));
+             SetSong(nullptr, nullptr);
+         },
+         IZ_IDLE_TITLE ", " IZ_IDLE_CREDIT ", queue empty"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        uitest::Settle();
+        char szToolTip[256], szName[256], szDescription[256];
+        ASSERT_TRUE(PlatTestQueryHint(m_hwndDisplay, szToolTip, szName, szDescription, sizeof szName));
+        EXPECT_STREQ(szName, "Display");
+        EXPECT_EQ(std::string(szDescription), step.description);
+    }
+}
 
 TEST_F(Display, ShowsTheIdlePictureAfterItsFirstPaint) {
     const Image img = uitest::Grab(m_hwndDisplay);

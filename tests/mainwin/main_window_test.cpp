@@ -266,6 +266,28 @@ TEST_F(MainWindow, ButtonsSendTheirQueueCommands) {
     }
 }
 
+// The buttons show only bitmaps: each has a tool tip, and a screen reader
+// names it.
+TEST_F(MainWindow, ButtonsHaveToolTipsAndAccessibleNames) {
+    const std::pair<ULONG, const char*> buttons[] = {
+        {PB_PREV, "Previous"}, {PB_PLAY, "Play"},         {PB_STOP, "Stop"}, {PB_NEXT, "Next"},
+        {PB_DELETE, "Delete"}, {PB_SETTINGS, "Settings"}, {PB_OPEN, "Open"}, {PB_CLOSE, "Close"},
+    };
+    std::vector<std::string> toolTips;
+    for (const auto& [id, pszName] : buttons) {
+        SCOPED_TRACE(pszName);
+        char szToolTip[256], szName[256], szDescription[256];
+        ASSERT_TRUE(PlatTestQueryHint(Button(id), szToolTip, szName, szDescription, sizeof szName));
+        EXPECT_STREQ(szName, pszName);
+        EXPECT_NE(std::string(szToolTip), "");
+        EXPECT_STREQ(szDescription, szToolTip);
+        toolTips.push_back(szToolTip);
+    }
+    std::sort(toolTips.begin(), toolTips.end());
+    EXPECT_EQ(std::unique(toolTips.begin(), toolTips.end()), toolTips.end())
+        << "two buttons share a tool tip";
+}
+
 TEST_F(MainWindow, HandsQueueMessagesToTheController) {
     const char* pszEntry = "\"/music/a song.mp3";
     WinSendMsg(m_hwndMain, WM_QUEUECMD, MPFROMP(pszEntry), MPFROMSHORT(QCMD_ADD));

@@ -119,6 +119,59 @@ TEST_F(Startup, ExitCodes) {
     EXPECT_EQ(first.Close(), 0);
 }
 
+// The options are answered by the command and by the program it runs alike,
+// before any instance or display is looked for.
+TEST_F(Startup, OptionsAreAnsweredWithoutInstanceOrDisplay) {
+    struct Row {
+        std::vector<std::string> args;
+        int code;
+        std::string outStart;
+        std::string err;
+    };
+    const std::string song = Song("a.wav");
+    const std::vector<Row> rows = {
+        {{"--help"}, 0, "Usage: tunedeck [OPTION]... [--] [FILE]\n", ""},
+        {{"-h", song}, 0, "Usage: tunedeck", ""},
+        {{"--version"}, 0, "Tunedeck " TD_VERSION "\n", ""},
+        {{"--x"}, 2, "", "tunedeck: unknown option '--x' (try --help)\n"},
+        {{song, "--help", "-q"}, 2, "", "tunedeck: unknown option '-q' (try --help)\n"},
+    };
+    for (const std::string& program : {Tunedeck(), std::string(TD_PROGRAM_PATH)}) {
+        for (const Row& row : rows) {
+            std::vector<std::string> command = {program};
+            command.insert(command.end(), row.args.begin(), row.args.end());
+            SCOPED_TRACE(command.back() + " to " + program);
+            const Exit exit =
+                RunProgram(command, {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}});
+            EXPECT_EQ(exit.code, row.code);
+            EXPECT_EQ(exit.out.substr(0, row.outStart.size()), row.outStart) << exit.out;
+            if (row.outStart.empty()) {
+                EXPECT_EQ(exit.out, "");
+            }
+            EXPECT_EQ(exit.err, row.err);
+            EXPECT_FALSE(InstanceBlockExists());
+        }
+    }
+    EXPECT_TRUE(PlayedSongs().empty());
+}
+
+// After "--" a name that begins with a dash is a file: the first start
+// queues it, and so does a hand-off to the running instance.
+TEST_F(Startup, DoubleDashQueuesFilesThatBeginWithADash) {
+    const std::string dir = tdtest::Scratch("songs");
+    const std::string first = Song("-first.wav");
+    const std::string second = Song("--help.wav");
+    Instance instance({"--", "-first.wav"}, {}, dir);
+    ASSERT_TRUE(WaitPlayed(1)) << instance.Errors();
+    const Exit exit = HandOff("--", {}, dir);
+    EXPECT_EQ(exit.code, 1) << "\"--\" alone names no file";
+    const Exit handed = RunProgram({Tunedeck(), "--", "--help.wav"}, {}, 20s, dir);
+    EXPECT_EQ(handed.code, 0) << handed.err;
+    EXPECT_EQ(handed.out, "");
+    ASSERT_TRUE(WaitPlayed(2));
+    EXPECT_EQ(PlayedSongs(), (std::vector<std::string>{first, second}));
+}
+
 TEST_F(Startup, SecondStartWithoutFileChangesNothing) {
     Instance instance;
     const std::optional<Position> before = WindowPosition(instance.window());

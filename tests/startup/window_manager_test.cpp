@@ -1,8 +1,12 @@
 // The main window on a desktop with a window manager and a bottom panel:
-// it shows whole in the part of the screen that the panel leaves free.
+// it shows whole in the part of the screen that the panel leaves free, and
+// comes to the front when Tunedeck is started again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/Tunedeck.h"
 #include "tests/startup/process_support.h"
@@ -13,6 +17,27 @@ namespace {
 using namespace proctest;
 
 std::string WorkArea() { return RunProgram({"xprop", "-root", "_NET_WORKAREA"}).out; }
+
+// The windows the window manager manages, from the bottom to the top, in
+// xdotool's decimal form.
+std::vector<std::string> Stacking() {
+    const std::string text = RunProgram({"xprop", "-root", "_NET_CLIENT_LIST_STACKING"}).out;
+    std::vector<std::string> windows;
+    const size_t hash = text.find('#');
+    if (hash == std::string::npos) return windows;
+    std::istringstream ids(text.substr(hash + 1));
+    for (std::string id; std::getline(ids, id, ',');)
+        windows.push_back(std::to_string(std::stoul(id, nullptr, 16)));
+    return windows;
+}
+
+// Whether window a lies above window b, both being managed.
+bool Above(const std::string& a, const std::string& b) {
+    const std::vector<std::string> windows = Stacking();
+    const auto at = std::find(windows.begin(), windows.end(), a);
+    const auto bt = std::find(windows.begin(), windows.end(), b);
+    return at != windows.end() && bt != windows.end() && at > bt;
+}
 
 class WindowManager : public ProgramTest {
 protected:
@@ -83,6 +108,37 @@ TEST_F(WindowManager, EnterAnswersABoxAsItShows) {
     EXPECT_TRUE(tdtest::WaitUntil([&] { return FindWindows("^Tunedeck: Error!$", instance.pid()).empty(); }))
         << "Enter did not answer the box";
     EXPECT_TRUE(Alive(instance.pid()));
+}
+
+}  // namespace
+
+namespace {
+
+// A window that covers the whole screen, and with it Tunedeck's, is put
+// below Tunedeck's when Tunedeck is started again without a file; that start
+// still ends with code 1 and queues nothing.
+TEST_F(WindowManager, AStartWithoutFileBringsTheWindowToTheFront) {
+    WriteProfile({1, 1, ""});
+    Instance instance;
+    ASSERT_TRUE(instance.shown());
+    // xmessage names no process on its window: it is found by its title.
+    const pid_t cover =
+        Start({"xmessage", "-title", "Cover", "-geometry", "1024x768+0+0", "covers Tunedeck"});
+    const std::optional<std::string> coverWindow = WaitForWindow("^Cover$");
+    ASSERT_TRUE(coverWindow) << Screen();
+    ASSERT_TRUE(tdtest::WaitUntil([&] { return Above(*coverWindow, instance.window()); }))
+        << "the covering window did not go on top:\n"
+        << Screen();
+
+    const Exit exit = RunProgram({Tunedeck()});
+    EXPECT_EQ(exit.code, 1);
+    EXPECT_EQ(exit.err, "");
+    EXPECT_TRUE(tdtest::WaitUntil([&] { return Above(instance.window(), *coverWindow); }))
+        << "Tunedeck stayed covered:\n"
+        << Screen();
+    EXPECT_TRUE(PlayedSongs().empty());
+    KillAndReap(cover);
+    EXPECT_EQ(instance.Close(), 0);
 }
 
 }  // namespace

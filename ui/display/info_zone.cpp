@@ -1,8 +1,10 @@
 #include "ui/display/info_zone.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "app/globals.h"
 #include "ui/display/draw_time.h"
@@ -48,6 +50,27 @@ void SetText(char*& pszText, const char* pszNew) {
     if (!p) return;
     std::memcpy(p, pszNew, cb);
     pszText = p;
+}
+
+// What a screen reader reads of the display: the same as it shows, in words.
+void Describe(HWND hwnd) {
+    std::string text = pszFileName;
+    if (*pszPlayer) text += std::string(", ") + pszPlayer;
+    if (sStatus == STATUS_PLAYING) text += ", playing";
+    if (sStatus == STATUS_STOPPED) text += ", stopped";
+    char szPart[64];
+    if (sQueTot > 0) {
+        std::snprintf(szPart, sizeof szPart, ", song %d of %d", sQueCur, sQueTot);
+    } else {
+        std::snprintf(szPart, sizeof szPart, ", queue empty");
+    }
+    text += szPart;
+    if (seconds >= 0) {
+        std::snprintf(szPart, sizeof szPart, ", %ld:%02ld", static_cast<long>(seconds / 60),
+                      static_cast<long>(seconds % 60));
+        text += szPart;
+    }
+    PlatSetWindowHint(hwnd, nullptr, "Display", text.c_str());
 }
 
 void DrawStatus(HPS hps) {
@@ -98,6 +121,7 @@ void Tick(HWND hwnd) {
     DrawColon(hps, seconds, &glyphs);
     DrawTime(hps, seconds, glyphs.hbmpNumber);
     WinReleasePS(hps);
+    Describe(hwnd);
 }
 
 void SetSong(HWND hwnd, const char* pszSong, const char* pszPlayerName) {
@@ -122,6 +146,7 @@ void SetSong(HWND hwnd, const char* pszSong, const char* pszPlayerName) {
     DrawTime(hps, seconds, glyphs.hbmpNumber);
     DrawTexts(hps);
     WinReleasePS(hps);
+    Describe(hwnd);
 }
 
 void Paint(HWND hwnd) {
@@ -155,6 +180,7 @@ void SetCount(HWND hwnd, SHORT& sCount, MPARAM mp1, void (*pfnDraw)(HPS, SHORT, 
     HPS hps = WinGetPS(hwnd);
     pfnDraw(hps, sCount, &glyphs);
     WinReleasePS(hps);
+    Describe(hwnd);
 }
 
 }  // namespace
@@ -182,6 +208,7 @@ MRESULT fnInfoZone(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case WM_IZ_STOPPED:
             Count(hwnd, SECONDS_IDLE);
             sStatus = STATUS_STOPPED;
+            Describe(hwnd);
             WinInvalidateRect(hwnd, nullptr, FALSE);
             break;
         case WM_BUTTON1DOWN:

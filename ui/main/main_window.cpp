@@ -225,10 +225,31 @@ void Command(HWND hwnd, USHORT id) {
     }
 }
 
+// The buttons show only bitmaps: their tool tips, and what a screen reader
+// calls them.
+struct BUTTON_HINT {
+    USHORT id;
+    const char* pszName;
+    const char* pszToolTip;
+};
+constexpr BUTTON_HINT aButtonHints[] = {
+    {PB_PREV, "Previous", "Previous song"},
+    {PB_PLAY, "Play", "Play the current song"},
+    {PB_STOP, "Stop", "Stop playing (press again to empty the queue)"},
+    {PB_NEXT, "Next", "Next song"},
+    {PB_DELETE, "Delete", "Move the current song's file to the Trash"},
+    {PB_SETTINGS, "Settings", "Settings: players and options"},
+    {PB_OPEN, "Open", "Open songs"},
+    {PB_CLOSE, "Close", "Close Tunedeck (a playing song goes on)"},
+};
+
 void Initialise(HWND hwnd) {
     fClosed = FALSE;
     WinCreateWindow(hwnd, INFOZONE_CLASS, nullptr, WS_VISIBLE, 6, 42, 313, 62, hwnd, HWND_TOP, ID_INFOZONE,
                     nullptr, nullptr);
+    for (const BUTTON_HINT& hint : aButtonHints) {
+        PlatSetWindowHint(WinWindowFromID(hwnd, hint.id), hint.pszToolTip, hint.pszName, hint.pszToolTip);
+    }
     // Only the saved place is used, and only where the whole window shows
     // (panels, a smaller or another screen); the size is always the same.
     RECTL arclAreas[16];
@@ -310,6 +331,9 @@ MRESULT fnTunedeck(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                 LoadSongList(hwnd, static_cast<const char*>(mp1), LONGFROMMP(mp2));
             }
             break;
+        case WM_SHOWSELF:
+            if (!fClosed) WinSetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER | SWP_ACTIVATE | SWP_SHOW);
+            return nullptr;
         case WM_SONGDONE:
             if (!fClosed) LoadSongList(hwnd, static_cast<const char*>(mp1), QCMD_ENDED);
             break;
