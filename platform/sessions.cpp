@@ -43,9 +43,6 @@ constexpr std::chrono::milliseconds kStopGrace{1000};
 // How long what is left after SIGKILL may take to go before we stop waiting
 // (a process in uninterruptible sleep takes as long as its I/O).
 constexpr std::chrono::milliseconds kKillWait{5000};
-// How often a running session's processes are looked up: to know them after
-// they leave the player's tree, and to reap those handed to us that ended.
-constexpr std::chrono::milliseconds kTrackInterval{1000};
 
 struct Session {
     ULONG id = 0;
@@ -257,14 +254,16 @@ void EndSession(Session& session, int sig, Clock::time_point deadline) {
     }
 }
 
-// Waits for the program to end, looking the session's processes up now and
-// then; true when a stop was asked for first.
+// Waits for the program to end or a stop; true when a stop was asked for
+// first.
 bool WaitForEndOrStop(Session& session) {
     for (;;) {
         pollfd fds[2] = {{session.pidFd, POLLIN, 0}, {session.stopFd, POLLIN, 0}};
-        const int ready = poll(fds, 2, static_cast<int>(kTrackInterval.count()));
+        // No timeout: a playing session wakes nobody. Its processes are
+        // looked up when it ends or is stopped; those that left the
+        // player's tree by then are found by their group or start time.
+        const int ready = poll(fds, 2, -1);
         if (ready < 0 && errno != EINTR) return false;
-        if (ready == 0) Members(session);
         if (ready <= 0) continue;
         if (fds[1].revents & POLLIN) {
             uint64_t count;
