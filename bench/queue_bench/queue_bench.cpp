@@ -8,9 +8,10 @@
 // environment). Each round:
 //   - the reference: the fake player started SONGS times in a bare
 //     posix_spawn and waitpid loop;
-//   - SONGS hand-offs (real second starts of TUNEDECK with a file), then
-//     Play, sent to the instance's main window the way a hand-off sends its
-//     file; the songs then play one after the other and the queue empties;
+//   - SONGS hand-offs (real second starts of TUNEDECK with a file), then a
+//     click on the main window's Play button (xdotool on $DISPLAY), as a
+//     user presses it; the songs then play one after the other and the
+//     queue empties;
 //   - the resident size, mappings and descriptors of the instance once it
 //     is idle again.
 // The gap is the fake player's own record of its exit to the next one's
@@ -19,6 +20,7 @@
 #include <fcntl.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,9 +29,10 @@
 #include <thread>
 #include <vector>
 
+#include "app/Tunedeck.h"
 #include "bench/common/bench_util.h"
 #include "platform/platform.h"
-#include "queue/controller.h"
+#include "resources/resources.h"
 
 namespace {
 
@@ -108,6 +111,48 @@ size_t Descriptors(pid_t pid) {
 
 void SetEnv(const char* name, const std::string& value) { setenv(name, value.c_str(), 1); }
 
+// What xdotool printed; its arguments are window ids and numbers only.
+std::string Xdotool(const std::string& args) {
+    FILE* out = popen(("xdotool " + args + " 2>/dev/null").c_str(), "r");
+    if (!out) tdbench::Fail("cannot run xdotool");
+    std::string text;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, out)) text += buffer;
+    if (pclose(out) != 0) tdbench::Fail("xdotool " + args + " failed");
+    return text;
+}
+
+// The instance's main window on the X server.
+std::string MainWindow(pid_t instance) {
+    std::istringstream found(Xdotool("search --sync --onlyvisible --all --pid " + std::to_string(instance) +
+                                     " --name '^Tunedeck V'"));
+    std::string window;
+    if (!(found >> window)) tdbench::Fail("the instance shows no main window");
+    return window;
+}
+
+// Clicks the main window's Play button where its dialog template puts it
+// (dialog units are 2 pixels, counted from the bottom).
+void ClickPlay(const std::string& window) {
+    const DLGTEMPLATE_DEF* dialog = PlatFindDialog(DLG_MAIN);
+    if (!dialog) tdbench::Fail("no main window template");
+    const std::string geometry = Xdotool("getwindowgeometry " + window);
+    const size_t at = geometry.find("Geometry:");
+    int width = 0, height = 0;
+    if (at == std::string::npos || std::sscanf(geometry.c_str() + at + 9, " %dx%d", &width, &height) != 2) {
+        tdbench::Fail("no geometry for the main window");
+    }
+    for (ULONG i = 1; i < dialog->cItems; ++i) {
+        const DLGITEM_DEF& item = dialog->pItems[i];
+        if (item.id != PB_PLAY) continue;
+        const int x = 2 * item.x + item.cx;
+        const int y = height - (2 * item.y + item.cy);
+        Xdotool("mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+        return;
+    }
+    tdbench::Fail("no Play button in the main window's template");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -141,6 +186,8 @@ int main(int argc, char** argv) {
     TID tid = 0;
     WinQueryWindowProcess(hwndMain, &pidInstance, &tid);
     const pid_t instance = static_cast<pid_t>(pidInstance);
+    RegisterResources();
+    const std::string window = MainWindow(instance);
 
     const double idleRss = ResidentMb(instance);
     const size_t idleMaps = Lines(ProcFile(instance, "maps"));
@@ -159,8 +206,12 @@ int main(int argc, char** argv) {
             const int code = tdbench::Reap(tdbench::Spawn({tunedeck, song}));
             if (code != 0) tdbench::Fail("a hand-off ended with exit code " + std::to_string(code));
         }
-        WinSendMsg(hwndMain, WM_QUEUECMD, nullptr, MPFROMSHORT(QCMD_PLAY));
-        if (WinGetLastError(hab) != 0) tdbench::Fail("the instance did not take Play");
+        ClickPlay(window);
+        const auto started = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (ReadLog(instanceLog).empty()) {
+            if (std::chrono::steady_clock::now() > started) tdbench::Fail("the click on Play started no song");
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30 + songs / 10);
         while (CountStops(instanceLog) < paths.size()) {
             if (std::chrono::steady_clock::now() > deadline) tdbench::Fail("the queue did not play to its end");
