@@ -9,8 +9,8 @@
 #include <cstring>
 #include <thread>
 
+#include "app/messages.h"
 #include "queue/controller.h"
-#include "ui/main/main_window.h"
 
 namespace {
 
