@@ -2,6 +2,8 @@
 // dropped song plays in the fake player, deleting it while the player holds
 // it is refused, deleting it once stopped succeeds and keeps the queue, and
 // closing saves the window's place; no timer runs while nothing plays.
+// Each test runs in a process of its own: the controller's state outlives a
+// window, and so can a launcher that is still ending its song.
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -44,12 +46,6 @@ protected:
 
         m_hwndMain = mwtest::OpenMainWindow();
         ASSERT_NE(m_hwndMain, NULLHANDLE);
-        // The queue outlives a test's window: each test starts with it empty,
-        // and with no launcher pending (one that ended after the last test's
-        // close reported to a window that is gone). The queue is emptied
-        // first, so that the stand-in report starts no next song.
-        for (int i = 0; i < 2 && Status != QSTAT_EMPTY; ++i) LoadSongList(m_hwndMain, nullptr, QCMD_STOP);
-        LoadSongList(m_hwndMain, nullptr, QCMD_ENDED);
     }
     void TearDown() override {
         if (Status == QSTAT_PLAYING || Status == QSTAT_SWITCHING)
@@ -149,13 +145,6 @@ TEST_F(WithController, NothingStartsBetweenTheCloseAndTheEnd) {
 // display's clock while a song plays.
 TEST_F(WithController, NoTimerRunsWhileNothingPlays) {
     HWND hwndDisplay = WinWindowFromID(m_hwndMain, ID_INFOZONE);
-    m_log = tdtest::Scratch("no-timer-player.log");
-    setenv("FAKE_PLAYER_LOG", m_log.c_str(), 1);
-    // Stop empties a stopped queue, whatever earlier tests left in it.
-    for (int i = 0; i < 2 && Status != QSTAT_EMPTY; ++i) {
-        const ULONG before = Status;
-        Click(PB_STOP, [before] { return Status != before; });
-    }
     ASSERT_EQ(Status, ULONG(QSTAT_EMPTY));
     EXPECT_EQ(PlatTestRunningTimers(NULLHANDLE), 0u) << "empty queue";
 
