@@ -4,7 +4,7 @@
 // then linked statically.
 #include <cstdlib>
 
-#include "platform/presenter.h"
+#include "platform/window/presenter.h"
 
 namespace plat {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/presenter.h"
+#include "platform/window/presenter.h"
 #include "platform/testing.h"
-#include "platform/window_core.h"
+#include "platform/window/window_core.h"
 
 using namespace plat::core;
 

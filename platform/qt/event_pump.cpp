@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 
-#include "platform/presenter.h"
+#include "platform/window/presenter.h"
 
 namespace plat::qt {
 

@@ -17,7 +17,7 @@ class QMimeData;
 
 #include <string>
 
-#include "platform/presenter.h"
+#include "platform/window/presenter.h"
 
 namespace plat::qt {
 

@@ -20,7 +20,7 @@
 #include "platform/qt/session_bus.h"
 #include "platform/resources.h"
 #include "platform/qt/warm_up.h"
-#include "platform/user_environment.h"
+#include "platform/kernel/user_environment.h"
 
 namespace plat::qt {
 

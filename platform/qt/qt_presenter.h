@@ -10,7 +10,7 @@
 #include <memory>
 #include <unordered_set>
 
-#include "platform/presenter.h"
+#include "platform/window/presenter.h"
 #include "platform/qt/event_pump.h"
 
 class QApplication;

@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/user_environment.h"
+#include "platform/kernel/user_environment.h"
 
 namespace plat::qt {
 

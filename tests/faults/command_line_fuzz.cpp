@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/command_line.h"
+#include "platform/kernel/command_line.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<std::string> args =

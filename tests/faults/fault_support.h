@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/remote_protocol.h"
+#include "platform/remote/remote_protocol.h"
 
 namespace faulttest {
 

@@ -23,7 +23,7 @@
 
 #include "app/Tunedeck.h"
 #include "platform/platform.h"
-#include "platform/remote_protocol.h"
+#include "platform/remote/remote_protocol.h"
 #include "queue/controller.h"
 #include "tests/faults/fault_support.h"
 #include "tests/startup/process_support.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/command_line.h"
+#include "platform/kernel/command_line.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/kernel.h"
-#include "platform/sessions_internal.h"
+#include "platform/kernel/sessions_internal.h"
 #include "tests/kernel/kernel_test_support.h"
 #include "tests/support/test_support.h"
 

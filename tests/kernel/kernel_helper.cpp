@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "platform/kernel.h"
-#include "platform/runtime_dir.h"
+#include "platform/kernel/runtime_dir.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/kernel.h"
-#include "platform/queues_internal.h"
+#include "platform/kernel/queues_internal.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/kernel.h"
-#include "platform/sessions_internal.h"
+#include "platform/kernel/sessions_internal.h"
 #include "tests/kernel/kernel_test_support.h"
 #include "tests/support/test_support.h"
 

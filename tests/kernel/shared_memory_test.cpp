@@ -16,8 +16,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/kernel.h"
-#include "platform/runtime_dir.h"
-#include "platform/shared_memory_internal.h"
+#include "platform/kernel/runtime_dir.h"
+#include "platform/kernel/shared_memory_internal.h"
 #include "tests/kernel/kernel_test_support.h"
 #include "tests/support/test_support.h"
 

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "platform/profile_format.h"
+#include "platform/profile/profile_format.h"
 
 namespace tdtest {
 

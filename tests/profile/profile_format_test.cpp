@@ -1,6 +1,6 @@
 // The profile's text form: what is written, what reads back, and how
 // damaged text is read.
-#include "platform/profile_format.h"
+#include "platform/profile/profile_format.h"
 
 #include <gtest/gtest.h>
 

@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/idle.h"
+#include "platform/window/idle.h"
 #include "tests/profile/generation_profile.h"
 #include "tests/support/test_support.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/presenter.h"
+#include "platform/window/presenter.h"
 #include "platform/window.h"
 #include "tests/wincore/wincore_test_support.h"
 

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "platform/kernel.h"
-#include "platform/remote_protocol.h"
-#include "platform/shared_memory_internal.h"
+#include "platform/remote/remote_protocol.h"
+#include "platform/kernel/shared_memory_internal.h"
 #include "platform/window.h"
 #include "tests/support/test_support.h"
 #include "tests/wincore/wincore_test_support.h"

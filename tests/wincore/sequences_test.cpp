@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "platform/presenter.h"
+#include "platform/window/presenter.h"
 #include "platform/resources.h"
 #include "platform/testing.h"
 #include "platform/window.h"

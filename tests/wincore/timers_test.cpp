@@ -5,10 +5,10 @@
 
 #include <atomic>
 
-#include "platform/presenter.h"
+#include "platform/window/presenter.h"
 #include "platform/testing.h"
 #include "platform/window.h"
-#include "platform/window_core.h"
+#include "platform/window/window_core.h"
 #include "tests/support/test_support.h"
 #include "tests/wincore/wincore_test_support.h"
 

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <future>
 
-#include "platform/idle.h"
-#include "platform/window_core.h"
+#include "platform/window/idle.h"
+#include "platform/window/window_core.h"
 
 namespace wctest {
 

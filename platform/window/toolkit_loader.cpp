@@ -1,0 +1,77 @@
+// Loading the toolkit module: a shared object beside libtdplatform.so,
+// opened on first need so that a process that never presents a window never
+// loads the toolkit.
+#include <dlfcn.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/window/presenter.h"
+#include "platform/window/window_core.h"
+
+namespace {
+
+constexpr char kModuleName[] = "tdplatform_qt.so";
+
+std::atomic<plat::Presenter*> g_presenter{nullptr};
+// Set while the module opens, for calls it makes back into Toolkit().
+plat::Presenter* g_opening = nullptr;
+
+[[noreturn]] void Fail(const std::string& line) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+    std::exit(1);
+}
+
+std::string ModulePath() {
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<void*>(&plat::Toolkit), &info) || !info.dli_fname) return kModuleName;
+    std::string self = info.dli_fname;
+    const size_t slash = self.rfind('/');
+    return slash == std::string::npos ? kModuleName : self.substr(0, slash + 1) + kModuleName;
+}
+
+plat::Presenter* Load() {
+    const std::string path = ModulePath();
+    // Bound lazily, as the libraries a program is linked with are: binding
+    // every call of the toolkit's libraries up front costs the start about
+    // two milliseconds.
+    void* module = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
+    if (!module) {
+        // dlerror() names the file.
+        Fail(std::string("tunedeck: cannot load the window module: ") + dlerror() +
+             ". Reinstall Tunedeck or rebuild it.");
+    }
+    auto create = reinterpret_cast<plat::PFNCREATEPRESENTER>(dlsym(module, PLAT_PRESENTER_ENTRY));
+    plat::Presenter* presenter = create ? create() : nullptr;
+    if (!presenter) {
+        Fail("tunedeck: the window module " + path + " does not work. Reinstall Tunedeck or rebuild it.");
+    }
+    g_opening = presenter;
+    std::string error;
+    if (!presenter->open(error)) {
+        Fail("tunedeck: cannot open the display: " + error + ". Start Tunedeck from a graphical desktop session.");
+    }
+    g_opening = nullptr;
+    plat::core::ApplyTestHooks(*presenter);
+    return presenter;
+}
+
+}  // namespace
+
+namespace plat {
+
+Presenter& Toolkit() {
+    if (Presenter* p = g_presenter.load()) return *p;
+    core::ClaimMainThread();
+    if (g_opening) return *g_opening;
+    Presenter* p = Load();
+    g_presenter.store(p);
+    return *p;
+}
+
+Presenter* ToolkitIfLoaded() { return g_presenter.load(); }
+
+}  // namespace plat
