@@ -7,7 +7,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 
 namespace plat {
 
@@ -15,6 +17,27 @@ namespace {
 
 // Fields after the command name; starttime is the 22nd field of the line.
 constexpr int kStartedField = 22 - 3;
+
+// What a scan remembers of a process: its /proc entry's inode number and its
+// start, which never changes.
+struct SeenProcess {
+    ino_t inode;
+    unsigned long long started;
+};
+
+// The pids and inode numbers that /proc lists now.
+std::vector<std::pair<pid_t, ino_t>> ListProcesses() {
+    std::vector<std::pair<pid_t, ino_t>> listed;
+    DIR* proc = opendir("/proc");
+    if (!proc) return listed;
+    while (dirent* entry = readdir(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (pid > 0 && !*end) listed.emplace_back(static_cast<pid_t>(pid), entry->d_ino);
+    }
+    closedir(proc);
+    return listed;
+}
 
 }  // namespace
 
@@ -62,15 +85,32 @@ std::optional<ProcessEntry> ReadProcess(pid_t pid) {
 
 std::vector<ProcessEntry> ReadProcesses() {
     std::vector<ProcessEntry> table;
-    DIR* proc = opendir("/proc");
-    if (!proc) return table;
-    while (dirent* entry = readdir(proc)) {
-        char* end = nullptr;
-        const long pid = std::strtol(entry->d_name, &end, 10);
-        if (pid <= 0 || *end) continue;
-        if (auto process = ReadProcess(static_cast<pid_t>(pid))) table.push_back(*process);
+    for (const auto& [pid, inode] : ListProcesses()) {
+        if (auto process = ReadProcess(pid)) table.push_back(*process);
     }
-    closedir(proc);
+    return table;
+}
+
+std::vector<ProcessEntry> ReadProcessesStartedSince(unsigned long long since) {
+    static std::mutex mutex;
+    static std::unordered_map<pid_t, SeenProcess> seen;
+    const std::vector<std::pair<pid_t, ino_t>> listed = ListProcesses();
+    std::vector<ProcessEntry> table;
+    std::lock_guard<std::mutex> lock(mutex);
+    std::unordered_map<pid_t, SeenProcess> stillListed;
+    stillListed.reserve(listed.size());
+    for (const auto& [pid, inode] : listed) {
+        const auto known = seen.find(pid);
+        if (known != seen.end() && known->second.inode == inode && known->second.started < since) {
+            stillListed.emplace(pid, known->second);
+            continue;
+        }
+        const std::optional<ProcessEntry> process = ReadProcess(pid);
+        if (!process) continue;
+        stillListed.emplace(pid, SeenProcess{inode, process->started});
+        if (process->started >= since) table.push_back(*process);
+    }
+    seen = std::move(stillListed);
     return table;
 }
 

@@ -21,5 +21,10 @@ struct ProcessEntry {
 std::optional<ProcessEntry> ReadProcess(pid_t pid);
 // Every process that could be read; one that ends meanwhile is left out.
 std::vector<ProcessEntry> ReadProcesses();
+// The processes that started at `since` or later, each read afresh. An older
+// process is recognised without reading it again once it has been read: a
+// process keeps the inode number of its /proc entry for as long as it runs,
+// and a new process under a reused pid gets a new one.
+std::vector<ProcessEntry> ReadProcessesStartedSince(unsigned long long since);
 
 }  // namespace plat

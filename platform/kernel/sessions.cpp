@@ -189,7 +189,8 @@ std::vector<ProcessEntry> MembersLocked(const Sessions& sessions, Session& sessi
 // ended. Under the mutex, so that no program of a session just started is
 // taken for one of them.
 std::vector<ProcessEntry> Members(Session& session) {
-    const std::vector<ProcessEntry> table = plat::ReadProcesses();
+    // Whatever is the session's started with its program or after it.
+    const std::vector<ProcessEntry> table = plat::ReadProcessesStartedSince(session.started);
     Sessions& sessions = TheSessions();
     std::lock_guard<std::mutex> lock(sessions.mutex);
     std::vector<ProcessEntry> members = MembersLocked(sessions, session, table);
