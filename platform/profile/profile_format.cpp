@@ -198,8 +198,8 @@ void AppendValue(std::string& out, std::string_view value) {
 
 std::string FormatProfile(const ProfileContents& contents) {
     std::string out =
-        "# Tunedeck profile: the settings that Tunedeck keeps between runs.\n"
-        "# You may edit it while Tunedeck is not running. Each [section] is one\n"
+        "# A profile: settings that programs keep between runs. You may edit it\n"
+        "# while the program that keeps it is not running. Each [section] is one\n"
         "# application; each line in it is Key = \"text\" or Key = hex: 01 02 (bytes).\n";
     for (const auto& application : contents.Applications()) {
         out += "\n[";
