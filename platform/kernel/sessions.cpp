@@ -195,12 +195,17 @@ std::vector<ProcessEntry> Members(Session& session) {
     std::lock_guard<std::mutex> lock(sessions.mutex);
     std::vector<ProcessEntry> members = MembersLocked(sessions, session, table);
     const pid_t self = getpid();
-    for (const ProcessEntry& member : members) {
-        if (member.parent != self || member.state != 'Z') continue;
+    std::erase_if(members, [self](const ProcessEntry& member) {
+        if (member.state != 'Z') return false;
+        // Another process's zombie is its parent's to reap.
+        if (member.parent != self) return true;
+        // A process shows as a zombie while its other threads are still
+        // ending, and can be reaped only after them: until then it stays,
+        // and its descriptor tells when it can.
         siginfo_t info{};
-        waitid(P_PID, static_cast<id_t>(member.pid), &info, WEXITED | WNOHANG);
-    }
-    std::erase_if(members, [](const ProcessEntry& member) { return member.state == 'Z'; });
+        const int waited = waitid(P_PID, static_cast<id_t>(member.pid), &info, WEXITED | WNOHANG);
+        return waited != 0 || info.si_pid != 0;
+    });
     return members;
 }
 
