@@ -270,10 +270,12 @@ private:
         return button;
     }
 
+    // The status line is drawn on the page colour.
     void paint(QWidget* container) const {
         QPalette pal = container->palette();
         pal.setColor(QPalette::Window, pageColor_);
         container->setPalette(pal);
+        FixTextColour(container, pageColor_, {QPalette::WindowText});
     }
 
     Page* find(ULONG id) {
