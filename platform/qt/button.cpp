@@ -30,6 +30,7 @@ public:
         : QPushButton(parent), Presented(info.hwnd), default_(info.style & BS_DEFAULT), bitmap_(info.style & BS_BITMAP) {
         setAutoDefault(false);
         setDefault(default_);
+        if (bitmap_) FixButtonFace(this);
         showText(info);
         connect(this, &QPushButton::clicked, this, [this] {
             const bool byPointer = byPointer_;

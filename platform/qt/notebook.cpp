@@ -263,6 +263,7 @@ private:
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::NoFocus);
         button->setFixedSize(20, 20);
+        FixButtonFace(button);
         connect(button, &QToolButton::clicked, this, [this, step] {
             const int to = currentIndex() + step;
             if (to >= 0 && to < count()) setCurrentIndex(to);

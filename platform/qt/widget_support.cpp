@@ -127,6 +127,13 @@ void FixTextColour(QWidget* w, const QColor& background, std::initializer_list<Q
     w->setPalette(pal);
 }
 
+void FixButtonFace(QWidget* w) {
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Button, QColor(kDialogBackground));
+    w->setPalette(pal);
+    FixTextColour(w, kDialogBackground, {QPalette::WindowText, QPalette::ButtonText});
+}
+
 // A background without a foreground colour gets the text colour that reads
 // on it, not the theme's.
 void ApplyPresParams(QWidget* w, const WindowInfo& info) {
