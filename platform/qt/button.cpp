@@ -30,6 +30,7 @@ public:
         : QPushButton(parent), Presented(info.hwnd), default_(info.style & BS_DEFAULT), bitmap_(info.style & BS_BITMAP) {
         setAutoDefault(false);
         setDefault(default_);
+        if (bitmap_) FixButtonFace(this);
         showText(info);
         connect(this, &QPushButton::clicked, this, [this] {
             const bool byPointer = byPointer_;
@@ -133,6 +134,8 @@ QWidget* CreateButton(const WindowInfo& info, QWidget* parent) {
             button = new PushButton(info, parent);
             break;
     }
+    // A check box's or radio button's text lies on the dialog background.
+    if (!IsPushButton(button)) FixTextColour(button, kDialogBackground, {QPalette::WindowText});
     button->setFocusPolicy(FocusPolicyFor(info.style));
     return button;
 }

@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QPalette>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -90,6 +91,15 @@ bool KeepAboveOwner(QWidget* top, HWND hwndOwner);
 // The dialog background of the colour scheme (SYSCLR_DIALOGBACKGROUND).
 constexpr QRgb kDialogBackground = 0xFFCCCCCC;
 inline QColor Rgb(ULONG rgb) { return QColor::fromRgb(static_cast<QRgb>(rgb | 0xFF000000u)); }
+// Text drawn straight on a background that the program fixes (the dialog
+// background, the page colour, a background presentation parameter) gets a
+// fixed colour that reads on it, whatever the desktop's theme: the roles
+// given, black or white, half way to the background while disabled.
+void FixTextColour(QWidget* w, const QColor& background, std::initializer_list<QPalette::ColorRole> roles);
+// A button whose face is made for the dialog background (a bitmap, the
+// notebook's page arrows) keeps that background under its face, and a text
+// colour that reads on it.
+void FixButtonFace(QWidget* w);
 // The default dialog font: the desktop's sans-serif face at 9 points.
 QFont DialogFont();
 // A font named "N.Face": the desktop's sans-serif face at N points for Helv.

@@ -263,6 +263,7 @@ private:
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::NoFocus);
         button->setFixedSize(20, 20);
+        FixButtonFace(button);
         connect(button, &QToolButton::clicked, this, [this, step] {
             const int to = currentIndex() + step;
             if (to >= 0 && to < count()) setCurrentIndex(to);
@@ -270,10 +271,12 @@ private:
         return button;
     }
 
+    // The status line is drawn on the page colour.
     void paint(QWidget* container) const {
         QPalette pal = container->palette();
         pal.setColor(QPalette::Window, pageColor_);
         container->setPalette(pal);
+        FixTextColour(container, pageColor_, {QPalette::WindowText});
     }
 
     Page* find(ULONG id) {

@@ -30,7 +30,15 @@ public:
 // place the controls inside: the title reaches above the rectangle.
 class GroupBox : public QWidget, public Presented {
 public:
-    GroupBox(const WindowInfo& info, QWidget* parent) : QWidget(parent), Presented(info.hwnd) { showText(info); }
+    // The etched frame is shaded as the dialog border is, for the dialog
+    // background it lies on.
+    GroupBox(const WindowInfo& info, QWidget* parent) : QWidget(parent), Presented(info.hwnd) {
+        QPalette pal = palette();
+        pal.setColor(QPalette::Light, Qt::white);
+        pal.setColor(QPalette::Dark, QColor(0x80, 0x80, 0x80));
+        setPalette(pal);
+        showText(info);
+    }
 
     void showText(const WindowInfo& info) override {
         title_ = FromUtf8(info.text);
@@ -103,6 +111,7 @@ QWidget* CreateStatic(const WindowInfo& info, QWidget* parent) {
             break;
     }
     control->setFocusPolicy(Qt::NoFocus);
+    FixTextColour(control, kDialogBackground, {QPalette::WindowText});
     // Statics only show: a click goes to whatever lies under them, as a
     // group box drawn around (and over) its controls needs.
     control->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -8,6 +8,7 @@
 #include <QWindow>
 
 #include <cstdlib>
+#include <optional>
 
 #include "platform/qt/module.h"
 
@@ -113,14 +114,39 @@ QFont FontFromName(const char* name) {
     return font;
 }
 
+void FixTextColour(QWidget* w, const QColor& background, std::initializer_list<QPalette::ColorRole> roles) {
+    const QColor text = background.lightness() < 128 ? Qt::white : Qt::black;
+    const QColor disabled = QColor::fromRgb((text.red() + background.red()) / 2, (text.green() + background.green()) / 2,
+                                            (text.blue() + background.blue()) / 2);
+    QPalette pal = w->palette();
+    for (QPalette::ColorRole role : roles) {
+        pal.setColor(QPalette::Active, role, text);
+        pal.setColor(QPalette::Inactive, role, text);
+        pal.setColor(QPalette::Disabled, role, disabled);
+    }
+    w->setPalette(pal);
+}
+
+void FixButtonFace(QWidget* w) {
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Button, QColor(kDialogBackground));
+    w->setPalette(pal);
+    FixTextColour(w, kDialogBackground, {QPalette::WindowText, QPalette::ButtonText});
+}
+
+// A background without a foreground colour gets the text colour that reads
+// on it, not the theme's.
 void ApplyPresParams(QWidget* w, const WindowInfo& info) {
     const bool drawsItself = ImageWindowOf(w) != nullptr;
+    std::optional<QColor> background;
+    bool foreground = false;
     for (const PRESPARAM_DEF& pp : info.presParams) {
         switch (pp.id) {
             case PP_FONTNAMESIZE:
                 if (pp.pszValue) w->setFont(FontFromName(pp.pszValue));
                 break;
             case PP_FOREGROUNDCOLOR: {
+                foreground = true;
                 QPalette pal = w->palette();
                 for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
                     pal.setColor(role, Rgb(pp.ulValue));
@@ -136,11 +162,15 @@ void ApplyPresParams(QWidget* w, const WindowInfo& info) {
                 }
                 w->setPalette(pal);
                 w->setAutoFillBackground(true);
+                background = Rgb(pp.ulValue);
                 break;
             }
             default:
                 break;
         }
+    }
+    if (background && !foreground) {
+        FixTextColour(w, *background, {QPalette::WindowText, QPalette::Text, QPalette::ButtonText});
     }
 }
 
