@@ -223,6 +223,32 @@ void* PauseSong(HWND hwnd) {
     return nullptr;
 }
 
+// Tells the desktop's media controls where the queue stands. The current
+// song gets a new number whenever another one becomes current.
+void PublishMediaState() {
+    static const LIST_DATA* pShown = nullptr;
+    static std::string shownFile;
+    static ULONG ulTrack = 0;
+    const std::string file = pCurSong && pCurSong->pszFile[0] ? pCurSong->pszFile + 1 : "";
+    if (pCurSong != pShown || file != shownFile) ++ulTrack;
+    pShown = pCurSong;
+    shownFile = file;
+    // While switching, the song that is to start is the one Next and
+    // Previous step from.
+    const LIST_DATA* pFrom = Status == QSTAT_SWITCHING && pSongList ? pSongList : pCurSong;
+    MEDIASTATE state = {};
+    state.ulStatus = MEDIA_STOPPED;
+    if (Status == QSTAT_PLAYING || (Status == QSTAT_SWITCHING && pSongList)) state.ulStatus = MEDIA_PLAYING;
+    if (fPaused) state.ulStatus = MEDIA_PAUSED;
+    state.pszFile = pCurSong ? file.c_str() : nullptr;
+    state.ulTrack = ulTrack;
+    state.fCanNext = pFrom && pFrom->Next;
+    state.fCanPrevious = pFrom && pFrom->Previous;
+    state.fCanPlay = pCurSong != nullptr;
+    state.fCanPause = Status == QSTAT_PLAYING;
+    PlatSetMediaState(&state);
+}
+
 void* SongEnded(HWND hwnd) {
     fLauncherRunning = false;
     fPaused = FALSE;
@@ -260,11 +286,7 @@ void* SongEnded(HWND hwnd) {
     }
 }
 
-}  // namespace
-
-BOOL SongPaused() { return fPaused; }
-
-void* LoadSongList(HWND hwnd, const char* pszNewSong, ULONG cmd) {
+void* Command(HWND hwnd, const char* pszNewSong, ULONG cmd) {
     switch (cmd) {
         case QCMD_ADD:
             return AddSong(hwnd, pszNewSong);
@@ -286,4 +308,14 @@ void* LoadSongList(HWND hwnd, const char* pszNewSong, ULONG cmd) {
             // No sender uses any other code.
             return nullptr;
     }
+}
+
+}  // namespace
+
+BOOL SongPaused() { return fPaused; }
+
+void* LoadSongList(HWND hwnd, const char* pszNewSong, ULONG cmd) {
+    void* pResult = Command(hwnd, pszNewSong, cmd);
+    PublishMediaState();
+    return pResult;
 }
