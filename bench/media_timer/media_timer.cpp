@@ -54,7 +54,8 @@ double TimeRun(const std::vector<std::string>& command) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 8) tdbench::Fail("usage: td_media_timer NAME ROUNDS PLAYER_LOG -- REFERENCE ... -- COMMAND ...");
+    if (argc < 8)
+        tdbench::Fail("usage: td_media_timer NAME ROUNDS PLAYER_LOG -- REFERENCE ... -- COMMAND ...");
     const std::string name = argv[1];
     const int rounds = std::atoi(argv[2]);
     const std::string log = argv[3];

@@ -157,8 +157,8 @@ void Export(const QString& service) {
 
 }  // namespace
 
-void QtPresenter::offerMediaControls(HWND hwnd, ULONG msg, const std::string& name, const std::string& identity,
-                                     const MediaState& state) {
+void QtPresenter::offerMediaControls(HWND hwnd, ULONG msg, const std::string& name,
+                                     const std::string& identity, const MediaState& state) {
     Controls& controls = TheControls();
     controls.hwnd = hwnd;
     controls.msg = msg;
@@ -174,17 +174,19 @@ void QtPresenter::showMediaState(const MediaState& state) {
     controls.state = state;
     if (!controls.root) return;
     QVariantMap changed;
-    if (old.status != state.status) changed.insert(QStringLiteral("PlaybackStatus"), StatusText(state.status));
+    if (old.status != state.status)
+        changed.insert(QStringLiteral("PlaybackStatus"), StatusText(state.status));
     if (old.file != state.file || old.track != state.track) {
         changed.insert(QStringLiteral("Metadata"), MetadataOf(state));
     }
     if (old.canNext != state.canNext) changed.insert(QStringLiteral("CanGoNext"), state.canNext);
-    if (old.canPrevious != state.canPrevious) changed.insert(QStringLiteral("CanGoPrevious"), state.canPrevious);
+    if (old.canPrevious != state.canPrevious)
+        changed.insert(QStringLiteral("CanGoPrevious"), state.canPrevious);
     if (old.canPlay != state.canPlay) changed.insert(QStringLiteral("CanPlay"), state.canPlay);
     if (old.canPause != state.canPause) changed.insert(QStringLiteral("CanPause"), state.canPause);
     if (changed.isEmpty()) return;
-    QDBusMessage signal = QDBusMessage::createSignal(kObjectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                     QStringLiteral("PropertiesChanged"));
+    QDBusMessage signal = QDBusMessage::createSignal(
+        kObjectPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"));
     signal << kPlayerInterface << changed << QStringList();
     QDBusConnection::sessionBus().send(signal);
 }

@@ -3,13 +3,12 @@
 // and dbus-send on the test's own session bus. The fake player plays each
 // song for ten minutes unless it is stopped; whether it is held is read
 // from its process state.
+#include <gtest/gtest.h>
 #include <signal.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/process_table.h"
 #include "tests/startup/process_support.h"
@@ -70,18 +69,18 @@ protected:
     }
     // A property's value as dbus-send prints it ("boolean true", "Tunedeck").
     static std::string Property(const std::string& interface, const std::string& name) {
-        const Exit got = RunProgram({"dbus-send", "--session", "--print-reply=literal",
-                                     "--dest=org.mpris.MediaPlayer2.tunedeck", "/org/mpris/MediaPlayer2",
-                                     "org.freedesktop.DBus.Properties.Get", "string:" + interface,
-                                     "string:" + name});
+        const Exit got =
+            RunProgram({"dbus-send", "--session", "--print-reply=literal",
+                        "--dest=org.mpris.MediaPlayer2.tunedeck", "/org/mpris/MediaPlayer2",
+                        "org.freedesktop.DBus.Properties.Get", "string:" + interface, "string:" + name});
         const size_t at = got.out.find("variant");
         if (at == std::string::npos) return "";
         const std::string value = Trimmed(got.out.substr(at + 7));
         return value.substr(std::min(value.find_first_not_of(' '), value.size()));
     }
     static Exit Call(const std::string& method) {
-        return RunProgram({"dbus-send", "--session", "--print-reply", "--dest=org.mpris.MediaPlayer2.tunedeck",
-                           "/org/mpris/MediaPlayer2", method});
+        return RunProgram({"dbus-send", "--session", "--print-reply",
+                           "--dest=org.mpris.MediaPlayer2.tunedeck", "/org/mpris/MediaPlayer2", method});
     }
 };
 
@@ -133,7 +132,8 @@ TEST_F(Media, PlayerctlControlsTunedeckAndFollowsItsState) {
     HandOff(b);
 
     const std::string followed = tdtest::Scratch("followed-status");
-    const pid_t follower = Start({"sh", "-c", "exec playerctl --player=tunedeck --follow status > '" + followed + "'"});
+    const pid_t follower =
+        Start({"sh", "-c", "exec playerctl --player=tunedeck --follow status > '" + followed + "'"});
     ASSERT_TRUE(tdtest::WaitUntil([&] { return tdtest::ReadFile(followed) == "Playing\n"; }, 20s));
 
     EXPECT_EQ(Playerctl({"metadata", "xesam:title"}), "a.wav");
