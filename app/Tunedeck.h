@@ -115,6 +115,7 @@
 #define BMP_SMALL_0 8029
 #define BMP_LARGE_0 8030
 #define BMP_STATUS_BLANK 8031
+#define BMP_PAUSED 8032
 #define BMP_OPEN 9000
 #define BMP_POWER 9001
 #define BMP_PLAY 9002

@@ -8,3 +8,4 @@
 #define WM_QUEUECMD (WM_USER + 1)  // mp1: entry string for QCMD_ADD, else 0; mp2: a QCMD_ command
 #define WM_SONGDONE (WM_USER + 2)  // posted by a launcher when its song is over
 #define WM_SHOWSELF (WM_USER + 10)  // sent by a later start without a file: come to the front
+#define WM_MEDIACMD (WM_USER + 11)  // posted by the desktop's media controls; mp1: a MEDIA_ action

@@ -137,6 +137,11 @@ APIRET DosStartSession(PSTARTDATA psd, PULONG pidSession, PPID ppid);
 // grace. A session that has ended already is left alone.
 APIRET DosStopSession(ULONG scope, ULONG idSession);
 
+// Holds the session's whole process group (SIGSTOP) when fPause is TRUE, and
+// lets it go on (SIGCONT) when FALSE. Stopping a held session lets it go on
+// after its SIGTERM, so that it ends as it would while running.
+APIRET DosPauseSession(ULONG idSession, BOOL fPause);
+
 // ---- Queues ----------------------------------------------------------------
 
 #define QUE_FIFO 0

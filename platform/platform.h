@@ -6,3 +6,4 @@
 #include "platform/profile.h"
 #include "platform/window.h"
 #include "platform/resources.h"
+#include "platform/media_controls.h"

@@ -80,6 +80,12 @@
 #define VK_ESC 0x0F
 #define VK_SPACE 0x0C
 #define VK_ENTER 0x1E
+// The media keys (XF86AudioPlay, XF86AudioPause, ...).
+#define VK_MEDIA_PLAY 0x60
+#define VK_MEDIA_PAUSE 0x61
+#define VK_MEDIA_STOP 0x62
+#define VK_MEDIA_NEXT 0x63
+#define VK_MEDIA_PREV 0x64
 
 // ---- Window styles and classes ------------------------------------------------
 

@@ -34,6 +34,9 @@ bool fLauncherRunning = false;
 std::string szLaunchedEntry;
 LAUNCHDATA launchData = {};
 
+// The playing song's player is held (QCMD_PAUSE).
+BOOL fPaused = FALSE;
+
 void SendDisplay(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     WinSendMsg(WinWindowFromID(hwnd, ID_INFOZONE), msg, mp1, mp2);
 }
@@ -51,6 +54,16 @@ void SendQueTot(HWND hwnd) { SendDisplay(hwnd, WM_IZ_SETQUETOT, CountParam(sQueS
 void SendSongText(HWND hwnd, const LIST_DATA* pSong) {
     const char* pszPath = pSong->pszFile[0] ? pSong->pszFile + 1 : pSong->pszFile;
     SendDisplay(hwnd, WM_IZ_SETSONG, MPFROMP(FNOnly(pszPath)), 0);
+}
+
+// Asks the running session to end. A held one is let go on by the stop
+// itself; the display counts again until the next song starts.
+void StopSession(HWND hwnd) {
+    if (fPaused) {
+        fPaused = FALSE;
+        SendDisplay(hwnd, WM_IZ_PAUSED, MPFROMLONG(FALSE), 0);
+    }
+    AskSessionStop();
 }
 
 LONG PositionOf(const LIST_DATA* pSong) {
@@ -74,7 +87,7 @@ void* CommonEnding(HWND hwnd) {
     SendQueTot(hwnd);
     if (!pSongList) return nullptr;
     if (Status == QSTAT_SWITCHING) {
-        AskSessionStop();
+        StopSession(hwnd);
         return nullptr;
     }
     if (Status != QSTAT_STOPPED) return nullptr;
@@ -83,7 +96,7 @@ void* CommonEnding(HWND hwnd) {
         // until it does, as a pending switch.
         pCurSong = pSongList;
         Status = QSTAT_SWITCHING;
-        AskSessionStop();
+        StopSession(hwnd);
         return nullptr;
     }
     szLaunchedEntry = pSongList->pszFile;
@@ -155,7 +168,7 @@ void* AddSong(HWND hwnd, const char* pszNewSong) {
 }
 
 void* StopSong(HWND hwnd) {
-    AskSessionStop();
+    StopSession(hwnd);
     if (Status == QSTAT_PLAYING || Status == QSTAT_SWITCHING) {
         if (Status == QSTAT_SWITCHING) sQueCur = PositionOf(pCurSong);
         SendDisplay(hwnd, WM_IZ_STOPPED, 0, 0);
@@ -199,8 +212,46 @@ void* PlaySong(HWND hwnd) {
     return CommonEnding(hwnd);
 }
 
+// Holds the playing song's player, or lets it go on. Only a song whose
+// player runs is held: while a switch is pending, or before the player has
+// started, nothing changes.
+void* PauseSong(HWND hwnd) {
+    if (Status != QSTAT_PLAYING || !fLauncherRunning) return nullptr;
+    if (DosPauseSession(pidSession, !fPaused) != NO_ERROR) return nullptr;
+    fPaused = !fPaused;
+    SendDisplay(hwnd, WM_IZ_PAUSED, MPFROMLONG(fPaused), 0);
+    return nullptr;
+}
+
+// Tells the desktop's media controls where the queue stands. The current
+// song gets a new number whenever another one becomes current.
+void PublishMediaState() {
+    static const LIST_DATA* pShown = nullptr;
+    static std::string shownFile;
+    static ULONG ulTrack = 0;
+    const std::string file = pCurSong && pCurSong->pszFile[0] ? pCurSong->pszFile + 1 : "";
+    if (pCurSong != pShown || file != shownFile) ++ulTrack;
+    pShown = pCurSong;
+    shownFile = file;
+    // While switching, the song that is to start is the one Next and
+    // Previous step from.
+    const LIST_DATA* pFrom = Status == QSTAT_SWITCHING && pSongList ? pSongList : pCurSong;
+    MEDIASTATE state = {};
+    state.ulStatus = MEDIA_STOPPED;
+    if (Status == QSTAT_PLAYING || (Status == QSTAT_SWITCHING && pSongList)) state.ulStatus = MEDIA_PLAYING;
+    if (fPaused) state.ulStatus = MEDIA_PAUSED;
+    state.pszFile = pCurSong ? file.c_str() : nullptr;
+    state.ulTrack = ulTrack;
+    state.fCanNext = pFrom && pFrom->Next;
+    state.fCanPrevious = pFrom && pFrom->Previous;
+    state.fCanPlay = pCurSong != nullptr;
+    state.fCanPause = Status == QSTAT_PLAYING;
+    PlatSetMediaState(&state);
+}
+
 void* SongEnded(HWND hwnd) {
     fLauncherRunning = false;
+    fPaused = FALSE;
     switch (Status) {
         case QSTAT_PLAYING:
             Status = QSTAT_STOPPED;
@@ -213,7 +264,7 @@ void* SongEnded(HWND hwnd) {
             Status = QSTAT_EMPTY;
             sQueSize = sQueCur = 0;
             pSongList = pCurSong = nullptr;
-            AskSessionStop();
+            StopSession(hwnd);
             SendDisplay(hwnd, WM_IZ_SETSONG, 0, 0);
             SendQueCur(hwnd);
             return CommonEnding(hwnd);
@@ -235,9 +286,7 @@ void* SongEnded(HWND hwnd) {
     }
 }
 
-}  // namespace
-
-void* LoadSongList(HWND hwnd, const char* pszNewSong, ULONG cmd) {
+void* Command(HWND hwnd, const char* pszNewSong, ULONG cmd) {
     switch (cmd) {
         case QCMD_ADD:
             return AddSong(hwnd, pszNewSong);
@@ -253,8 +302,20 @@ void* LoadSongList(HWND hwnd, const char* pszNewSong, ULONG cmd) {
             return PlaySong(hwnd);
         case QCMD_CURRENT:
             return pCurSong ? pCurSong->pszFile : nullptr;
+        case QCMD_PAUSE:
+            return PauseSong(hwnd);
         default:
             // No sender uses any other code.
             return nullptr;
     }
+}
+
+}  // namespace
+
+BOOL SongPaused() { return fPaused; }
+
+void* LoadSongList(HWND hwnd, const char* pszNewSong, ULONG cmd) {
+    void* pResult = Command(hwnd, pszNewSong, cmd);
+    PublishMediaState();
+    return pResult;
 }

@@ -15,6 +15,7 @@
 #define QCMD_ENDED 8
 #define QCMD_PLAY 9
 #define QCMD_CURRENT 10
+#define QCMD_PAUSE 11
 
 // Controller states.
 #define QSTAT_STOPPED 0    // songs queued, one current, no launcher for it
@@ -33,3 +34,7 @@ extern LONG sQueCur;          // 1-based position of the current (or pending) so
 // returns the current song's entry string (owned by the queue, valid until
 // the queue next changes) or null; null for every other command.
 void* LoadSongList(HWND hwnd, const char* pszNewSong, ULONG cmd);
+
+// Whether the playing song's player is held by QCMD_PAUSE; Status stays
+// QSTAT_PLAYING meanwhile.
+BOOL SongPaused();

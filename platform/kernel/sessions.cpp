@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -51,6 +52,11 @@ struct Session {
     int pidFd = -1;                  // readable once the program has ended
     int stopFd = -1;                 // eventfd: a stop was asked for
     std::string termQueue;
+    // Held with SIGSTOP, and asked to stop; guarded by the sessions' mutex.
+    bool paused = false;
+    bool stopAsked = false;
+    // A stop of a held session has given its group SIGTERM already.
+    std::atomic<bool> groupTerminated{false};
     // Processes found to be the session's, the program left out; guarded by
     // the sessions' mutex.
     std::vector<ProcessEntry> members;
@@ -221,12 +227,12 @@ int OpenProcess(const ProcessEntry& process) {
     return fd;
 }
 
-// Sends sig to the program, its group and its members, once to each, and
-// waits for them to end, until the deadline. Members that appear meanwhile
-// get the signal too.
-void EndSession(Session& session, int sig, Clock::time_point deadline) {
+// Sends sig to the program, its group (unless groupDone) and its members,
+// once to each, and waits for them to end, until the deadline. Members that
+// appear meanwhile get the signal too.
+void EndSession(Session& session, int sig, Clock::time_point deadline, bool groupDone = false) {
     std::vector<ProcessEntry> signalled;
-    SendToGroup(session.pid, sig);
+    if (!groupDone) SendToGroup(session.pid, sig);
     // The program itself may have left its group; until reaped it is ours.
     if (getpgid(session.pid) != session.pid) kill(session.pid, sig);
     for (;;) {
@@ -284,7 +290,9 @@ bool WaitForEndOrStop(Session& session) {
 void Monitor(std::shared_ptr<Session> session) {
     // Its members are looked up before any of them is signalled, while the
     // tree the program heads still shows them.
-    if (WaitForEndOrStop(*session)) EndSession(*session, SIGTERM, Clock::now() + kStopGrace);
+    if (WaitForEndOrStop(*session)) {
+        EndSession(*session, SIGTERM, Clock::now() + kStopGrace, session->groupTerminated);
+    }
     // Until it is reaped, the ended program is a zombie that keeps its
     // process group id from being reused; so what is left of the session is
     // ended first, and the program reaped after.
@@ -421,7 +429,16 @@ APIRET DosStopSession(ULONG scope, ULONG idSession) {
     Sessions& sessions = TheSessions();
     std::lock_guard<std::mutex> lock(sessions.mutex);
     const uint64_t one = 1;
-    auto ask = [&](const Session& session) {
+    auto ask = [&](Session& session) {
+        // A held group handles nothing: it gets its SIGTERM first and is
+        // then let go on, so that it ends as a running one does.
+        if (session.paused) {
+            SendToGroup(session.pid, SIGTERM);
+            SendToGroup(session.pid, SIGCONT);
+            session.paused = false;
+            session.groupTerminated = true;
+        }
+        session.stopAsked = true;
         ssize_t written = write(session.stopFd, &one, sizeof one);
         (void)written;
     };
@@ -432,6 +449,19 @@ APIRET DosStopSession(ULONG scope, ULONG idSession) {
     auto found = sessions.live.find(idSession);
     if (found == sessions.live.end()) return ERROR_SMG_SESSION_NOT_FOUND;
     ask(*found->second);
+    return NO_ERROR;
+}
+
+APIRET DosPauseSession(ULONG idSession, BOOL fPause) {
+    Sessions& sessions = TheSessions();
+    std::lock_guard<std::mutex> lock(sessions.mutex);
+    auto found = sessions.live.find(idSession);
+    if (found == sessions.live.end()) return ERROR_SMG_SESSION_NOT_FOUND;
+    Session& session = *found->second;
+    // One that is ending must get to handle its SIGTERM.
+    if (session.stopAsked) return ERROR_SMG_SESSION_NOT_FOUND;
+    if (kill(-session.pid, fPause ? SIGSTOP : SIGCONT) != 0) return ERROR_SMG_SESSION_NOT_FOUND;
+    session.paused = fPause;
     return NO_ERROR;
 }
 

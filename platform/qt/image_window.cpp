@@ -49,6 +49,37 @@ protected:
     }
 };
 
+// A media key as its VK_ code, or 0.
+USHORT MediaKeyOf(int key) {
+    switch (key) {
+        case Qt::Key_MediaPlay:
+        case Qt::Key_MediaTogglePlayPause:
+            return VK_MEDIA_PLAY;
+        case Qt::Key_MediaPause:
+            return VK_MEDIA_PAUSE;
+        case Qt::Key_MediaStop:
+            return VK_MEDIA_STOP;
+        case Qt::Key_MediaNext:
+            return VK_MEDIA_NEXT;
+        case Qt::Key_MediaPrevious:
+            return VK_MEDIA_PREV;
+        default:
+            return 0;
+    }
+}
+
+bool PostChar(HWND hwnd, const QKeyEvent& e) {
+    if (const USHORT vkey = MediaKeyOf(e.key())) {
+        WinPostMsg(hwnd, WM_CHAR, MPFROM2SHORT(KC_VIRTUALKEY, 1), MPFROM2SHORT(0, vkey));
+        return true;
+    }
+    const QByteArray text = e.text().toUtf8();
+    if (text.size() != 1 || static_cast<unsigned char>(text[0]) < ' ' || text[0] == 0x7F) return false;
+    if (e.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+    WinPostMsg(hwnd, WM_CHAR, MPFROM2SHORT(KC_CHAR, 1), MPFROM2SHORT(static_cast<unsigned char>(text[0]), 0));
+    return true;
+}
+
 }  // namespace
 
 class ImageWindow : public QWidget, public Presented {
@@ -132,6 +163,12 @@ protected:
                 break;
             }
             default:
+                // What no control took reaches the window's procedure,
+                // once per press.
+                if (isWindow() && hwnd() && !e->isAutoRepeat() && PostChar(hwnd(), *e)) {
+                    e->accept();
+                    return;
+                }
                 break;
         }
         e->ignore();

@@ -1,8 +1,8 @@
 // The Qt implementation of plat::Presenter. Its calls are spread over the
 // module's files by concern: windows (qt_presenter.cpp), painting and
 // bitmaps (painting.cpp), modal boxes (message_box.cpp, file_dialog.cpp),
-// moving frames (frame_tracking.cpp), drops (drag_drop.cpp) and the test
-// hooks (test_input.cpp).
+// moving frames (frame_tracking.cpp), drops (drag_drop.cpp), the desktop's
+// media controls (media_controls.cpp) and the test hooks (test_input.cpp).
 #pragma once
 
 #include <QPointer>
@@ -52,6 +52,9 @@ public:
     bool fileDialog(HWND hwndOwner, const FILEDLG& fd, std::vector<std::string>& chosen) override;
     void alarm(ULONG type) override;
     bool moveToTrash(const char* path) override;
+    void offerMediaControls(HWND hwnd, ULONG msg, const std::string& name, const std::string& identity,
+                            const MediaState& state) override;
+    void showMediaState(const MediaState& state) override;
     std::vector<RECTL> workAreas() override;
 
     void testMouse(HWND hwnd, ULONG button, LONG x, LONG y, bool down) override;

@@ -12,6 +12,7 @@
 
 #include "platform/types.h"
 #include "platform/window.h"
+#include "platform/media_controls.h"
 #include "platform/resources.h"
 #include "platform/testing.h"
 
@@ -23,6 +24,18 @@ struct WindowHint {
     std::string accessibleName;
     std::string accessibleDescription;
     bool operator==(const WindowHint&) const = default;
+};
+
+// What the media controls show, as PlatSetMediaState gave it.
+struct MediaState {
+    ULONG status = MEDIA_STOPPED;
+    std::string file;  // empty when there is no current song
+    ULONG track = 0;
+    bool canNext = false;
+    bool canPrevious = false;
+    bool canPlay = false;
+    bool canPause = false;
+    bool operator==(const MediaState&) const = default;
 };
 
 // A snapshot of the core's record of one window, for the module.
@@ -124,6 +137,13 @@ public:
     // ---- Files. Moves a file to the desktop's Trash; false when no trash
     // can take it.
     virtual bool moveToTrash(const char* path) = 0;
+
+    // ---- The desktop's media controls (platform/media_controls.h). The
+    // offer comes once, with the state at that moment; every state after it
+    // comes through showMediaState.
+    virtual void offerMediaControls(HWND hwnd, ULONG msg, const std::string& name, const std::string& identity,
+                                    const MediaState& state) = 0;
+    virtual void showMediaState(const MediaState& state) = 0;
 
     // ---- Test hooks (platform/testing.h).
     virtual void testMouse(HWND hwnd, ULONG button, LONG x, LONG y, bool down) = 0;

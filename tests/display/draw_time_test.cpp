@@ -78,7 +78,7 @@ TEST_F(Rendering, GlyphsOfOneSetAreDistinct) {
         {8030, 8015, 8014, 8013, 8012, 8011, 8010, 8009, 8008, 8007, 8006},
         {8016, 8025, 8024, 8023, 8022, 8021, 8020, 8019, 8018, 8017, 8029},
         {kColonLit, kColonUnlit},
-        {8027, 8028, 8031},
+        {8027, 8028, 8031, 8032},
     };
     for (const auto& set : sets) {
         for (size_t i = 0; i < set.size(); ++i) {
@@ -95,7 +95,7 @@ TEST_F(Rendering, LoadGlyphsFillsEveryHandleButTheUnusedSmallSlot) {
     for (int i = 0; i <= 9; ++i) EXPECT_NE(m_glyphs.hbmpSNumber[i], NULLHANDLE) << "small " << i;
     EXPECT_EQ(m_glyphs.hbmpSNumber[10], NULLHANDLE);
     for (HBITMAP hbm : {m_glyphs.hbmpSNumB0, m_glyphs.hbmpColon, m_glyphs.hbmpDColon, m_glyphs.hbmpQueSlash,
-                        m_glyphs.hbmpPlaying, m_glyphs.hbmpStopped, m_glyphs.hbmpBlank}) {
+                        m_glyphs.hbmpPlaying, m_glyphs.hbmpStopped, m_glyphs.hbmpBlank, m_glyphs.hbmpPaused}) {
         EXPECT_NE(hbm, NULLHANDLE);
     }
 }

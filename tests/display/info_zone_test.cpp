@@ -34,7 +34,7 @@ constexpr ULONG kWhite = 0xFFFFFFFF;
 constexpr ULONG kDarkGray = 0xFF808080;
 
 // Glyph resources.
-constexpr ULONG kPlaying = 8027, kStopped = 8028, kNoStatus = 8031;
+constexpr ULONG kPlaying = 8027, kStopped = 8028, kNoStatus = 8031, kPaused = 8032;
 constexpr ULONG kColonLit = 8003, kColonUnlit = 8004, kSlashGlyph = 8005;
 constexpr ULONG kLargeBlank = 8006, kLargeZero = 8030, kSmallBlank = 8016;
 ULONG LargeDigit(int d) { return d == 0 ? kLargeZero : 8016 - d; }
@@ -201,6 +201,9 @@ TEST_F(Display, AScreenReaderReadsWhatItShows) {
          },
          "song.mp3, fake player, playing, song 2 of 3, 0:00"},
         {"and counts on", [&] { Tick(3); }, "song.mp3, fake player, playing, song 2 of 3, 0:01"},
+        {"paused", [&] { Send(WM_IZ_PAUSED, MPFROMLONG(TRUE)); }, "song.mp3, fake player, paused, song 2 of 3, 0:01"},
+        {"playing again", [&] { Send(WM_IZ_PAUSED, MPFROMLONG(FALSE)); },
+         "song.mp3, fake player, playing, song 2 of 3, 0:01"},
         {"a song without a player", [&] { SetSong("other.xyz", nullptr); },
          "other.xyz, playing, song 2 of 3, 0:01"},
         {"stopped", [&] { Send(WM_IZ_STOPPED); }, "other.xyz, stopped, song 2 of 3"},
@@ -298,6 +301,44 @@ TEST_F(Display, StoppedShowsAtTheRepaintAndStopsTheClock) {
     ExpectCounters(img, kSmallBlank, SmallDigit(2), SmallDigit(3), kSmallBlank);
 
     ExpectClockAtRest(m_tStart + 4500);
+}
+
+// A pause shows PAUSED at once and holds the time: no timer runs, a repaint
+// shows the held time, and playing again counts on from it a second later.
+TEST_F(Display, PausedHoldsTheTimeUntilPlayingAgain) {
+    SetSong("song.mp3", "fake player");
+    Tick(1);
+    Tick(2);
+    Tick(3);
+
+    Image before = Marked();
+    Send(WM_IZ_PAUSED, MPFROMLONG(TRUE));
+    Image img = uitest::Grab(m_hwndDisplay);
+    ExpectLabel(img, kPaused);
+    EXPECT_TRUE(uitest::SameOutside(before, img, {kLabel})) << "a pause draws only the label";
+    ExpectClockAtRest(m_tStart + 7500);
+
+    WinInvalidateRect(m_hwndDisplay, nullptr, FALSE);
+    img = uitest::Grab(m_hwndDisplay);
+    ExpectLabel(img, kPaused);
+    ExpectTime(img, kLargeBlank, LargeDigit(0), LargeDigit(0), LargeDigit(1), kColonUnlit);
+
+    const uint64_t tResumed = uitest::Now();
+    Send(WM_IZ_PAUSED, MPFROMLONG(FALSE));
+    ExpectLabel(uitest::Grab(m_hwndDisplay), kPlaying);
+    EXPECT_EQ(PlatTestRunningTimers(m_hwndDisplay), 1u);
+    uitest::TickAt(tResumed + 1000);
+    ExpectTime(uitest::Grab(m_hwndDisplay), kLargeBlank, LargeDigit(0), LargeDigit(0), LargeDigit(2), kColonLit);
+
+    // Stopped while paused: STOPPED and a blank time, and a pause asked for
+    // then changes nothing.
+    Send(WM_IZ_PAUSED, MPFROMLONG(TRUE));
+    Send(WM_IZ_STOPPED);
+    Send(WM_IZ_PAUSED, MPFROMLONG(FALSE));
+    img = uitest::Grab(m_hwndDisplay);
+    ExpectLabel(img, kStopped);
+    ExpectBlankTime(img);
+    EXPECT_EQ(PlatTestRunningTimers(m_hwndDisplay), 0u);
 }
 
 // A song started later, at any moment of the old tick's second, counts from

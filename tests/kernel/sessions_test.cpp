@@ -11,10 +11,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/kernel.h"
+#include "platform/kernel/process_table.h"
 #include "platform/kernel/sessions_internal.h"
 #include "tests/kernel/kernel_test_support.h"
 #include "tests/support/test_support.h"
@@ -165,6 +167,44 @@ TEST_F(SessionTest, StopEndsPlayerAndItsChildWithOneRecord) {
     EXPECT_EQ(DosStopSession(STOP_SESSION_SPECIFIED, started.idSession), ERROR_SMG_SESSION_NOT_FOUND);
     EXPECT_EQ(DosStopSession(STOP_SESSION_SPECIFIED, started.idSession + 1000), ERROR_SMG_SESSION_NOT_FOUND);
     EXPECT_THAT(queue_.RecordsBeforeSentinel(), IsEmpty());
+}
+
+// Whether every process named is held (state T) when held is true, or
+// runs on when false; waits for it.
+bool AllHeld(const std::vector<long>& pids, bool held) {
+    return tdtest::WaitUntil([&] {
+        for (long pid : pids) {
+            const std::optional<plat::ProcessEntry> entry = plat::ReadProcess(static_cast<pid_t>(pid));
+            if (!entry || (entry->state == 'T') != held) return false;
+        }
+        return true;
+    });
+}
+
+TEST_F(SessionTest, PauseHoldsTheWholeGroupAndAStopWhileHeldEndsItByTerm) {
+    ktest::ScopedEnv env({{"FAKE_PLAYER_CHILD", "1"}});
+    const ktest::StartResult started = ktest::StartSession(ktest::FakePlayerPath(), " song");
+    ASSERT_EQ(started.rc, NO_ERROR);
+    ASSERT_TRUE(PlayerStarted());
+    const std::vector<long> group = {static_cast<long>(started.pid), Runs()[0].childPid};
+    ASSERT_GT(group[1], 0);
+
+    EXPECT_EQ(DosPauseSession(started.idSession, TRUE), NO_ERROR);
+    EXPECT_TRUE(AllHeld(group, true));
+    EXPECT_EQ(DosPauseSession(started.idSession, FALSE), NO_ERROR);
+    EXPECT_TRUE(AllHeld(group, false));
+
+    // Held again and then stopped: the player handles its SIGTERM rather
+    // than being killed after the grace.
+    EXPECT_EQ(DosPauseSession(started.idSession, TRUE), NO_ERROR);
+    ASSERT_TRUE(AllHeld(group, true));
+    EXPECT_EQ(DosStopSession(STOP_SESSION_SPECIFIED, started.idSession), NO_ERROR);
+    auto record = queue_.Next();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->ulResult, 0u);
+    EXPECT_EQ(Runs()[0].stopHow, "term");
+    EXPECT_TRUE(tdtest::WaitUntil([&] { return ktest::ProcessEnded(group[1]); }));
+    EXPECT_EQ(DosPauseSession(started.idSession, TRUE), ERROR_SMG_SESSION_NOT_FOUND);
 }
 
 TEST_F(SessionTest, PlayerThatIgnoresTermIsKilled) {

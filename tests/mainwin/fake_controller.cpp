@@ -10,6 +10,7 @@ namespace fakequeue {
 namespace {
 
 char* g_pszCurrent = nullptr;
+BOOL g_fPaused = FALSE;
 
 }  // namespace
 
@@ -26,12 +27,22 @@ void SetCurrent(const char* pszEntry) {
     g_pszCurrent = pszEntry ? strdup(pszEntry) : nullptr;
 }
 
+void SetState(ULONG ulStatus, BOOL fPaused) {
+    Status = ulStatus;
+    g_fPaused = fPaused;
+}
+
 void Reset() {
     Calls().clear();
     SetCurrent(nullptr);
+    SetState(QSTAT_EMPTY, FALSE);
 }
 
 }  // namespace fakequeue
+
+ULONG Status = QSTAT_EMPTY;
+
+BOOL SongPaused() { return fakequeue::g_fPaused; }
 
 void* LoadSongList(HWND hwnd, const char* pszNewSong, ULONG cmd) {
     fakequeue::Calls().push_back({hwnd, pszNewSong != nullptr, pszNewSong ? pszNewSong : "", cmd});

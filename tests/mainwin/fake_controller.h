@@ -20,6 +20,8 @@ std::vector<Call>& Calls();
 // The entry string QCMD_CURRENT returns; none when pszEntry is null. The
 // previous string is scribbled over and freed, as a changing queue would.
 void SetCurrent(const char* pszEntry);
+// The state the controller reports: Status and SongPaused().
+void SetState(ULONG ulStatus, BOOL fPaused);
 void Reset();
 
 }  // namespace fakequeue

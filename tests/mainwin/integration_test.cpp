@@ -1,7 +1,8 @@
 // The main window with the real queue controller and player launcher: a
 // dropped song plays in the fake player, deleting it while the player holds
-// it is refused, deleting it once stopped succeeds and keeps the queue, and
-// closing saves the window's place; no timer runs while nothing plays.
+// it is refused, deleting it once stopped succeeds and keeps the queue, the
+// pause key holds it, and closing saves the window's place; no timer runs
+// while nothing plays or while paused.
 // Each test runs in a process of its own: the controller's state outlives a
 // window, and so can a launcher that is still ending its song.
 #include <cstdlib>
@@ -109,6 +110,32 @@ TEST_F(WithController, DeleteIsRefusedWhilePlayingAndKeepsTheQueueAfterwards) {
     EXPECT_TRUE(PrfQueryProfileSize(hini, "Tunedeck", "WinPos", &cb));
     EXPECT_EQ(cb, 36u);
     PrfCloseProfile(hini);
+}
+
+// P on the window holds the playing song: the display shows PAUSED and its
+// clock stands (no timer runs); P again plays on with the clock running.
+TEST_F(WithController, ThePauseKeyHoldsTheSongAndTheDisplaysClock) {
+    setenv("FAKE_PLAYER_MS", "600000", 1);
+    const std::string song = tdtest::WriteFile(tdtest::Scratch("music/song.mp3"), "music");
+    PCSZ paths[] = {song.c_str()};
+    ASSERT_TRUE(PlatTestDropFiles(m_hwndMain, paths, 1));
+    uitest::DispatchUntil([&] { return Runs().size() == 1 && pidSession != 0; });
+    HWND hwndDisplay = WinWindowFromID(m_hwndMain, ID_INFOZONE);
+    ASSERT_EQ(PlatTestRunningTimers(hwndDisplay), 1u);
+
+    PlatTestKey(WinWindowFromID(m_hwndMain, PB_PLAY), 0, 'p');
+    uitest::DispatchUntil([] { return SongPaused(); });
+    uitest::Settle();
+    EXPECT_TRUE(SongPaused());
+    EXPECT_EQ(Status, ULONG(QSTAT_PLAYING));
+    EXPECT_TRUE(uitest::ShowsAt(uitest::Grab(hwndDisplay), uitest::ResourceImage(BMP_PAUSED), 162, 18));
+    EXPECT_EQ(PlatTestRunningTimers(hwndDisplay), 0u);
+
+    PlatTestKey(WinWindowFromID(m_hwndMain, PB_PLAY), 0, 'p');
+    uitest::DispatchUntil([] { return !SongPaused(); });
+    uitest::Settle();
+    EXPECT_TRUE(uitest::ShowsAt(uitest::Grab(hwndDisplay), uitest::ResourceImage(BMP_PLAYING), 162, 18));
+    EXPECT_EQ(PlatTestRunningTimers(hwndDisplay), 1u);
 }
 
 // What reaches the window between its close and the program's end (a

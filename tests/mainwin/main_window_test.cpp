@@ -4,6 +4,7 @@
 #include "ui/main/main_window.h"
 
 #include <dlfcn.h>
+#include <gmock/gmock.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -269,6 +270,7 @@ TEST_F(MainWindow, ButtonsSendTheirQueueCommands) {
 // The buttons show only bitmaps: each has a tool tip, and a screen reader
 // names it.
 TEST_F(MainWindow, ButtonsHaveToolTipsAndAccessibleNames) {
+    using ::testing::HasSubstr;
     const std::pair<ULONG, const char*> buttons[] = {
         {PB_PREV, "Previous"}, {PB_PLAY, "Play"},         {PB_STOP, "Stop"}, {PB_NEXT, "Next"},
         {PB_DELETE, "Delete"}, {PB_SETTINGS, "Settings"}, {PB_OPEN, "Open"}, {PB_CLOSE, "Close"},
@@ -283,6 +285,12 @@ TEST_F(MainWindow, ButtonsHaveToolTipsAndAccessibleNames) {
         EXPECT_STREQ(szDescription, szToolTip);
         toolTips.push_back(szToolTip);
     }
+    // The playing buttons name their keys.
+    EXPECT_THAT(toolTips[0], HasSubstr("media key Previous"));
+    EXPECT_THAT(toolTips[1], HasSubstr("media key Play"));
+    EXPECT_THAT(toolTips[1], HasSubstr("P or media key Pause pauses and resumes"));
+    EXPECT_THAT(toolTips[2], HasSubstr("media key Stop"));
+    EXPECT_THAT(toolTips[3], HasSubstr("media key Next"));
     std::sort(toolTips.begin(), toolTips.end());
     EXPECT_EQ(std::unique(toolTips.begin(), toolTips.end()), toolTips.end())
         << "two buttons share a tool tip";
@@ -298,6 +306,88 @@ TEST_F(MainWindow, HandsQueueMessagesToTheController) {
     EXPECT_EQ(Calls()[0].song, pszEntry);
     EXPECT_EQ(Calls()[1].hwnd, m_hwndMain);
     EXPECT_EQ(Calls()[1].cmd, ULONG(QCMD_ENDED));
+}
+
+// The queue commands that Calls() recorded, in order.
+std::vector<ULONG> Commands() {
+    std::vector<ULONG> cmds;
+    for (const fakequeue::Call& call : Calls()) cmds.push_back(call.cmd);
+    return cmds;
+}
+
+// What the desktop's media controls ask becomes the queue command that
+// means it in the state the controller is in.
+TEST_F(MainWindow, MediaActionsBecomeTheQueueCommandsThatMeanThem) {
+    struct Case {
+        const char* name;
+        ULONG status;
+        BOOL paused;
+        ULONG action;
+        std::vector<ULONG> cmds;
+    };
+    const ULONG PLAYING = QSTAT_PLAYING, STOPPED = QSTAT_STOPPED, EMPTY = QSTAT_EMPTY;
+    const Case cases[] = {
+        {"Play while stopped plays", STOPPED, FALSE, MEDIA_PLAY, {QCMD_PLAY}},
+        {"Play while paused goes on", PLAYING, TRUE, MEDIA_PLAY, {QCMD_PAUSE}},
+        {"Play while playing", PLAYING, FALSE, MEDIA_PLAY, {QCMD_PLAY}},
+        {"Pause while playing pauses", PLAYING, FALSE, MEDIA_PAUSE, {QCMD_PAUSE}},
+        {"Pause while paused stays paused", PLAYING, TRUE, MEDIA_PAUSE, {}},
+        {"Pause while stopped", STOPPED, FALSE, MEDIA_PAUSE, {}},
+        {"PlayPause while playing pauses", PLAYING, FALSE, MEDIA_PLAYPAUSE, {QCMD_PAUSE}},
+        {"PlayPause while paused goes on", PLAYING, TRUE, MEDIA_PLAYPAUSE, {QCMD_PAUSE}},
+        {"PlayPause while stopped plays", STOPPED, FALSE, MEDIA_PLAYPAUSE, {QCMD_PLAY}},
+        {"Stop while playing stops", PLAYING, FALSE, MEDIA_STOP, {QCMD_STOP}},
+        {"Stop while switching stops", QSTAT_SWITCHING, FALSE, MEDIA_STOP, {QCMD_STOP}},
+        {"Stop while stopped keeps the queue", STOPPED, FALSE, MEDIA_STOP, {}},
+        {"Stop while empty", EMPTY, FALSE, MEDIA_STOP, {}},
+        {"Next", PLAYING, FALSE, MEDIA_NEXT, {QCMD_NEXT}},
+        {"Previous", STOPPED, FALSE, MEDIA_PREVIOUS, {QCMD_PREV}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fakequeue::SetState(c.status, c.paused);
+        Calls().clear();
+        WinPostMsg(m_hwndMain, WM_MEDIACMD, MPFROMLONG(c.action), nullptr);
+        uitest::Settle();
+        EXPECT_EQ(Commands(), c.cmds);
+    }
+}
+
+// Keys the focused button does not take reach the window: P (either case)
+// and the media keys; Space still presses the button.
+TEST_F(MainWindow, ThePauseKeyAndTheMediaKeysWorkBesideTheFocusedButton) {
+    fakequeue::SetState(QSTAT_PLAYING, FALSE);
+    for (CHAR ch : {'p', 'P'}) {
+        SCOPED_TRACE(ch);
+        Calls().clear();
+        PlatTestKey(Button(PB_NEXT), 0, ch);
+        uitest::DispatchUntil([] { return !Calls().empty(); });
+        uitest::Settle();
+        EXPECT_EQ(Commands(), std::vector<ULONG>{QCMD_PAUSE});
+    }
+    Calls().clear();
+    PlatTestKey(Button(PB_NEXT), VK_SPACE, 0);
+    uitest::DispatchUntil([] { return !Calls().empty(); });
+    uitest::Settle();
+    EXPECT_EQ(Commands(), std::vector<ULONG>{QCMD_NEXT});
+    Calls().clear();
+    PlatTestKey(Button(PB_NEXT), 0, 'x');
+    uitest::Settle();
+    EXPECT_TRUE(Calls().empty()) << "another key did something";
+
+    const std::pair<USHORT, ULONG> mediaKeys[] = {{VK_MEDIA_PLAY, QCMD_PAUSE},
+                                                  {VK_MEDIA_PAUSE, QCMD_PAUSE},
+                                                  {VK_MEDIA_STOP, QCMD_STOP},
+                                                  {VK_MEDIA_NEXT, QCMD_NEXT},
+                                                  {VK_MEDIA_PREV, QCMD_PREV}};
+    for (const auto& [vkey, cmd] : mediaKeys) {
+        SCOPED_TRACE(vkey);
+        Calls().clear();
+        WinPostMsg(m_hwndMain, WM_CHAR, MPFROM2SHORT(KC_VIRTUALKEY, 1), MPFROM2SHORT(0, vkey));
+        WinPostMsg(m_hwndMain, WM_CHAR, MPFROM2SHORT(KC_VIRTUALKEY | KC_KEYUP, 1), MPFROM2SHORT(0, vkey));
+        uitest::Settle();
+        EXPECT_EQ(Commands(), std::vector<ULONG>{cmd});
+    }
 }
 
 TEST_F(MainWindow, EitherMouseButtonStartsMovingTheWindow) {

@@ -1,9 +1,13 @@
 // The queue controller's commands: what each sends the display, in order,
 // and where it leaves the queue, from every state, as one table of cases.
+#include <sys/types.h>
+
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "platform/kernel/process_table.h"
 #include "queue/controller.h"
 #include "settings/settings.h"
 #include "tests/playing/playing_fixture.h"
@@ -121,7 +125,28 @@ const std::vector<Case> kCases = {
      {{"end; report", {"SONG idle", "QUECUR 0", "QUETOT 0"}, "EMPTY 0/0 [] cur=-"},
       {"play", {}, "EMPTY 0/0 [] cur=-"}}},
     {"Unused codes, a null Add and Current change nothing", APPEND, ON, "add a; add b; launch",
-     {{"cmd 1; cmd 2; cmd 3; cmd 4; cmd 11; cmd 65535; addnull; current", {}, "PLAYING 1/2 [a b] cur=a"}}},
+     {{"cmd 1; cmd 2; cmd 3; cmd 4; cmd 12; cmd 65535; addnull; current", {}, "PLAYING 1/2 [a b] cur=a"}}},
+    {"Pause holds the playing song, a second Pause lets it go on", APPEND, ON, "add a; add b; launch",
+     {{"pause", {"PAUSED 1"}, "PLAYING 1/2 [a b] cur=a paused"},
+      {"pause", {"PAUSED 0"}, "PLAYING 1/2 [a b] cur=a"}}},
+    {"Pause while stopped, empty or switching does nothing", APPEND, ON, "pause; add a; add b; launch; stop",
+     {{"pause", {}, "STOPPED 1/2 [a b] cur=a"},
+      {"report; next; play; launch; prev",
+       {"QUETOT 2", "QUECUR 2", "SONG b.mp3 / -", "QUETOT 2", "QUECUR 2", "SONG b.mp3 / fp", "QUETOT 2"},
+       "SWITCHING 1/2 [a b] cur=b next=a"},
+      {"pause", {}, "SWITCHING 1/2 [a b] cur=b next=a"}}},
+    {"Stop while paused", APPEND, ON, "add a; add b; launch; pause",
+     {{"stop", {"PAUSED 0", "STOPPED", "QUETOT 2"}, "STOPPED 1/2 [a b] cur=a"},
+      {"report", {"QUETOT 2"}, "STOPPED 1/2 [a b] cur=a"}}},
+    {"Next while paused", APPEND, ON, "add a; add b; launch; pause",
+     {{"next", {"QUETOT 2", "PAUSED 0"}, "SWITCHING 2/2 [a b] cur=a next=b"},
+      {"report; launch", {"QUETOT 2", "QUECUR 2", "SONG b.mp3 / fp"}, "PLAYING 2/2 [a b] cur=b"}}},
+    {"Previous while paused", APPEND, ON, "add a; add b; launch; end; report; launch; pause",
+     {{"prev", {"QUETOT 2", "PAUSED 0"}, "SWITCHING 1/2 [a b] cur=b next=a"},
+      {"report; launch", {"QUETOT 2", "QUECUR 1", "SONG a.mp3 / fp"}, "PLAYING 1/2 [a b] cur=a"}}},
+    {"No Queuing while paused", NO_QUEUING, ON, "add a; launch; pause",
+     {{"add b", {"QUETOT 1", "PAUSED 0"}, "SWITCHING 1/1 [b] cur=b next=b"},
+      {"report; launch", {"QUETOT 1", "QUECUR 1", "SONG b.mp3 / fp"}, "PLAYING 1/1 [b] cur=b"}}},
 };
 
 class ControllerTest : public PlayingTest, public ::testing::WithParamInterface<Case> {};
@@ -159,6 +184,56 @@ TEST_F(PlayingTest, CurrentGivesTheCurrentSongsOwnEntry) {
 
     RunSteps("prev; play; launch");
     EXPECT_EQ(static_cast<const char*>(LoadSongList(MainWindow(), nullptr, QCMD_CURRENT)), Entry(Song("a.mp3")));
+}
+
+// Whether the player process is held (state T), waiting for it.
+bool PlayerHeld(long pid, bool held) {
+    return PumpUntil([&] {
+        const std::optional<plat::ProcessEntry> entry = plat::ReadProcess(static_cast<pid_t>(pid));
+        return entry && (entry->state == 'T') == held;
+    });
+}
+
+// A held player really stands still, and whatever ends it while it is held
+// lets it handle its SIGTERM, as it would while playing.
+TEST_F(PlayingTest, APausedPlayerIsHeldAndEndsByItsTermination) {
+    struct EndCase {
+        const char* name;
+        ULONG newAction;
+        const char* setup;  // leaves the held song's player the last one started
+        const char* end;    // ends it while held, and starts what follows
+    };
+    const EndCase cases[] = {
+        {"stop", APPEND, "add a; add b; launch", "stop; report"},
+        {"next", APPEND, "add a; add b; launch", "next; report; launch"},
+        {"previous", APPEND, "add a; add b; launch; next; report; launch", "prev; report; launch"},
+        {"a song that replaces the queue", NO_QUEUING, "add a; launch", "add b; report; launch"},
+    };
+    GenOptions.fAutoPlay = ON;
+    for (const EndCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        GenOptions.fNewAction = c.newAction;
+        RunSteps(c.setup);
+        ASSERT_FALSE(HasFatalFailure());
+        const size_t held = Runs().size() - 1;
+        const long pid = Runs()[held].pid;
+
+        RunSteps("pause");
+        EXPECT_TRUE(SongPaused());
+        ASSERT_TRUE(PlayerHeld(pid, true));
+        RunSteps("pause");
+        EXPECT_FALSE(SongPaused());
+        ASSERT_TRUE(PlayerHeld(pid, false));
+        RunSteps("pause");
+        ASSERT_TRUE(PlayerHeld(pid, true));
+
+        RunSteps(c.end);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_FALSE(SongPaused());
+        EXPECT_EQ(Runs()[held].stopHow, "term") << "the held player did not get to handle its SIGTERM";
+        RunSteps(Status == QSTAT_STOPPED ? "stop" : "stop; report; stop");
+        ASSERT_FALSE(HasFatalFailure());
+    }
 }
 
 // Far more songs than a 16-bit count holds: the counts keep going, and the

@@ -76,6 +76,9 @@ MRESULT fnTestDisplay(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case WM_IZ_STOPPED:
             text = "STOPPED";
             break;
+        case WM_IZ_PAUSED:
+            text = "PAUSED " + std::to_string(LONGFROMMP(mp1));
+            break;
         default:
             return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
@@ -158,6 +161,8 @@ void RunStep(const std::string& step) {
         Send(QCMD_PREV);
     } else if (verb == "play") {
         Send(QCMD_PLAY);
+    } else if (verb == "pause") {
+        Send(QCMD_PAUSE);
     } else if (verb == "current") {
         LoadSongList(MainWindow(), nullptr, QCMD_CURRENT);
     } else if (verb == "cmd" && words.size() == 2) {
@@ -237,6 +242,7 @@ std::string StateText() {
     for (const LIST_DATA* p = rootSong; p; p = p->Next) text += (p == rootSong ? "" : " ") + Stem(p);
     text += "] cur=" + (pCurSong ? Stem(pCurSong) : "-");
     if (Status == QSTAT_SWITCHING) text += " next=" + (pSongList ? Stem(pSongList) : "-");
+    if (SongPaused()) text += " paused";
     return text;
 }
 

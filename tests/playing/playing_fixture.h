@@ -19,7 +19,7 @@ namespace playing {
 
 // The display's messages, one text each: "QUECUR 2", "QUETOT 3", "STOPPED",
 // "SONG a.mp3 / fp" (song and player), "SONG a.mp3 / -" (no player),
-// "SONG idle" (the idle texts).
+// "SONG idle" (the idle texts), "PAUSED 1" and "PAUSED 0".
 extern std::vector<std::string> g_display;
 // Songs sent by launchers (each launcher sends exactly one) and reports
 // (WM_SONGDONE) handled by the main window.
@@ -69,12 +69,13 @@ bool PumpUntil(const std::function<bool()>& pred, std::chrono::milliseconds time
 std::vector<tdtest::FakePlayerRun> Runs();
 
 // The controller's state: "PLAYING 1/2 [a b] cur=a", with " next=b" while
-// switching (songs by file name without extension).
+// switching and " paused" while held (songs by file name without
+// extension).
 std::string StateText();
 
 // Carries out steps separated by ';': "add a" (queues a.mp3 of the music
 // directory; a name with a dot is taken as it is), "addnull", "stop",
-// "next", "prev", "play", "current", "cmd N", "launch" (waits until a
+// "next", "prev", "play", "pause", "current", "cmd N", "launch" (waits until a
 // launcher has sent its song and its player has started, and checks that no
 // earlier player still ran then), "report" (waits for the next report) and
 // "end" (ends the running player as if its song were over).

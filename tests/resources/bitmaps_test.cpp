@@ -35,7 +35,7 @@ std::vector<ExpectedBitmap> ProgramBitmaps() {
         {BMP_QUE_SLASH, 10, 13, p16},     {BMP_LARGE_BLANK, 21, 25, p16},   {BMP_SMALL_BLANK, 10, 13, p16},
         {BMP_PLAYING, 50, 10, p16},       {BMP_STOPPED, 50, 10, p16},       {BMP_SMALL_0, 10, 13, p16},
         {BMP_LARGE_0, 21, 25, p16},       {BMP_STATUS_BLANK, 50, 10, p16},  {BMP_OPEN, 20, 20, p16},
-        {BMP_POWER, 19, 19, p16},         {BMP_PLAY, 20, 20, p16},          {BMP_STOP, 20, 20, p16},
+        {BMP_PAUSED, 50, 10, p16},        {BMP_POWER, 19, 19, p16},         {BMP_PLAY, 20, 20, p16},          {BMP_STOP, 20, 20, p16},
         {BMP_PREV, 20, 20, p16},          {BMP_NEXT, 20, 20, p16},          {BMP_SETUP, 20, 20, p16},
     };
     for (ULONG d = 1; d <= 9; ++d) {
@@ -242,11 +242,15 @@ TEST(LcdGlyphs, TheSlashRisesToTheRight) {
 }
 
 TEST(LcdGlyphs, StatusLabelsAreLitWordsAndTheBlankShowsNothing) {
-    PngImage playing = Image(BMP_PLAYING), stopped = Image(BMP_STOPPED), blank = Image(BMP_STATUS_BLANK);
-    for (const PngImage* label : {&playing, &stopped, &blank}) ExpectLcdColours(*label);
+    PngImage playing = Image(BMP_PLAYING), stopped = Image(BMP_STOPPED), paused = Image(BMP_PAUSED),
+             blank = Image(BMP_STATUS_BLANK);
+    for (const PngImage* label : {&playing, &stopped, &paused, &blank}) ExpectLcdColours(*label);
     EXPECT_GT(Lit(playing).size(), 30u);
     EXPECT_GT(Lit(stopped).size(), 30u);
+    EXPECT_GT(Lit(paused).size(), 30u);
     EXPECT_NE(Lit(playing), Lit(stopped));
+    EXPECT_NE(Lit(paused), Lit(playing));
+    EXPECT_NE(Lit(paused), Lit(stopped));
     EXPECT_TRUE(std::all_of(blank.pixels.begin(), blank.pixels.end(), IsBlack));
 }
 

@@ -302,7 +302,11 @@ std::optional<std::string> WaitForWindow(const std::string& titleRegex, pid_t pi
     return found;
 }
 
-void PressEnter(const std::string& window) { Xdotool({"windowfocus", "--sync", window, "key", "Return"}); }
+void PressEnter(const std::string& window) { PressKey(window, "Return"); }
+
+void PressKey(const std::string& window, const std::string& key) {
+    Xdotool({"windowfocus", "--sync", window, "key", key});
+}
 
 // Two numbers after a label in xdotool's report ("Position: 10,20").
 std::optional<std::pair<int, int>> Field(const std::string& text, const std::string& label, const char* format) {
@@ -377,6 +381,13 @@ std::optional<int> Instance::Close() {
                       << "\nThe screen showed:\n"
                       << Screen();
     }
+    return code;
+}
+
+std::optional<int> Instance::WaitEnd(std::chrono::milliseconds limit) {
+    if (!pid_) return std::nullopt;
+    std::optional<int> code = WaitExit(pid_, limit);
+    if (code) pid_ = 0;
     return code;
 }
 

@@ -72,6 +72,9 @@ std::optional<std::string> WaitForWindow(const std::string& titleRegex, pid_t pi
 std::string Screen();
 // Answers a message box as a user does: focuses it and presses Enter.
 void PressEnter(const std::string& window);
+// Focuses a window and presses a key there, by its X name ("p",
+// "XF86AudioNext").
+void PressKey(const std::string& window, const std::string& key);
 struct Position {
     int x = 0;
     int y = 0;
@@ -102,6 +105,8 @@ public:
     // Closes it with its close button; returns its exit code (nullopt when
     // it did not end).
     std::optional<int> Close();
+    // Waits until it ends by itself; its exit code, or nullopt at the limit.
+    std::optional<int> WaitEnd(std::chrono::milliseconds limit = 15s);
     void Kill();
 
 private:

@@ -44,6 +44,7 @@ void LoadGlyphs(HPS hps, GLYPHS* pGlyphs) {
     pGlyphs->hbmpPlaying = Load(hps, BMP_PLAYING);
     pGlyphs->hbmpStopped = Load(hps, BMP_STOPPED);
     pGlyphs->hbmpBlank = Load(hps, BMP_STATUS_BLANK);
+    pGlyphs->hbmpPaused = Load(hps, BMP_PAUSED);
 }
 
 void DrawTime(HPS hps, LONG seconds, const HBITMAP hbmpNumber[11]) {

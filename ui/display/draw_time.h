@@ -21,6 +21,7 @@ struct GLYPHS {
     HBITMAP hbmpPlaying;
     HBITMAP hbmpStopped;
     HBITMAP hbmpBlank;
+    HBITMAP hbmpPaused;
 };
 
 // Loads every glyph of the set from the program's resources.

@@ -32,6 +32,7 @@ constexpr LONG SECONDS_STARTED = -2;  // a song started: 0:00 shows at the secon
 constexpr SHORT STATUS_BLANK = 0;
 constexpr SHORT STATUS_PLAYING = 1;
 constexpr SHORT STATUS_STOPPED = 2;
+constexpr SHORT STATUS_PAUSED = 3;
 
 // The display's state: one display per process, main thread only.
 LONG seconds = SECONDS_IDLE;  // set through Count
@@ -58,6 +59,7 @@ void Describe(HWND hwnd) {
     if (*pszPlayer) text += std::string(", ") + pszPlayer;
     if (sStatus == STATUS_PLAYING) text += ", playing";
     if (sStatus == STATUS_STOPPED) text += ", stopped";
+    if (sStatus == STATUS_PAUSED) text += ", paused";
     char szPart[64];
     if (sQueTot > 0) {
         std::snprintf(szPart, sizeof szPart, ", song %d of %d", sQueCur, sQueTot);
@@ -77,6 +79,7 @@ void DrawStatus(HPS hps) {
     HBITMAP hbmp = glyphs.hbmpBlank;
     if (sStatus == STATUS_PLAYING) hbmp = glyphs.hbmpPlaying;
     if (sStatus == STATUS_STOPPED) hbmp = glyphs.hbmpStopped;
+    if (sStatus == STATUS_PAUSED) hbmp = glyphs.hbmpPaused;
     WinDrawBitmap(hps, hbmp, nullptr, &pntStatus, 0, 0, DBM_NORMAL);
 }
 
@@ -112,6 +115,24 @@ void Create(HWND hwnd) {
         WinReleasePS(hps);
         fGlyphsLoaded = TRUE;
     }
+}
+
+// A held song's time stands: its timer stops, so that a paused Tunedeck
+// wakes nobody either, and starts again a full second after the resume.
+void Pause(HWND hwnd, BOOL fPause) {
+    if (fPause) {
+        if (sStatus != STATUS_PLAYING) return;
+        WinStopTimer(hab, hwnd, 0);
+        sStatus = STATUS_PAUSED;
+    } else {
+        if (sStatus != STATUS_PAUSED) return;
+        if (seconds > SECONDS_IDLE) WinStartTimer(hab, hwnd, 0, 1000);
+        sStatus = STATUS_PLAYING;
+    }
+    HPS hps = WinGetPS(hwnd);
+    DrawStatus(hps);
+    WinReleasePS(hps);
+    Describe(hwnd);
 }
 
 void Tick(HWND hwnd) {
@@ -204,6 +225,9 @@ MRESULT fnInfoZone(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             break;
         case WM_IZ_SETQUETOT:
             SetCount(hwnd, sQueTot, mp1, DrawQueTot);
+            break;
+        case WM_IZ_PAUSED:
+            Pause(hwnd, LONGFROMMP(mp1) != 0);
             break;
         case WM_IZ_STOPPED:
             Count(hwnd, SECONDS_IDLE);

@@ -12,6 +12,7 @@
 #define WM_IZ_SETQUECUR (WM_USER + 3)  // mp1: queue position (low 16 bits)
 #define WM_IZ_SETQUETOT (WM_USER + 4)  // mp1: queue length (low 16 bits)
 #define WM_IZ_STOPPED (WM_USER + 5)    // shows STOPPED and a blank time at the next paint
+#define WM_IZ_PAUSED (WM_USER + 6)     // mp1 TRUE: shows PAUSED, the time stands; FALSE: playing again
 
 // The idle texts.
 #define IZ_IDLE_TITLE "Tunedeck 0.86\xC3\x9F"

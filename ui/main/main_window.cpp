@@ -14,6 +14,7 @@
 #include "settings/notebook/notebook.h"
 #include "settings/settings.h"
 #include "ui/display/info_zone.h"
+#include "ui/main/media_commands.h"
 #include "ui/main/placement.h"
 #include "ui/main/song_folder.h"
 
@@ -233,10 +234,10 @@ struct BUTTON_HINT {
     const char* pszToolTip;
 };
 constexpr BUTTON_HINT aButtonHints[] = {
-    {PB_PREV, "Previous", "Previous song"},
-    {PB_PLAY, "Play", "Play the current song"},
-    {PB_STOP, "Stop", "Stop playing (press again to empty the queue)"},
-    {PB_NEXT, "Next", "Next song"},
+    {PB_PREV, "Previous", "Previous song (media key Previous)"},
+    {PB_PLAY, "Play", "Play the current song (media key Play; P or media key Pause pauses and resumes)"},
+    {PB_STOP, "Stop", "Stop playing (press again to empty the queue; media key Stop)"},
+    {PB_NEXT, "Next", "Next song (media key Next)"},
     {PB_DELETE, "Delete", "Move the current song's file to the Trash"},
     {PB_SETTINGS, "Settings", "Settings: players and options"},
     {PB_OPEN, "Open", "Open songs"},
@@ -263,6 +264,7 @@ void Initialise(HWND hwnd) {
         WinReleasePS(hps);
     }
     WinInvalidateRect(hwnd, nullptr, TRUE);
+    PlatOfferMediaControls(hwnd, WM_MEDIACMD, "tunedeck", "Tunedeck");
 }
 
 // The bitmap lies with its lower left corner on the window's, and only the
@@ -284,8 +286,15 @@ MRESULT Paint(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     return nullptr;
 }
 
+// A held player would stay held once Tunedeck is gone, so it is stopped,
+// which lets it end; a playing one goes on.
+void EndPausedSong(HWND hwnd) {
+    if (SongPaused()) LoadSongList(hwnd, nullptr, QCMD_STOP);
+}
+
 void Close(HWND hwnd) {
     if (fClosed) return;
+    EndPausedSong(hwnd);
     fClosed = TRUE;
     WinQueryWindowPos(hwnd, &swpWinPos);
     PrfWriteProfileData(hINIFile, "Tunedeck", "WinPos", &swpWinPos, sizeof swpWinPos);
@@ -336,6 +345,12 @@ MRESULT fnTunedeck(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return nullptr;
         case WM_SONGDONE:
             if (!fClosed) LoadSongList(hwnd, static_cast<const char*>(mp1), QCMD_ENDED);
+            break;
+        case WM_MEDIACMD:
+            if (!fClosed) MediaCommand(hwnd, LONGFROMMP(mp1));
+            return nullptr;
+        case WM_CHAR:
+            if (!fClosed && MediaKey(hwnd, mp1, mp2)) return MRFROMLONG(TRUE);
             break;
     }
     return WinDefDlgProc(hwnd, msg, mp1, mp2);

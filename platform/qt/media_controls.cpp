@@ -1,0 +1,196 @@
+// The desktop's media controls: the MPRIS 2 objects on the session bus,
+// with the root and player interfaces. What the user asks through them is
+// posted to the program's window; what they show is the state the program
+// last gave, and each change of it is announced with PropertiesChanged.
+//
+// The bus is reached only from the event loop, after the window shows, and
+// only where the check at the toolkit's start found one that answers: no
+// bus, or a dead one, costs start-up nothing.
+#include <QDBusAbstractAdaptor>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QFileInfo>
+#include <QStringList>
+#include <QTimer>
+#include <QUrl>
+#include <QVariantMap>
+
+#include "platform/qt/qt_presenter.h"
+#include "platform/window.h"
+
+namespace plat::qt {
+
+namespace {
+
+const QString kObjectPath = QStringLiteral("/org/mpris/MediaPlayer2");
+const QString kPlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
+
+struct Controls {
+    HWND hwnd = 0;
+    ULONG msg = 0;
+    QString identity;
+    MediaState state;
+    QObject* root = nullptr;  // the exported object, once on the bus
+};
+
+Controls& TheControls() {
+    static Controls controls;
+    return controls;
+}
+
+void Post(ULONG action) {
+    const Controls& controls = TheControls();
+    if (controls.hwnd) WinPostMsg(controls.hwnd, controls.msg, MPFROMLONG(action), nullptr);
+}
+
+QString StatusText(ULONG status) {
+    switch (status) {
+        case MEDIA_PLAYING:
+            return QStringLiteral("Playing");
+        case MEDIA_PAUSED:
+            return QStringLiteral("Paused");
+        default:
+            return QStringLiteral("Stopped");
+    }
+}
+
+QVariantMap MetadataOf(const MediaState& state) {
+    QVariantMap metadata;
+    if (state.file.empty()) return metadata;
+    const QString path = QString::fromStdString(state.file);
+    metadata.insert(QStringLiteral("mpris:trackid"),
+                    QVariant::fromValue(QDBusObjectPath(
+                        QStringLiteral("/org/mpris/MediaPlayer2/tunedeck/track/%1").arg(state.track))));
+    metadata.insert(QStringLiteral("xesam:url"), QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
+    metadata.insert(QStringLiteral("xesam:title"), QFileInfo(path).fileName());
+    return metadata;
+}
+
+}  // namespace
+
+class MprisRoot : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2")
+    Q_PROPERTY(bool CanQuit READ yes)
+    Q_PROPERTY(bool CanRaise READ yes)
+    Q_PROPERTY(bool HasTrackList READ no)
+    Q_PROPERTY(QString Identity READ identity)
+    Q_PROPERTY(QString DesktopEntry READ desktopEntry)
+    Q_PROPERTY(QStringList SupportedUriSchemes READ none)
+    Q_PROPERTY(QStringList SupportedMimeTypes READ none)
+
+public:
+    explicit MprisRoot(QObject* parent) : QDBusAbstractAdaptor(parent) {}
+    bool yes() const { return true; }
+    bool no() const { return false; }
+    QString identity() const { return TheControls().identity; }
+    QString desktopEntry() const { return QStringLiteral("tunedeck"); }
+    QStringList none() const { return {}; }
+
+public Q_SLOTS:
+    void Raise() { Post(MEDIA_RAISE); }
+    void Quit() { Post(MEDIA_QUIT); }
+};
+
+class MprisPlayer : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.Player")
+    Q_PROPERTY(QString PlaybackStatus READ playbackStatus)
+    Q_PROPERTY(QVariantMap Metadata READ metadata)
+    Q_PROPERTY(double Rate READ rate)
+    Q_PROPERTY(double MinimumRate READ rate)
+    Q_PROPERTY(double MaximumRate READ rate)
+    Q_PROPERTY(bool CanGoNext READ canGoNext)
+    Q_PROPERTY(bool CanGoPrevious READ canGoPrevious)
+    Q_PROPERTY(bool CanPlay READ canPlay)
+    Q_PROPERTY(bool CanPause READ canPause)
+    Q_PROPERTY(bool CanSeek READ no)
+    Q_PROPERTY(bool CanControl READ yes)
+
+public:
+    explicit MprisPlayer(QObject* parent) : QDBusAbstractAdaptor(parent) {}
+    QString playbackStatus() const { return StatusText(TheControls().state.status); }
+    QVariantMap metadata() const { return MetadataOf(TheControls().state); }
+    // Players play at their own speed.
+    double rate() const { return 1.0; }
+    bool canGoNext() const { return TheControls().state.canNext; }
+    bool canGoPrevious() const { return TheControls().state.canPrevious; }
+    bool canPlay() const { return TheControls().state.canPlay; }
+    bool canPause() const { return TheControls().state.canPause; }
+    bool yes() const { return true; }
+    bool no() const { return false; }
+
+public Q_SLOTS:
+    void Play() { Post(MEDIA_PLAY); }
+    void Pause() { Post(MEDIA_PAUSE); }
+    void PlayPause() { Post(MEDIA_PLAYPAUSE); }
+    void Stop() { Post(MEDIA_STOP); }
+    void Next() { Post(MEDIA_NEXT); }
+    void Previous() { Post(MEDIA_PREVIOUS); }
+};
+
+namespace {
+
+// Puts the objects on the bus and asks for the name, without waiting for
+// the answer. A bus that cannot be reached leaves everything as it was.
+void Export(const QString& service) {
+    Controls& controls = TheControls();
+    if (controls.root) return;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return;
+    auto* root = new QObject;
+    new MprisRoot(root);
+    new MprisPlayer(root);
+    if (!bus.registerObject(kObjectPath, root, QDBusConnection::ExportAdaptors)) {
+        delete root;
+        return;
+    }
+    controls.root = root;
+    QDBusMessage request = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("RequestName"));
+    constexpr uint kDoNotQueue = 4;
+    request << service << kDoNotQueue;
+    bus.send(request);
+}
+
+}  // namespace
+
+void QtPresenter::offerMediaControls(HWND hwnd, ULONG msg, const std::string& name,
+                                     const std::string& identity, const MediaState& state) {
+    Controls& controls = TheControls();
+    controls.hwnd = hwnd;
+    controls.msg = msg;
+    controls.identity = QString::fromStdString(identity);
+    controls.state = state;
+    const QString service = QStringLiteral("org.mpris.MediaPlayer2.") + QString::fromStdString(name);
+    QTimer::singleShot(0, [service] { Export(service); });
+}
+
+void QtPresenter::showMediaState(const MediaState& state) {
+    Controls& controls = TheControls();
+    const MediaState old = controls.state;
+    controls.state = state;
+    if (!controls.root) return;
+    QVariantMap changed;
+    if (old.status != state.status)
+        changed.insert(QStringLiteral("PlaybackStatus"), StatusText(state.status));
+    if (old.file != state.file || old.track != state.track) {
+        changed.insert(QStringLiteral("Metadata"), MetadataOf(state));
+    }
+    if (old.canNext != state.canNext) changed.insert(QStringLiteral("CanGoNext"), state.canNext);
+    if (old.canPrevious != state.canPrevious)
+        changed.insert(QStringLiteral("CanGoPrevious"), state.canPrevious);
+    if (old.canPlay != state.canPlay) changed.insert(QStringLiteral("CanPlay"), state.canPlay);
+    if (old.canPause != state.canPause) changed.insert(QStringLiteral("CanPause"), state.canPause);
+    if (changed.isEmpty()) return;
+    QDBusMessage signal = QDBusMessage::createSignal(
+        kObjectPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"));
+    signal << kPlayerInterface << changed << QStringList();
+    QDBusConnection::sessionBus().send(signal);
+}
+
+}  // namespace plat::qt
+
+#include "media_controls.moc"

@@ -1,0 +1,34 @@
+#include "platform/media_controls.h"
+
+#include "platform/window/presenter.h"
+
+namespace {
+
+// The state last given, kept for an offer made after it.
+plat::MediaState& LastState() {
+    static plat::MediaState state;
+    return state;
+}
+
+}  // namespace
+
+void PlatOfferMediaControls(HWND hwnd, ULONG msg, PCSZ pszName, PCSZ pszIdentity) {
+    if (plat::Presenter* p = plat::ToolkitIfLoaded()) {
+        p->offerMediaControls(hwnd, msg, pszName ? pszName : "", pszIdentity ? pszIdentity : "", LastState());
+    }
+}
+
+void PlatSetMediaState(const MEDIASTATE* pState) {
+    if (!pState) return;
+    plat::MediaState state;
+    state.status = pState->ulStatus;
+    state.file = pState->pszFile ? pState->pszFile : "";
+    state.track = pState->ulTrack;
+    state.canNext = pState->fCanNext;
+    state.canPrevious = pState->fCanPrevious;
+    state.canPlay = pState->fCanPlay;
+    state.canPause = pState->fCanPause;
+    if (state == LastState()) return;
+    LastState() = state;
+    if (plat::Presenter* p = plat::ToolkitIfLoaded()) p->showMediaState(state);
+}

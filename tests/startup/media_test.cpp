@@ -1,0 +1,189 @@
+// Pause, the keyboard and the desktop's media controls with the real
+// program: keys pressed on its window through the X server, and playerctl
+// and dbus-send on the test's own session bus. The fake player plays each
+// song for ten minutes unless it is stopped; whether it is held is read
+// from its process state.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/kernel/process_table.h"
+#include "tests/startup/process_support.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using namespace proctest;
+
+class Media : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        setenv("FAKE_PLAYER_MS", "600000", 1);
+    }
+
+    static std::vector<tdtest::FakePlayerRun> Runs() { return tdtest::ReadFakePlayerLog(PlayerLog()); }
+
+    // Whether the player of run `index` is held (state T), or runs on when
+    // held is false; waits for it.
+    static bool Held(size_t index, bool held) {
+        return tdtest::WaitUntil(
+            [&] {
+                const std::vector<tdtest::FakePlayerRun> runs = Runs();
+                if (runs.size() <= index) return false;
+                const auto entry = plat::ReadProcess(static_cast<pid_t>(runs[index].pid));
+                return entry && (entry->state == 'T') == held;
+            },
+            20s);
+    }
+
+    // Waits until the player of run `index` has ended on its SIGTERM.
+    static bool EndedByTerm(size_t index) {
+        return tdtest::WaitUntil(
+            [&] {
+                const std::vector<tdtest::FakePlayerRun> runs = Runs();
+                return runs.size() > index && runs[index].stopHow == "term";
+            },
+            20s);
+    }
+
+    // Queues a second song through a hand-off; with "Append" it goes after
+    // the first.
+    static void HandOff(const std::string& song) { ASSERT_EQ(RunProgram({Tunedeck(), song}).code, 0); }
+
+    static std::string Trimmed(std::string text) {
+        while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+        return text;
+    }
+    static std::string Playerctl(const std::vector<std::string>& args) {
+        std::vector<std::string> command = {"playerctl", "--player=tunedeck"};
+        command.insert(command.end(), args.begin(), args.end());
+        return Trimmed(RunProgram(command).out);
+    }
+    // Waits until playerctl reports the status.
+    static bool StatusBecomes(const std::string& status) {
+        return tdtest::WaitUntil([&] { return Playerctl({"status"}) == status; }, 20s);
+    }
+    // A property's value as dbus-send prints it ("boolean true", "Tunedeck").
+    static std::string Property(const std::string& interface, const std::string& name) {
+        const Exit got =
+            RunProgram({"dbus-send", "--session", "--print-reply=literal",
+                        "--dest=org.mpris.MediaPlayer2.tunedeck", "/org/mpris/MediaPlayer2",
+                        "org.freedesktop.DBus.Properties.Get", "string:" + interface, "string:" + name});
+        const size_t at = got.out.find("variant");
+        if (at == std::string::npos) return "";
+        const std::string value = Trimmed(got.out.substr(at + 7));
+        return value.substr(std::min(value.find_first_not_of(' '), value.size()));
+    }
+    static Exit Call(const std::string& method) {
+        return RunProgram({"dbus-send", "--session", "--print-reply",
+                           "--dest=org.mpris.MediaPlayer2.tunedeck", "/org/mpris/MediaPlayer2", method});
+    }
+};
+
+// P pauses and resumes whatever button has the focus; the media keys
+// pause, resume, stop, play and move through the queue; a player held when
+// Tunedeck closes still gets to handle its SIGTERM.
+TEST_F(Media, KeysPauseResumeAndMoveThroughTheQueue) {
+    const std::string a = Song("a.wav"), b = Song("b.wav");
+    Instance instance({a});
+    ASSERT_TRUE(instance.shown());
+    ASSERT_TRUE(WaitPlayed(1));
+    HandOff(b);
+
+    PressKey(instance.window(), "p");
+    EXPECT_TRUE(Held(0, true)) << "P did not pause";
+    PressKey(instance.window(), "p");
+    EXPECT_TRUE(Held(0, false)) << "P did not resume";
+    PressKey(instance.window(), "XF86AudioPause");
+    EXPECT_TRUE(Held(0, true)) << "the Pause key did not pause";
+    PressKey(instance.window(), "XF86AudioPlay");
+    EXPECT_TRUE(Held(0, false)) << "the Play key did not resume";
+
+    PressKey(instance.window(), "XF86AudioNext");
+    ASSERT_TRUE(WaitPlayed(2));
+    EXPECT_TRUE(EndedByTerm(0));
+    PressKey(instance.window(), "XF86AudioPrev");
+    ASSERT_TRUE(WaitPlayed(3));
+    EXPECT_EQ(PlayedSongs(), (std::vector<std::string>{a, b, a}));
+
+    PressKey(instance.window(), "XF86AudioStop");
+    EXPECT_TRUE(EndedByTerm(2));
+    PressKey(instance.window(), "XF86AudioPlay");
+    ASSERT_TRUE(WaitPlayed(4)) << "the Play key did not play the stopped song";
+
+    PressKey(instance.window(), "XF86AudioPlay");
+    ASSERT_TRUE(Held(3, true)) << "the Play key did not pause a playing song";
+    EXPECT_EQ(instance.Close(), 0);
+    EXPECT_TRUE(EndedByTerm(3)) << "a player held at the close was left held";
+}
+
+// playerctl sees Tunedeck on the session bus, controls it and follows its
+// state: every change is announced.
+TEST_F(Media, PlayerctlControlsTunedeckAndFollowsItsState) {
+    const std::string a = Song("a.wav"), b = Song("b.wav");
+    Instance instance({a});
+    ASSERT_TRUE(instance.shown());
+    ASSERT_TRUE(WaitPlayed(1));
+    ASSERT_TRUE(StatusBecomes("Playing")) << "playerctl does not see Tunedeck";
+    HandOff(b);
+
+    const std::string followed = tdtest::Scratch("followed-status");
+    const pid_t follower =
+        Start({"sh", "-c", "exec playerctl --player=tunedeck --follow status > '" + followed + "'"});
+    ASSERT_TRUE(tdtest::WaitUntil([&] { return tdtest::ReadFile(followed) == "Playing\n"; }, 20s));
+
+    EXPECT_EQ(Playerctl({"metadata", "xesam:title"}), "a.wav");
+    EXPECT_EQ(Playerctl({"metadata", "xesam:url"}), "file://" + a);
+    EXPECT_NE(Playerctl({"metadata", "mpris:trackid"}), "");
+    EXPECT_EQ(Property("org.mpris.MediaPlayer2.Player", "CanGoNext"), "boolean true");
+    EXPECT_EQ(Property("org.mpris.MediaPlayer2.Player", "CanGoPrevious"), "boolean false");
+    EXPECT_EQ(Property("org.mpris.MediaPlayer2.Player", "CanControl"), "boolean true");
+    EXPECT_EQ(Property("org.mpris.MediaPlayer2", "Identity"), "Tunedeck");
+
+    Playerctl({"pause"});
+    EXPECT_TRUE(Held(0, true));
+    EXPECT_TRUE(StatusBecomes("Paused"));
+    Playerctl({"play"});
+    EXPECT_TRUE(Held(0, false));
+    EXPECT_TRUE(StatusBecomes("Playing"));
+    Playerctl({"play-pause"});
+    EXPECT_TRUE(StatusBecomes("Paused"));
+    Playerctl({"play-pause"});
+    EXPECT_TRUE(StatusBecomes("Playing"));
+
+    Playerctl({"next"});
+    ASSERT_TRUE(WaitPlayed(2));
+    EXPECT_TRUE(tdtest::WaitUntil([&] { return Playerctl({"metadata", "xesam:title"}) == "b.wav"; }, 20s));
+    EXPECT_EQ(Property("org.mpris.MediaPlayer2.Player", "CanGoNext"), "boolean false");
+    Playerctl({"previous"});
+    ASSERT_TRUE(WaitPlayed(3));
+    Playerctl({"stop"});
+    EXPECT_TRUE(StatusBecomes("Stopped"));
+    EXPECT_TRUE(EndedByTerm(2));
+    // A second Stop keeps the queue, so that Play plays it again.
+    Playerctl({"stop"});
+    Playerctl({"play"});
+    ASSERT_TRUE(WaitPlayed(4));
+    EXPECT_EQ(PlayedSongs(), (std::vector<std::string>{a, b, a, a}));
+    EXPECT_TRUE(StatusBecomes("Playing"));
+
+    EXPECT_TRUE(tdtest::WaitUntil(
+        [&] {
+            return tdtest::ReadFile(followed) ==
+                   "Playing\nPaused\nPlaying\nPaused\nPlaying\nStopped\nPlaying\n";
+        },
+        20s))
+        << "followed: " << tdtest::ReadFile(followed);
+    kill(follower, SIGTERM);
+    WaitExit(follower, 20s);
+
+    EXPECT_EQ(Call("org.mpris.MediaPlayer2.Raise").code, 0);
+    EXPECT_EQ(Call("org.mpris.MediaPlayer2.Quit").code, 0);
+    EXPECT_EQ(instance.WaitEnd(), 0) << "Quit did not close Tunedeck";
+}
+
+}  // namespace
