@@ -14,7 +14,7 @@
 
 #include "app/Tunedeck.h"
 #include "app/globals.h"
-#include "platform/testing.h"
+#include "tests/support/window_driver.h"
 #include "queue/controller.h"
 #include "settings/settings.h"
 #include "ui/display/info_zone.h"
@@ -105,10 +105,16 @@ MRESULT fnTestMain(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
 }
 
-ULONG AnswerBox(PCSZ pszText, PCSZ pszCaption, ULONG flStyle, void*) {
-    g_boxes.push_back({pszText, pszCaption, flStyle, g_display.empty() ? "" : g_display.back(), Runs().size()});
-    if (g_onBox) g_onBox();
-    return MBID_OK;
+// Every box is answered with OK once recorded with what was going on then.
+void AnswerBoxes() {
+    tdtest::AnswerBoxes();
+    tdtest::MessageBoxes& boxes = tdtest::Boxes();
+    boxes.whenNoneLeft = [](ULONG) { return ULONG(MBID_OK); };
+    boxes.onShow = [] {
+        const tdtest::ShownBox& box = tdtest::Boxes().shown.back();
+        g_boxes.push_back({box.text, box.caption, box.style, g_display.empty() ? "" : g_display.back(), Runs().size()});
+        if (g_onBox) g_onBox();
+    };
 }
 
 void CreateWindows(bool fPresented) {
@@ -123,7 +129,7 @@ void CreateWindows(bool fPresented) {
     // Wakes the loop so that PumpUntil sees conditions no message announces.
     WinStartTimer(hab, g_hwndMain, 1, 10);
     SharedHwnd = &g_hwndMain;
-    PlatTestOnMessageBox(AnswerBox, nullptr);
+    AnswerBoxes();
 }
 
 std::string Stem(const LIST_DATA* pSong) {
@@ -218,14 +224,9 @@ void Send(ULONG cmd, const char* pszEntry) {
 }
 
 bool PumpUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    QMSG qmsg{};
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        if (!WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0)) return false;
-        WinDispatchMsg(hab, &qmsg);
-    }
-    return true;
+    tdtest::LoopOptions loop;
+    loop.limit = timeout;
+    return tdtest::DispatchUntil(pred, loop);
 }
 
 std::vector<tdtest::FakePlayerRun> Runs() { return tdtest::ReadFakePlayerLog(g_logPath); }
@@ -261,6 +262,7 @@ void PlayingTest::SetUp() {
     GenOptions.fAutoPlay = 1;
     g_display.clear();
     g_boxes.clear();
+    tdtest::Boxes().shown.clear();
     AddPlayer(InstallFakePlayer(PlayerDir(), "fp"), "fp", "", "*.MP3;");
 }
 

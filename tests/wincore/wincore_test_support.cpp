@@ -10,6 +10,7 @@
 
 #include "platform/idle.h"
 #include "platform/window_core.h"
+#include "tests/support/message_names.h"
 
 namespace wctest {
 
@@ -30,6 +31,11 @@ Watchdog::~Watchdog() {
     }
     cv_.notify_all();
     thread_.join();
+}
+
+void PrintTo(const Received& r, std::ostream* os) {
+    *os << "{hwnd " << r.hwnd << ", " << tdtest::MessageName(r.msg) << ", 0x" << std::hex << r.mp1 << ", 0x"
+        << r.mp2 << std::dec << "}";
 }
 
 void Recorder::Add(const Received& r) {

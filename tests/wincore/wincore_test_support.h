@@ -8,6 +8,7 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,6 +39,8 @@ struct Received {
     uintptr_t mp2;
     bool operator==(const Received&) const = default;
 };
+// A failing sequence shows "{hwnd 3, WM_COMMAND, 0x5, 0x0}".
+void PrintTo(const Received& r, std::ostream* os);
 
 // Everything the recording classes received, in order, from any thread.
 class Recorder {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,8 @@ struct Message {
     MPARAM mp1;
     MPARAM mp2;
 };
+// A failing check shows "{hwnd 3, WM_COMMAND, 0x5, 0x0}".
+void PrintTo(const Message& m, std::ostream* os);
 // Messages that recording procedures saw, in order.
 std::vector<Message>& Recorded();
 // How many recorded messages match.

@@ -1,4 +1,4 @@
-#include "tests/startup/process_support.h"
+#include "tests/support/program_driver.h"
 
 #include <fcntl.h>
 #include <poll.h>
