@@ -10,6 +10,7 @@
 #include "app/Tunedeck.h"
 #include "tests/display/ui_harness.h"
 #include "tests/support/test_support.h"
+#include "tests/support/window_driver.h"
 
 namespace {
 
@@ -216,10 +217,10 @@ TEST_F(Display, AScreenReaderReadsWhatItShows) {
         SCOPED_TRACE(step.what);
         step.act();
         uitest::Settle();
-        char szToolTip[256], szName[256], szDescription[256];
-        ASSERT_TRUE(PlatTestQueryHint(m_hwndDisplay, szToolTip, szName, szDescription, sizeof szName));
-        EXPECT_STREQ(szName, "Display");
-        EXPECT_EQ(std::string(szDescription), step.description);
+        const std::optional<tdtest::Hint> hint = tdtest::ReadHint(m_hwndDisplay);
+        ASSERT_TRUE(hint);
+        EXPECT_EQ(hint->name, "Display");
+        EXPECT_EQ(hint->description, step.description);
     }
 }
 

@@ -304,6 +304,12 @@ std::optional<std::string> WaitForWindow(const std::string& titleRegex, pid_t pi
 
 void PressEnter(const std::string& window) { Xdotool({"windowfocus", "--sync", window, "key", "Return"}); }
 
+std::optional<std::string> AnswerBox(const std::string& titleRegex, pid_t pid) {
+    const std::optional<std::string> box = WaitForWindow(titleRegex, pid);
+    if (box) PressEnter(*box);
+    return box;
+}
+
 // Two numbers after a label in xdotool's report ("Position: 10,20").
 std::optional<std::pair<int, int>> Field(const std::string& text, const std::string& label, const char* format) {
     const size_t at = text.find(label);

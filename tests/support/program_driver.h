@@ -73,6 +73,9 @@ std::optional<std::string> WaitForWindow(const std::string& titleRegex, pid_t pi
 std::string Screen();
 // Answers a message box as a user does: focuses it and presses Enter.
 void PressEnter(const std::string& window);
+// Waits for a box of the process by its title and answers it with Enter;
+// the box's window, or nullopt when none showed.
+std::optional<std::string> AnswerBox(const std::string& titleRegex, pid_t pid);
 struct Position {
     int x = 0;
     int y = 0;

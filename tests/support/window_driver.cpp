@@ -114,6 +114,12 @@ std::string WindowText(HWND hwnd) {
     return text;
 }
 
+std::optional<Hint> ReadHint(HWND hwnd) {
+    char szToolTip[1024], szName[1024], szDescription[1024];
+    if (!PlatTestQueryHint(hwnd, szToolTip, szName, szDescription, sizeof szName)) return std::nullopt;
+    return Hint{szToolTip, szName, szDescription};
+}
+
 std::vector<std::string> ListItems(HWND hwndList) {
     std::vector<std::string> items;
     const LONG c = static_cast<SHORT>(SHORT1FROMMR(WinSendMsg(hwndList, LM_QUERYITEMCOUNT, nullptr, nullptr)));

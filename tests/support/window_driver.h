@@ -7,6 +7,7 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,15 @@ bool DispatchUntil(const std::function<bool()>& done, const LoopOptions& options
 
 // ---- What windows show.
 std::string WindowText(HWND hwnd);
+// What the pointer's tool tip and a screen reader tell of a window (the
+// display's description is what a screen reader reads of it); nullopt when
+// the window is not presented.
+struct Hint {
+    std::string toolTip;
+    std::string name;
+    std::string description;
+};
+std::optional<Hint> ReadHint(HWND hwnd);
 std::vector<std::string> ListItems(HWND hwndList);
 // The window's image as it shows on screen, children included: cx * cy
 // pixels 0xAARRGGBB, row 0 at the bottom. A failure to read it is reported;
