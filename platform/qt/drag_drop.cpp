@@ -1,11 +1,7 @@
 // Drops of files from any application (text/uri-list). Only local files
 // count: a drag that carries none is refused before any window sees it. The
 // deepest presented window under the pointer is asked and takes the drop.
-#include <QApplication>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QMimeData>
-#include <QPointer>
 
 #include "platform/qt/module.h"
 #include "platform/qt/qt_presenter.h"

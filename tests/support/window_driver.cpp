@@ -114,12 +114,6 @@ std::string WindowText(HWND hwnd) {
     return text;
 }
 
-std::optional<Hint> ReadHint(HWND hwnd) {
-    char szToolTip[1024], szName[1024], szDescription[1024];
-    if (!PlatTestQueryHint(hwnd, szToolTip, szName, szDescription, sizeof szName)) return std::nullopt;
-    return Hint{szToolTip, szName, szDescription};
-}
-
 std::vector<std::string> ListItems(HWND hwndList) {
     std::vector<std::string> items;
     const LONG c = static_cast<SHORT>(SHORT1FROMMR(WinSendMsg(hwndList, LM_QUERYITEMCOUNT, nullptr, nullptr)));
@@ -129,20 +123,6 @@ std::vector<std::string> ListItems(HWND hwndList) {
         items.emplace_back(sz);
     }
     return items;
-}
-
-std::vector<ULONG> GrabPixels(HWND hwnd, LONG& cx, LONG& cy) {
-    cx = cy = 0;
-    SWP swp{};
-    if (!WinQueryWindowPos(hwnd, &swp)) {
-        ADD_FAILURE() << "no window " << hwnd << " to grab";
-        return {};
-    }
-    cx = swp.cx;
-    cy = swp.cy;
-    std::vector<ULONG> pixels(static_cast<size_t>(cx) * cy);
-    EXPECT_TRUE(PlatTestGrabWindow(hwnd, pixels.data(), cx, cy)) << "grab of window " << hwnd;
-    return pixels;
 }
 
 }  // namespace tdtest

@@ -67,7 +67,7 @@ struct LoopOptions {
 // message). False when the limit passed or WM_QUIT stopped it first.
 bool DispatchUntil(const std::function<bool()>& done, const LoopOptions& options = {});
 
-// ---- What windows show.
+// ---- What windows show. ReadHint and GrabPixels need the toolkit.
 std::string WindowText(HWND hwnd);
 // What the pointer's tool tip and a screen reader tell of a window (the
 // display's description is what a screen reader reads of it); nullopt when
