@@ -4,13 +4,11 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
-#include <thread>
 
 #include "app/Tunedeck.h"
 #include "app/globals.h"
@@ -37,25 +35,11 @@ HWND g_hwndMain = NULLHANDLE;
 int g_controllerDepth = 0;
 std::string g_logPath;
 
-std::atomic<long long> g_watchdogDeadlineNs{0};
-const char* g_watchedTest = "";
 
 long long MonotonicNs() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
-}
-
-// Ends the whole run when a test hangs where no deadline of its own helps.
-void Watchdog() {
-    for (;;) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        const long long deadline = g_watchdogDeadlineNs;
-        if (deadline != 0 && MonotonicNs() > deadline) {
-            std::fprintf(stderr, "watchdog: %s hung\n", g_watchedTest);
-            std::_Exit(3);
-        }
-    }
 }
 
 MRESULT fnTestDisplay(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
@@ -250,9 +234,6 @@ void RunSteps(const std::string& steps) {
 }
 
 void PlayingTest::SetUp() {
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    g_watchedTest = info->name();
-    g_watchdogDeadlineNs = MonotonicNs() + 60 * 1000000000LL;
     // No launcher runs between tests, so nothing reads the environment now.
     static int s_tests = 0;
     g_logPath = tdtest::Scratch("fake_player_" + std::to_string(++s_tests) + ".log");
@@ -273,7 +254,6 @@ void PlayingTest::TearDown() {
     EXPECT_TRUE(PumpUntil([] { return g_reports == g_launches; })) << "a launcher never reported";
     EXPECT_EQ(StateText(), "EMPTY 0/0 [] cur=-");
     ClearPlayers();
-    g_watchdogDeadlineNs = 0;
 }
 
 std::string PlayingTest::PlayerDir() { return tdtest::Scratch("player dir"); }
@@ -283,6 +263,5 @@ std::string PlayingTest::PlayerDir() { return tdtest::Scratch("player dir"); }
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     playing::CreateWindows(TD_PLAYING_PRESENTED);
-    std::thread(playing::Watchdog).detach();
     return RUN_ALL_TESTS();
 }

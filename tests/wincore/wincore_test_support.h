@@ -14,22 +14,14 @@
 #include <vector>
 
 #include "platform/window.h"
+#include "tests/support/test_support.h"
 
 namespace wctest {
 
 // Ends the process when a test hangs, instead of stalling the suite.
-class Watchdog {
+class Watchdog : public tdtest::Watchdog {
 public:
-    explicit Watchdog(int seconds = 30);
-    ~Watchdog();
-    Watchdog(const Watchdog&) = delete;
-    Watchdog& operator=(const Watchdog&) = delete;
-
-private:
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    bool done_ = false;
-    std::thread thread_;
+    explicit Watchdog(int seconds = 30) : tdtest::Watchdog(std::chrono::seconds(seconds)) {}
 };
 
 struct Received {
