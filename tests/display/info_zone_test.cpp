@@ -9,6 +9,7 @@
 
 #include "app/Tunedeck.h"
 #include "tests/display/ui_harness.h"
+#include "tests/support/message_names.h"
 #include "tests/support/test_support.h"
 #include "tests/support/window_driver.h"
 
@@ -435,7 +436,7 @@ TEST_F(Display, PassesPressesAndDropsToItsParent) {
         uitest::Settle();
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_EQ(seen[0].hwnd, m_hwndHost);
-        EXPECT_EQ(seen[0].msg, button == 1 ? ULONG(WM_BUTTON1DOWN) : ULONG(WM_BUTTON2DOWN));
+        EXPECT_EQ(tdtest::MessageName(seen[0].msg), button == 1 ? "WM_BUTTON1DOWN" : "WM_BUTTON2DOWN");
     }
 
     EXPECT_EQ(LONGFROMMR(WinSendMsg(m_hwndDisplay, DM_DRAGOVER, nullptr, nullptr)), 0xBFFF0001u);
@@ -447,7 +448,7 @@ TEST_F(Display, PassesPressesAndDropsToItsParent) {
     uitest::DispatchUntil([&seen] { return !seen.empty(); });
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].hwnd, m_hwndHost);
-    EXPECT_EQ(seen[0].msg, ULONG(DM_DROP));
+    EXPECT_EQ(tdtest::MessageName(seen[0].msg), "DM_DROP");
     EXPECT_EQ(seen[0].names, (std::vector<std::string>{a, b}));
 }
 

@@ -89,11 +89,9 @@ public:
     explicit PresenterDouble(plat::Presenter& module) : module_(module) {}
 
     // What a bitmap that the module loaded was decoded from.
-    const QImage* bitmap(HBITMAP hbm) {
+    const QImage* bitmap(HBITMAP hbm) const {
         auto it = bitmaps_.find(hbm);
-        if (it == bitmaps_.end()) return nullptr;
-        if (it->second.isNull()) return nullptr;
-        return &it->second;
+        return it == bitmaps_.end() || it->second.isNull() ? nullptr : &it->second;
     }
 
     bool open(std::string& error) override { return module_.open(error); }
