@@ -1,7 +1,5 @@
 #include "tests/support/window_driver.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <atomic>
 #include <thread>
