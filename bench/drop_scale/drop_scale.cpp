@@ -20,7 +20,7 @@
 #include "app/globals.h"
 #include "bench/common/bench_util.h"
 #include "platform/platform.h"
-#include "platform/testing.h"
+#include "tests/support/testing.h"
 #include "queue/controller.h"
 #include "resources/resources.h"
 #include "settings/settings.h"

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "platform/kernel.h"
-#include "platform/testing.h"
+#include "platform/kernel/threads_internal.h"
 
 namespace {
 
@@ -50,4 +50,4 @@ APIRET DosCreateThread(PTID ptid, PFNTHREAD pfn, PVOID arg, ULONG flag, ULONG cb
     return NO_ERROR;
 }
 
-void PlatTestFailNextThread() { g_failNextThread = true; }
+void plat::FailNextThreadStart() { g_failNextThread = true; }

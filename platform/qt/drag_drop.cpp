@@ -1,11 +1,7 @@
 // Drops of files from any application (text/uri-list). Only local files
 // count: a drag that carries none is refused before any window sees it. The
 // deepest presented window under the pointer is asked and takes the drop.
-#include <QApplication>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QMimeData>
-#include <QPointer>
 
 #include "platform/qt/module.h"
 #include "platform/qt/qt_presenter.h"
@@ -67,43 +63,6 @@ bool DeliverDrop(QWidget* top, const QPoint& pos, const QMimeData* data) {
     if (paths.empty() || !top->isEnabled()) return false;
     Ask(DM_DROP, top, pos, paths);
     return true;
-}
-
-// Enter, move and drop at the window's centre, as a drag from another
-// application arrives; false as soon as a step is refused.
-bool QtPresenter::testDrop(HWND hwnd, const std::vector<std::string>& paths, const char* mime, const char* data) {
-    QWidget* w = WidgetOf(hwnd);
-    if (!w) return false;
-    QPointer<QWidget> top = w->window();
-    const QPoint pos = w->mapTo(top, w->rect().center());
-    QMimeData mimeData;
-    if (mime) {
-        mimeData.setData(QString::fromUtf8(mime), QByteArray(data ? data : ""));
-    } else {
-        QByteArray uris;
-        for (const std::string& path : paths) {
-            uris += "file://" + QByteArray::fromStdString(path).toPercentEncoding("/") + "\r\n";
-        }
-        mimeData.setData(kUriList, uris);
-    }
-    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
-    const EventPump::Delivering delivering(*pump_);
-    QDragEnterEvent enter(pos, actions, &mimeData, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(top, &enter);
-    if (top && enter.isAccepted()) {
-        QDragMoveEvent move(pos, actions, &mimeData, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(top, &move);
-        if (top && move.isAccepted()) {
-            QDropEvent drop(pos, actions, &mimeData, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(top, &drop);
-            return drop.isAccepted();
-        }
-    }
-    if (top) {
-        QDragLeaveEvent leave;
-        QApplication::sendEvent(top, &leave);
-    }
-    return false;
 }
 
 }  // namespace plat::qt

@@ -24,8 +24,7 @@ public:
     // Runs `loop` (a dialog's exec) as a nested loop of the module: a wake
     // and the core's next timer then dispatch the core's pending work.
     void runNested(const std::function<void()>& loop);
-    // Handles what is pending for the core at once (the start of a nested
-    // loop, before a test answers it).
+    // Handles what is pending for the core at once.
     void dispatchNow();
 
     // Marks Qt events delivered directly (not from the pump) for as long as

@@ -8,10 +8,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
-#include <QListView>
 #include <QSortFilterProxyModel>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/qt/module.h"
@@ -20,8 +20,6 @@
 namespace plat::qt {
 
 namespace {
-
-constexpr ULONG kMostChosen = 4096;
 
 struct FileFilter {
     QString directory;
@@ -68,22 +66,6 @@ protected:
     }
 };
 
-bool SameDirectory(const QString& a, const QString& b) {
-    return QFileInfo(a).canonicalFilePath() == QFileInfo(b).canonicalFilePath();
-}
-
-// The names the dialog's list shows: its directory's entries that pass the
-// filter.
-std::vector<QByteArray> ListedNames(const QListView& view) {
-    std::vector<QByteArray> names;
-    const QModelIndex root = view.rootIndex();
-    for (int row = 0; row < view.model()->rowCount(root); ++row) {
-        const QModelIndex index = view.model()->index(row, 0, root);
-        names.push_back(QFile::encodeName(index.data(QFileSystemModel::FileNameRole).toString()));
-    }
-    return names;
-}
-
 }  // namespace
 
 bool QtPresenter::fileDialog(HWND hwndOwner, const FILEDLG& fd, std::vector<std::string>& chosen) {
@@ -107,57 +89,13 @@ bool QtPresenter::fileDialog(HWND hwndOwner, const FILEDLG& fd, std::vector<std:
     }
     dialog.setDirectory(filter.directory);
     if (!filter.name.isEmpty()) dialog.selectFile(filter.name);
-    auto* model = dialog.findChild<QFileSystemModel*>();
-    auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"));
     // Files that do not match are hidden, not only greyed.
-    if (model) model->setNameFilterDisables(false);
+    if (auto* model = dialog.findChild<QFileSystemModel*>()) model->setNameFilterDisables(false);
     dialog.setWindowModality(KeepAboveOwner(&dialog, hwndOwner) ? Qt::WindowModal : Qt::ApplicationModal);
-
-    // A test chooses once the dialog lists its directory; its choice ends
-    // the dialog as the user's would.
-    bool asked = false;
-    std::vector<std::string> testChoice;
-    if (fileDlgHook_ && model && view) {
-        QObject::connect(
-            model, &QFileSystemModel::directoryLoaded, &dialog,
-            [&](const QString& loaded) {
-                if (asked || !SameDirectory(loaded, dialog.directory().absolutePath())) return;
-                asked = true;
-                pump_->dispatchNow();
-                const std::vector<QByteArray> names = ListedNames(*view);
-                std::vector<PCSZ> listed;
-                for (const QByteArray& name : names) listed.push_back(name.constData());
-                const ULONG most = multiple ? kMostChosen : 1;
-                std::vector<PCSZ> choice(most, nullptr);
-                ULONG n = fileDlgHook_ ? fileDlgHook_(&fd, listed.data(), static_cast<ULONG>(listed.size()),
-                                                      choice.data(), most, fileDlgUser_)
-                                       : 0;
-                n = std::min(n, most);
-                // The choices go on byte for byte: a name need not be UTF-8.
-                for (ULONG i = 0; i < n; ++i) {
-                    if (!choice[i]) continue;
-                    std::string path = choice[i];
-                    if (path.empty() || path[0] != '/') {
-                        path = QFile::encodeName(dialog.directory().absolutePath()).toStdString() + "/" + path;
-                    }
-                    testChoice.push_back(path);
-                }
-                if (testChoice.empty()) {
-                    dialog.reject();
-                } else {
-                    static_cast<QDialog&>(dialog).done(QDialog::Accepted);
-                }
-            },
-            Qt::QueuedConnection);
-    }
 
     int result = QDialog::Rejected;
     pump_->runNested([&] { result = dialog.exec(); });
     if (result != QDialog::Accepted) return false;
-    if (!testChoice.empty()) {
-        chosen = testChoice;
-        return true;
-    }
     for (const QString& file : dialog.selectedFiles()) {
         const QByteArray path = QFile::encodeName(QFileInfo(file).absoluteFilePath());
         // A name that is not valid text reaches the dialog changed; it would

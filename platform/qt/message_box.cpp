@@ -58,36 +58,9 @@ ULONG QtPresenter::messageBox(HWND hwndOwner, const char* text, const char* capt
     // under a window manager that would leave the focus where it was.
     QMetaObject::invokeMethod(&box, [&box] { ActivateWindow(&box); }, Qt::QueuedConnection);
 
-    ULONG answer = answers[escape];
-    bool answeredByTest = false;
-    if (messageBoxHook_) {
-        // The test answers once the box shows and what was pending meanwhile
-        // has been handled, as a user would.
-        const std::string textCopy = text ? text : "";
-        const std::string captionCopy = caption ? caption : "";
-        QMetaObject::invokeMethod(
-            &box,
-            [&, textCopy, captionCopy] {
-                pump_->dispatchNow();
-                const ULONG choice =
-                    messageBoxHook_ ? messageBoxHook_(textCopy.c_str(), captionCopy.c_str(), style, messageBoxUser_)
-                                    : answers[escape];
-                if (QAbstractButton* button = buttonFor(choice)) {
-                    button->click();
-                } else {
-                    answer = choice;
-                    answeredByTest = true;
-                    box.done(0);
-                }
-            },
-            Qt::QueuedConnection);
-    }
     pump_->runNested([&] { box.exec(); });
-    if (!answeredByTest) {
-        auto it = answers.find(box.clickedButton());
-        if (it != answers.end()) answer = it->second;
-    }
-    return answer;
+    auto it = answers.find(box.clickedButton());
+    return it != answers.end() ? it->second : answers[escape];
 }
 
 void QtPresenter::alarm(ULONG) { QApplication::beep(); }

@@ -193,25 +193,6 @@ HBITMAP QtPresenter::loadBitmap(const BITMAP_RESOURCE& res) {
     return static_cast<HBITMAP>(Bitmaps().size());
 }
 
-bool QtPresenter::testBitmapSize(HBITMAP hbm, LONG& cx, LONG& cy) {
-    const QImage* image = BitmapImage(hbm);
-    if (!image) return false;
-    cx = image->width();
-    cy = image->height();
-    return true;
-}
-
-bool QtPresenter::testBitmapPixels(HBITMAP hbm, ULONG* pixels, LONG cx, LONG cy) {
-    const QImage* image = BitmapImage(hbm);
-    if (!image || image->width() != cx || image->height() != cy) return false;
-    const QImage argb = image->convertToFormat(QImage::Format_ARGB32);
-    for (LONG y = 0; y < cy; ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(argb.constScanLine(FlipRow(y, cy)));
-        std::copy(row, row + cx, pixels + static_cast<size_t>(y) * cx);
-    }
-    return true;
-}
-
 namespace {
 
 bool IsPng(const BYTE* pData, ULONG cbData) {

@@ -1,8 +1,8 @@
 // The Qt implementation of plat::Presenter. Its calls are spread over the
 // module's files by concern: windows (qt_presenter.cpp), painting and
 // bitmaps (painting.cpp), modal boxes (message_box.cpp, file_dialog.cpp),
-// moving frames (frame_tracking.cpp), drops (drag_drop.cpp), the desktop's
-// media controls (media_controls.cpp) and the test hooks (test_input.cpp).
+// moving frames (frame_tracking.cpp), drops (drag_drop.cpp) and the desktop's
+// media controls (media_controls.cpp).
 #pragma once
 
 #include <QPointer>
@@ -57,16 +57,6 @@ public:
     void showMediaState(const MediaState& state) override;
     std::vector<RECTL> workAreas() override;
 
-    void testMouse(HWND hwnd, ULONG button, LONG x, LONG y, bool down) override;
-    void testKey(HWND hwnd, USHORT vkey, CHAR ch) override;
-    bool testDrop(HWND hwnd, const std::vector<std::string>& paths, const char* mime, const char* data) override;
-    bool testGrab(HWND hwnd, ULONG* pixels, LONG cx, LONG cy) override;
-    bool testBitmapSize(HBITMAP hbm, LONG& cx, LONG& cy) override;
-    bool testBitmapPixels(HBITMAP hbm, ULONG* pixels, LONG cx, LONG cy) override;
-    bool testHint(HWND hwnd, WindowHint& shown) override;
-    void testSetMessageBoxHook(PFNTESTMSGBOX pfn, void* user) override;
-    void testSetFileDlgHook(PFNTESTFILEDLG pfn, void* user) override;
-
     EventPump& pump() { return *pump_; }
 
 private:
@@ -76,10 +66,6 @@ private:
     std::unique_ptr<EventPump> pump_;
     std::unique_ptr<InputTracker> tracker_;
     std::unordered_set<PaintSpace*> spaces_;
-    PFNTESTMSGBOX messageBoxHook_ = nullptr;
-    void* messageBoxUser_ = nullptr;
-    PFNTESTFILEDLG fileDlgHook_ = nullptr;
-    void* fileDlgUser_ = nullptr;
 };
 
 // Activates a top-level window; where no window manager exists (the

@@ -14,7 +14,6 @@
 #include "platform/window.h"
 #include "platform/media_controls.h"
 #include "platform/resources.h"
-#include "platform/testing.h"
 
 namespace plat {
 
@@ -144,18 +143,6 @@ public:
     virtual void offerMediaControls(HWND hwnd, ULONG msg, const std::string& name, const std::string& identity,
                                     const MediaState& state) = 0;
     virtual void showMediaState(const MediaState& state) = 0;
-
-    // ---- Test hooks (platform/testing.h).
-    virtual void testMouse(HWND hwnd, ULONG button, LONG x, LONG y, bool down) = 0;
-    virtual void testKey(HWND hwnd, USHORT vkey, CHAR ch) = 0;
-    virtual bool testDrop(HWND hwnd, const std::vector<std::string>& paths, const char* mime,
-                          const char* data) = 0;
-    virtual bool testGrab(HWND hwnd, ULONG* pixels, LONG cx, LONG cy) = 0;
-    virtual bool testBitmapSize(HBITMAP hbm, LONG& cx, LONG& cy) = 0;
-    virtual bool testBitmapPixels(HBITMAP hbm, ULONG* pixels, LONG cx, LONG cy) = 0;
-    virtual bool testHint(HWND hwnd, WindowHint& shown) = 0;
-    virtual void testSetMessageBoxHook(PFNTESTMSGBOX pfn, void* user) = 0;
-    virtual void testSetFileDlgHook(PFNTESTFILEDLG pfn, void* user) = 0;
 };
 
 // The module's entry point, looked up with dlsym.
@@ -168,6 +155,12 @@ extern "C" typedef Presenter* (*PFNCREATEPRESENTER)();
 Presenter& Toolkit();
 // The presenter if it has been loaded, else null.
 Presenter* ToolkitIfLoaded();
+// Stands a presenter in front of the module's, for a process that presents
+// through the module but answers some calls itself: wrap is called on the
+// main thread with the module's presenter once it has loaded (at once when
+// it has) and returns the presenter that the core uses from then on.
+typedef Presenter* (*PFNWRAPPRESENTER)(Presenter& module);
+void InterposePresenter(PFNWRAPPRESENTER wrap);
 
 // A snapshot of a window's record; false when the handle is not a window.
 bool QueryWindowInfo(HWND hwnd, WindowInfo& out);

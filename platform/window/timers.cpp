@@ -5,7 +5,6 @@
 #include <atomic>
 #include <chrono>
 
-#include "platform/testing.h"
 #include "platform/window.h"
 #include "platform/window/window_core.h"
 
@@ -13,18 +12,20 @@ namespace plat::core {
 
 namespace {
 
-std::atomic<PFNTESTCLOCK> g_clock{nullptr};
+std::atomic<PFNTIMERCLOCK> g_clock{nullptr};
 
-// With an injected clock, time moves when the test says so; waits are cut
+// With a replaced clock, time moves when its owner says so; waits are cut
 // short so that a moved clock is noticed soon.
-constexpr uint64_t kInjectedClockPollMs = 50;
+constexpr uint64_t kReplacedClockPollMs = 50;
 
-bool ClockInjected() { return g_clock.load() != nullptr; }
+bool ClockReplaced() { return g_clock.load() != nullptr; }
 
 }  // namespace
 
+void SetTimerClock(PFNTIMERCLOCK clock) { g_clock.store(clock); }
+
 uint64_t NowMs() {
-    if (PFNTESTCLOCK clock = g_clock.load()) return clock();
+    if (PFNTIMERCLOCK clock = g_clock.load()) return clock();
     using namespace std::chrono;
     return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
@@ -51,7 +52,7 @@ int TimerWaitMsLocked(const ThreadQueue& q) {
     const uint64_t now = NowMs();
     uint64_t wait = UINT64_MAX;
     for (const Timer& t : q.timers) wait = std::min(wait, t.nextDue > now ? t.nextDue - now : 0);
-    if (ClockInjected()) wait = std::min(wait, kInjectedClockPollMs);
+    if (ClockReplaced()) wait = std::min(wait, kReplacedClockPollMs);
     return static_cast<int>(std::min<uint64_t>(wait, INT32_MAX));
 }
 
@@ -96,18 +97,4 @@ BOOL WinStopTimer(HAB, HWND hwnd, ULONG idTimer) {
     const size_t removed =
         std::erase_if(w->queue->timers, [&](const Timer& t) { return t.hwnd == hwnd && t.id == idTimer; });
     return removed ? TRUE : FALSE;
-}
-
-void PlatTestSetClock(PFNTESTCLOCK pfn) { g_clock.store(pfn); }
-
-ULONG PlatTestRunningTimers(HWND hwnd) {
-    std::lock_guard<std::mutex> lock(TheState().mutex);
-    if (hwnd == NULLHANDLE) {
-        const ThreadQueuePtr q = CurrentQueue();
-        return q ? static_cast<ULONG>(q->timers.size()) : 0;
-    }
-    const Window* w = FindLocked(hwnd);
-    if (!w) return 0;
-    return static_cast<ULONG>(
-        std::count_if(w->queue->timers.begin(), w->queue->timers.end(), [hwnd](const Timer& t) { return t.hwnd == hwnd; }));
 }

@@ -15,7 +15,10 @@ namespace {
 
 constexpr char kModuleName[] = "tdplatform_qt.so";
 
+// The presenter the core uses: the module's, or the one stood in front of it.
 std::atomic<plat::Presenter*> g_presenter{nullptr};
+plat::Presenter* g_module = nullptr;
+std::atomic<plat::PFNWRAPPRESENTER> g_wrap{nullptr};
 // Set while the module opens, for calls it makes back into Toolkit().
 plat::Presenter* g_opening = nullptr;
 
@@ -55,7 +58,6 @@ plat::Presenter* Load() {
         Fail("tunedeck: cannot open the display: " + error + ". Start Tunedeck from a graphical desktop session.");
     }
     g_opening = nullptr;
-    plat::core::ApplyTestHooks(*presenter);
     return presenter;
 }
 
@@ -67,11 +69,18 @@ Presenter& Toolkit() {
     if (Presenter* p = g_presenter.load()) return *p;
     core::ClaimMainThread();
     if (g_opening) return *g_opening;
-    Presenter* p = Load();
+    g_module = Load();
+    PFNWRAPPRESENTER wrap = g_wrap.load();
+    Presenter* p = wrap ? wrap(*g_module) : g_module;
     g_presenter.store(p);
     return *p;
 }
 
 Presenter* ToolkitIfLoaded() { return g_presenter.load(); }
+
+void InterposePresenter(PFNWRAPPRESENTER wrap) {
+    g_wrap.store(wrap);
+    if (g_module) g_presenter.store(wrap ? wrap(*g_module) : g_module);
+}
 
 }  // namespace plat

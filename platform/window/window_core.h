@@ -192,15 +192,16 @@ bool ClaimMainThread();
 bool IsMainThread();
 pid_t MainThreadTid();
 
-// Hands the test hooks set so far to a module that has just loaded.
-void ApplyTestHooks(Presenter& p);
-
 // Timers (timers.cpp).
 uint64_t NowMs();
+// Replaces the clock that timers follow (milliseconds, monotonic); null
+// restores the system clock. Timers then fire as the replaced time passes.
+typedef uint64_t (*PFNTIMERCLOCK)();
+void SetTimerClock(PFNTIMERCLOCK clock);
 // Takes a due timer of the queue, advancing it; lock held.
 bool TakeDueTimerLocked(ThreadQueue& q, QMSG& out);
 // Milliseconds until the next timer of the queue is due; -1 when none.
-// Bounded by real time when the clock is injected.
+// Bounded by real time when the clock is replaced.
 int TimerWaitMsLocked(const ThreadQueue& q);
 void RemoveTimersLocked(ThreadQueue& q, HWND hwnd);
 

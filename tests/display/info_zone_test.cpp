@@ -9,7 +9,9 @@
 
 #include "app/Tunedeck.h"
 #include "tests/display/ui_harness.h"
+#include "tests/support/message_names.h"
 #include "tests/support/test_support.h"
+#include "tests/support/window_driver.h"
 
 namespace {
 
@@ -219,10 +221,10 @@ TEST_F(Display, AScreenReaderReadsWhatItShows) {
         SCOPED_TRACE(step.what);
         step.act();
         uitest::Settle();
-        char szToolTip[256], szName[256], szDescription[256];
-        ASSERT_TRUE(PlatTestQueryHint(m_hwndDisplay, szToolTip, szName, szDescription, sizeof szName));
-        EXPECT_STREQ(szName, "Display");
-        EXPECT_EQ(std::string(szDescription), step.description);
+        const std::optional<tdtest::Hint> hint = tdtest::ReadHint(m_hwndDisplay);
+        ASSERT_TRUE(hint);
+        EXPECT_EQ(hint->name, "Display");
+        EXPECT_EQ(hint->description, step.description);
     }
 }
 
@@ -475,7 +477,7 @@ TEST_F(Display, PassesPressesAndDropsToItsParent) {
         uitest::Settle();
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_EQ(seen[0].hwnd, m_hwndHost);
-        EXPECT_EQ(seen[0].msg, button == 1 ? ULONG(WM_BUTTON1DOWN) : ULONG(WM_BUTTON2DOWN));
+        EXPECT_EQ(tdtest::MessageName(seen[0].msg), button == 1 ? "WM_BUTTON1DOWN" : "WM_BUTTON2DOWN");
     }
 
     EXPECT_EQ(LONGFROMMR(WinSendMsg(m_hwndDisplay, DM_DRAGOVER, nullptr, nullptr)), 0xBFFF0001u);
@@ -487,7 +489,7 @@ TEST_F(Display, PassesPressesAndDropsToItsParent) {
     uitest::DispatchUntil([&seen] { return !seen.empty(); });
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].hwnd, m_hwndHost);
-    EXPECT_EQ(seen[0].msg, ULONG(DM_DROP));
+    EXPECT_EQ(tdtest::MessageName(seen[0].msg), "DM_DROP");
     EXPECT_EQ(seen[0].names, (std::vector<std::string>{a, b}));
 }
 

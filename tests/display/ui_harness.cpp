@@ -2,11 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cstdio>
-#include <mutex>
 #include <sstream>
-#include <thread>
 
 #include "app/globals.h"
 #include "resources/resources.h"
@@ -20,7 +17,6 @@ const char* const kDeferredDisplayClass = "UiTestDeferredInfoZone";
 namespace {
 
 const char* const kFlushClass = "UiTestFlush";
-constexpr ULONG WM_WAKE = WM_USER + 700;
 constexpr ULONG kFlushTimer = 77;
 
 std::atomic<uint64_t> g_clock{1'000'000};
@@ -47,36 +43,20 @@ MRESULT FlushProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
-ULONG BoxHook(PCSZ pszText, PCSZ pszCaption, ULONG flStyle, void*) {
-    MessageBoxes& boxes = Boxes();
-    boxes.shown.push_back({pszText ? pszText : "", pszCaption ? pszCaption : "", flStyle});
-    if (boxes.onShow) boxes.onShow();
-    if (!boxes.answers.empty()) {
-        const ULONG answer = boxes.answers.front();
-        boxes.answers.pop_front();
-        return answer;
-    }
-    return (flStyle & 0xF) == MB_YESNO ? MBID_NO : MBID_OK;
+// Notes what the loop meets: a WM_QUIT, and the watched window's ticks.
+void Note(const QMSG& qmsg) {
+    if (qmsg.msg == WM_TIMER && qmsg.hwnd == g_hwndWatched && g_hwndWatched != NULLHANDLE) ++g_ticks;
 }
 
-ULONG FileDlgHook(const FILEDLG* pfd, PCSZ const*, ULONG, PCSZ* papszChoose, ULONG cChooseMax, void*) {
-    FileDialogs& dlgs = FileDlgs();
-    ++dlgs.count;
-    dlgs.fl = pfd->fl;
-    dlgs.title = pfd->pszTitle ? pfd->pszTitle : "";
-    dlgs.fullFile = pfd->szFullFile;
-    const ULONG n = std::min<ULONG>(cChooseMax, static_cast<ULONG>(dlgs.choose.size()));
-    for (ULONG i = 0; i < n; ++i) papszChoose[i] = dlgs.choose[i].c_str();
-    return n;
+bool NoteQuit() {
+    ++g_cQuit;
+    return true;
 }
 
 // Takes one message; false for WM_QUIT, which is noted.
 bool GetOne(QMSG& qmsg) {
-    if (!WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0)) {
-        ++g_cQuit;
-        return false;
-    }
-    if (qmsg.msg == WM_TIMER && qmsg.hwnd == g_hwndWatched && g_hwndWatched != NULLHANDLE) ++g_ticks;
+    if (!WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0)) return !NoteQuit();
+    Note(qmsg);
     return true;
 }
 
@@ -101,8 +81,18 @@ void SetUpProcess() {
     g_hwndFlush = WinCreateWindow(HWND_OBJECT, kFlushClass, nullptr, 0, 0, 0, 0, 0, NULLHANDLE, HWND_BOTTOM,
                                   1, nullptr, nullptr);
     PlatTestSetClock(ClockFn);
-    PlatTestOnMessageBox(BoxHook, nullptr);
-    PlatTestOnFileDlg(FileDlgHook, nullptr);
+    tdtest::AnswerBoxes();
+    tdtest::AnswerFileDialogs();
+    // A dialog takes the same files each time, and the last one is kept.
+    tdtest::FileDlgs().whenNoneLeft = [] {
+        FileDialogs& dlgs = FileDlgs();
+        const tdtest::ShownFileDlg& shown = tdtest::FileDlgs().shown.back();
+        ++dlgs.count;
+        dlgs.fl = shown.fl;
+        dlgs.title = shown.title;
+        dlgs.fullFile = shown.initial;
+        return dlgs.choose;
+    };
 }
 
 uint64_t Now() { return g_clock.load(); }
@@ -111,19 +101,10 @@ void SetClock(uint64_t ms) { g_clock.store(ms); }
 // ---- Message loop
 
 void DispatchUntil(const std::function<bool()>& done) {
-    std::atomic<bool> stop{false};
-    std::thread waker([&stop] {
-        while (!stop.load()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            WinPostMsg(g_hwndFlush, WM_WAKE, nullptr, nullptr);
-        }
-    });
-    QMSG qmsg;
-    while (!done()) {
-        if (GetOne(qmsg)) WinDispatchMsg(hab, &qmsg);
-    }
-    stop.store(true);
-    waker.join();
+    tdtest::LoopOptions loop;
+    loop.onMessage = Note;
+    loop.onQuit = NoteQuit;
+    tdtest::DispatchUntil(done, loop);
 }
 
 void Settle() {
@@ -185,13 +166,8 @@ void OnHostMessage(std::function<void(HWND, ULONG, MPARAM, MPARAM)> fn) { g_host
 // ---- Images
 
 Image Grab(HWND hwnd) {
-    SWP swp = {};
-    WinQueryWindowPos(hwnd, &swp);
     Image img;
-    img.cx = swp.cx;
-    img.cy = swp.cy;
-    img.px.assign(static_cast<size_t>(swp.cx) * swp.cy, 0);
-    EXPECT_TRUE(PlatTestGrabWindow(hwnd, img.px.data(), img.cx, img.cy)) << "grab of window " << hwnd;
+    img.px = tdtest::GrabPixels(hwnd, img.cx, img.cy);
     return img;
 }
 
@@ -280,17 +256,17 @@ void Fill(HWND hwnd, LONG lColor) {
 
 // ---- Boxes and dialogs
 
-MessageBoxes& Boxes() {
-    static MessageBoxes boxes;
-    return boxes;
-}
+MessageBoxes& Boxes() { return tdtest::Boxes(); }
 void ResetBoxes() { Boxes() = MessageBoxes(); }
 
 FileDialogs& FileDlgs() {
     static FileDialogs dlgs;
     return dlgs;
 }
-void ResetFileDlgs() { FileDlgs() = FileDialogs(); }
+void ResetFileDlgs() {
+    FileDlgs() = FileDialogs();
+    tdtest::FileDlgs().shown.clear();
+}
 
 }  // namespace uitest
 

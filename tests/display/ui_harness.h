@@ -8,14 +8,14 @@
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/testing.h"
+#include "tests/support/testing.h"
 #include "tests/support/test_support.h"
+#include "tests/support/window_driver.h"
 
 namespace uitest {
 
@@ -98,16 +98,8 @@ void Fill(HWND hwnd, LONG lColor);
 // ---- Message boxes: each one shown is recorded and answered with the next
 // scripted answer (MBID_OK for an OK box, MBID_NO for a Yes/No box when
 // none is left). onShow, when set, runs while the box is on screen.
-struct ShownBox {
-    std::string text;
-    std::string caption;
-    ULONG style = 0;
-};
-struct MessageBoxes {
-    std::vector<ShownBox> shown;
-    std::deque<ULONG> answers;
-    std::function<void()> onShow;
-};
+using ShownBox = tdtest::ShownBox;
+using MessageBoxes = tdtest::MessageBoxes;
 MessageBoxes& Boxes();  // cleared by ResetBoxes
 void ResetBoxes();
 

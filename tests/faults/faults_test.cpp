@@ -44,11 +44,6 @@ protected:
         ASSERT_TRUE(WaitPlayed(n));
         EXPECT_EQ(PlayedSongs().back(), file);
     }
-    static bool AnswerBox(const std::string& title, pid_t pid) {
-        const std::optional<std::string> box = WaitForWindow(title, pid);
-        if (box) PressEnter(*box);
-        return box.has_value();
-    }
 };
 
 size_t Descriptors(pid_t pid) { return DirectoryNames("/proc/" + std::to_string(pid) + "/fd").size(); }

@@ -181,12 +181,6 @@ TEST_F(Outside, NextAndStopEndWhatAPlayerLeftRunningInASessionOfItsOwn) {
 
 // ---- Profiles that are cut, unreadable or a symbolic link
 
-std::optional<std::string> WaitForBox(const std::string& title, pid_t pid) {
-    const std::optional<std::string> box = WaitForWindow(title, pid);
-    if (box) PressEnter(*box);
-    return box;
-}
-
 // A profile larger than what is read, its first player past the limit: the
 // user is told, the whole file is kept under a second name, and the profile
 // written at close holds what was read. The next start has nothing to say.
@@ -198,7 +192,7 @@ TEST_F(Outside, AProfileTooLargeToReadWholeIsKeptAndTheUserTold) {
     {
         Instance instance;
         ASSERT_TRUE(instance.shown());
-        EXPECT_TRUE(WaitForBox("^Tunedeck: Warning!$", instance.pid())) << Screen();
+        EXPECT_TRUE(AnswerBox("^Tunedeck: Warning!$", instance.pid())) << Screen();
         EXPECT_EQ(instance.Close(), 0);
     }
     ASSERT_TRUE(std::filesystem::exists(kept));
@@ -240,7 +234,7 @@ TEST_F(Outside, AProfileThatCannotBeReadIsNamedAndLeftAsItIs) {
         c.make();
         Instance instance;
         ASSERT_TRUE(instance.shown());
-        EXPECT_TRUE(WaitForBox("^Tunedeck: Error!$", instance.pid())) << Screen();
+        EXPECT_TRUE(AnswerBox("^Tunedeck: Error!$", instance.pid())) << Screen();
         EXPECT_EQ(instance.Close(), 0);
         EXPECT_TRUE(c.unchanged());
     }

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/kernel.h"
-#include "platform/testing.h"
+#include "tests/support/testing.h"
 
 namespace {
 

@@ -24,6 +24,7 @@
 #include "tests/display/ui_harness.h"
 #include "tests/mainwin/fake_controller.h"
 #include "tests/support/test_support.h"
+#include "tests/support/window_driver.h"
 
 // Three calls of the layer are watched on their way: the release of file
 // dialog lists; the drawing of part of a bitmap (only the background is
@@ -278,12 +279,12 @@ TEST_F(MainWindow, ButtonsHaveToolTipsAndAccessibleNames) {
     std::vector<std::string> toolTips;
     for (const auto& [id, pszName] : buttons) {
         SCOPED_TRACE(pszName);
-        char szToolTip[256], szName[256], szDescription[256];
-        ASSERT_TRUE(PlatTestQueryHint(Button(id), szToolTip, szName, szDescription, sizeof szName));
-        EXPECT_STREQ(szName, pszName);
-        EXPECT_NE(std::string(szToolTip), "");
-        EXPECT_STREQ(szDescription, szToolTip);
-        toolTips.push_back(szToolTip);
+        const std::optional<tdtest::Hint> hint = tdtest::ReadHint(Button(id));
+        ASSERT_TRUE(hint);
+        EXPECT_EQ(hint->name, pszName);
+        EXPECT_NE(hint->toolTip, "");
+        EXPECT_EQ(hint->description, hint->toolTip);
+        toolTips.push_back(hint->toolTip);
     }
     // The playing buttons name their keys.
     EXPECT_THAT(toolTips[0], HasSubstr("media key Previous"));

@@ -7,18 +7,18 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
 #include <mutex>
 #include <thread>
 
 #include "app/Tunedeck.h"
 #include "app/globals.h"
-#include "platform/testing.h"
+#include "tests/support/testing.h"
 #include "resources/resources.h"
 #include "settings/notebook/notebook.h"
 #include "settings/settings.h"
 #include "tests/support/test_support.h"
+#include "tests/support/window_driver.h"
 
 namespace nbtest {
 
@@ -75,37 +75,6 @@ void NoteWatchdogStep(const std::string& what) {
     Watchdog& dog = TheWatchdog();
     std::lock_guard lock(dog.mutex);
     dog.what = what;
-}
-
-// ---- Hooks
-
-std::mutex g_hookMutex;
-std::deque<std::vector<std::string>> g_fileAnswers;
-std::vector<FileDlgSeen> g_fileDialogs;
-std::vector<MsgBoxSeen> g_messageBoxes;
-
-ULONG AnswerFileDlg(const FILEDLG* pfd, PCSZ const*, ULONG, PCSZ* papszChoose, ULONG cChooseMax, void*) {
-    static std::vector<std::string> chosen;
-    std::lock_guard lock(g_hookMutex);
-    g_fileDialogs.push_back({pfd->pszTitle ? pfd->pszTitle : "", pfd->szFullFile, pfd->fl});
-    chosen.clear();
-    if (!g_fileAnswers.empty()) {
-        chosen = std::move(g_fileAnswers.front());
-        g_fileAnswers.pop_front();
-    } else {
-        ADD_FAILURE() << "a file dialog showed that the test did not expect";
-    }
-    ULONG c = 0;
-    for (; c < chosen.size() && c < cChooseMax; ++c) {
-        papszChoose[c] = chosen[c].c_str();
-    }
-    return c;
-}
-
-ULONG AnswerMessageBox(PCSZ pszText, PCSZ pszCaption, ULONG flStyle, void*) {
-    std::lock_guard lock(g_hookMutex);
-    g_messageBoxes.push_back({pszText, pszCaption, flStyle});
-    return MBID_OK;
 }
 
 // ---- The step driver
@@ -192,8 +161,13 @@ void InitWindowSystem() {
     WinRegisterClass(hab, "TDTestDriver", DriverProc, 0, 0);
     g_hwndDriver = WinCreateWindow(HWND_OBJECT, "TDTestDriver", "", 0, 0, 0, 0, 0, NULLHANDLE, HWND_BOTTOM, 1,
                                    nullptr, nullptr);
-    PlatTestOnFileDlg(AnswerFileDlg, nullptr);
-    PlatTestOnMessageBox(AnswerMessageBox, nullptr);
+    tdtest::AnswerFileDialogs();
+    tdtest::FileDlgs().whenNoneLeft = [] {
+        ADD_FAILURE() << "a file dialog showed that the test did not expect";
+        return std::vector<std::string>();
+    };
+    tdtest::AnswerBoxes();
+    tdtest::Boxes().whenNoneLeft = [](ULONG) { return ULONG(MBID_OK); };
     std::thread(WatchdogThread).detach();
 }
 
@@ -211,10 +185,9 @@ void LoadProfile(const std::function<void(HINI)>& fill) {
     ASSERT_TRUE(PrfCloseProfile(hini));
     LoadINI();
     ASSERT_NE(hINIFile, NULLHANDLE);
-    std::lock_guard lock(g_hookMutex);
-    g_fileAnswers.clear();
-    g_fileDialogs.clear();
-    g_messageBoxes.clear();
+    tdtest::FileDlgs().answers.clear();
+    tdtest::FileDlgs().shown.clear();
+    tdtest::Boxes().shown.clear();
 }
 
 void ReloadProfile() {
@@ -326,24 +299,9 @@ std::vector<Step> AnswerWarning(std::string expectedPlayer, ULONG idButton) {
     return {step, gone};
 }
 
-std::string Text(HWND hwnd) {
-    LONG cch = WinQueryWindowTextLength(hwnd);
-    std::string text(static_cast<size_t>(cch) + 1, '\0');
-    WinQueryWindowText(hwnd, cch + 1, text.data());
-    text.resize(static_cast<size_t>(cch));
-    return text;
-}
+std::string Text(HWND hwnd) { return tdtest::WindowText(hwnd); }
 
-std::vector<std::string> ListItems(HWND hwndList) {
-    std::vector<std::string> items;
-    LONG c = static_cast<SHORT>(SHORT1FROMMR(WinSendMsg(hwndList, LM_QUERYITEMCOUNT, nullptr, nullptr)));
-    for (LONG i = 0; i < c; ++i) {
-        char sz[256] = "";
-        WinSendMsg(hwndList, LM_QUERYITEMTEXT, MPFROM2SHORT(static_cast<USHORT>(i), sizeof sz), MPFROMP(sz));
-        items.emplace_back(sz);
-    }
-    return items;
-}
+std::vector<std::string> ListItems(HWND hwndList) { return tdtest::ListItems(hwndList); }
 
 LONG Selection(HWND hwndList) {
     return static_cast<SHORT>(SHORT1FROMMR(
@@ -354,10 +312,7 @@ bool IsChecked(HWND hwndButton) {
     return SHORT1FROMMR(WinSendMsg(hwndButton, BM_QUERYCHECK, nullptr, nullptr)) == 1;
 }
 
-void QueueFileAnswer(std::vector<std::string> files) {
-    std::lock_guard lock(g_hookMutex);
-    g_fileAnswers.push_back(std::move(files));
-}
+void QueueFileAnswer(std::vector<std::string> files) { tdtest::FileDlgs().answers.push_back(std::move(files)); }
 
 std::vector<Step> WaitForFileDialogs() {
     return {When(
@@ -370,17 +325,11 @@ std::string MakeProgram(const std::string& name) {
     return path;
 }
 
-size_t FileAnswersLeft() {
-    std::lock_guard lock(g_hookMutex);
-    return g_fileAnswers.size();
-}
+size_t FileAnswersLeft() { return tdtest::FileDlgs().answers.size(); }
 
-const std::vector<FileDlgSeen>& FileDialogsSeen() { return g_fileDialogs; }
+const std::vector<FileDlgSeen>& FileDialogsSeen() { return tdtest::FileDlgs().shown; }
 
-std::vector<MsgBoxSeen> MessageBoxesSeen() {
-    std::lock_guard lock(g_hookMutex);
-    return g_messageBoxes;
-}
+std::vector<MsgBoxSeen> MessageBoxesSeen() { return tdtest::Boxes().shown; }
 
 std::string DescribePlayers() {
     std::string all;

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/testing.h"
+#include "tests/support/testing.h"
+#include "tests/support/window_driver.h"
 
 namespace nbtest {
 
@@ -76,11 +77,7 @@ bool IsChecked(HWND hwndButton);
 
 // File dialogs: each one shown takes the next queued answer (full paths;
 // none cancels) and is recorded.
-struct FileDlgSeen {
-    std::string title;
-    std::string initial;
-    ULONG fl;
-};
+using FileDlgSeen = tdtest::ShownFileDlg;
 void QueueFileAnswer(std::vector<std::string> files);
 // Waits until every queued answer has been taken by its dialog.
 std::vector<Step> WaitForFileDialogs();
@@ -90,11 +87,7 @@ size_t FileAnswersLeft();
 const std::vector<FileDlgSeen>& FileDialogsSeen();
 
 // Message boxes are answered with OK and recorded.
-struct MsgBoxSeen {
-    std::string text;
-    std::string caption;
-    ULONG style;
-};
+using MsgBoxSeen = tdtest::ShownBox;
 std::vector<MsgBoxSeen> MessageBoxesSeen();
 
 // The in-memory players, one line each: "player|path|params|extensions".

@@ -3,36 +3,30 @@
 #include <gtest/gtest.h>
 
 #include "app/Tunedeck.h"
-#include "platform/testing.h"
+#include "tests/support/testing.h"
 #include "settings/notebook/notebook.h"
 #include "tests/notebook/notebook_harness.h"
 #include "tests/support/png_writer.h"
 #include "tests/support/test_support.h"
+#include "tests/support/window_driver.h"
 
 using namespace nbtest;
 
 namespace {
 
-std::vector<ULONG> Grab(HWND hwnd, SWP& swp) {
-    WinQueryWindowPos(hwnd, &swp);
-    std::vector<ULONG> pixels(static_cast<size_t>(swp.cx) * static_cast<size_t>(swp.cy));
-    EXPECT_TRUE(PlatTestGrabWindow(hwnd, pixels.data(), swp.cx, swp.cy));
-    return pixels;
-}
-
 std::vector<ULONG> GrabNotebook() {
-    SWP swp{};
-    return Grab(Notebook(), swp);
+    LONG cx = 0, cy = 0;
+    return tdtest::GrabPixels(Notebook(), cx, cy);
 }
 
 // A picture of the window as it shows on the X server, in the scratch
 // directory.
 void Screenshot(HWND hwnd, const std::string& name) {
-    SWP swp{};
-    const std::vector<ULONG> pixels = Grab(hwnd, swp);
+    LONG cx = 0, cy = 0;
+    const std::vector<ULONG> pixels = tdtest::GrabPixels(hwnd, cx, cy);
     const std::string path = tdtest::Scratch(name + ".png");
     static_assert(sizeof(ULONG) == sizeof(uint32_t));
-    EXPECT_TRUE(tdtest::WritePng(path, reinterpret_cast<const uint32_t*>(pixels.data()), swp.cx, swp.cy))
+    EXPECT_TRUE(tdtest::WritePng(path, reinterpret_cast<const uint32_t*>(pixels.data()), cx, cy))
         << path;
 }
 

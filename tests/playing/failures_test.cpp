@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing.h"
+#include "tests/support/testing.h"
 #include "player/launcher.h"
 #include "queue/controller.h"
 #include "tests/playing/playing_fixture.h"

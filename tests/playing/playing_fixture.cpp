@@ -4,17 +4,15 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
-#include <thread>
 
 #include "app/Tunedeck.h"
 #include "app/globals.h"
-#include "platform/testing.h"
+#include "tests/support/window_driver.h"
 #include "queue/controller.h"
 #include "settings/settings.h"
 #include "ui/display/info_zone.h"
@@ -37,25 +35,11 @@ HWND g_hwndMain = NULLHANDLE;
 int g_controllerDepth = 0;
 std::string g_logPath;
 
-std::atomic<long long> g_watchdogDeadlineNs{0};
-const char* g_watchedTest = "";
 
 long long MonotonicNs() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
-}
-
-// Ends the whole run when a test hangs where no deadline of its own helps.
-void Watchdog() {
-    for (;;) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        const long long deadline = g_watchdogDeadlineNs;
-        if (deadline != 0 && MonotonicNs() > deadline) {
-            std::fprintf(stderr, "watchdog: %s hung\n", g_watchedTest);
-            std::_Exit(3);
-        }
-    }
 }
 
 MRESULT fnTestDisplay(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
@@ -108,10 +92,16 @@ MRESULT fnTestMain(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
 }
 
-ULONG AnswerBox(PCSZ pszText, PCSZ pszCaption, ULONG flStyle, void*) {
-    g_boxes.push_back({pszText, pszCaption, flStyle, g_display.empty() ? "" : g_display.back(), Runs().size()});
-    if (g_onBox) g_onBox();
-    return MBID_OK;
+// Every box is answered with OK once recorded with what was going on then.
+void AnswerBoxes() {
+    tdtest::AnswerBoxes();
+    tdtest::MessageBoxes& boxes = tdtest::Boxes();
+    boxes.whenNoneLeft = [](ULONG) { return ULONG(MBID_OK); };
+    boxes.onShow = [] {
+        const tdtest::ShownBox& box = tdtest::Boxes().shown.back();
+        g_boxes.push_back({box.text, box.caption, box.style, g_display.empty() ? "" : g_display.back(), Runs().size()});
+        if (g_onBox) g_onBox();
+    };
 }
 
 void CreateWindows(bool fPresented) {
@@ -126,7 +116,7 @@ void CreateWindows(bool fPresented) {
     // Wakes the loop so that PumpUntil sees conditions no message announces.
     WinStartTimer(hab, g_hwndMain, 1, 10);
     SharedHwnd = &g_hwndMain;
-    PlatTestOnMessageBox(AnswerBox, nullptr);
+    AnswerBoxes();
 }
 
 std::string Stem(const LIST_DATA* pSong) {
@@ -223,14 +213,9 @@ void Send(ULONG cmd, const char* pszEntry) {
 }
 
 bool PumpUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    QMSG qmsg{};
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        if (!WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0)) return false;
-        WinDispatchMsg(hab, &qmsg);
-    }
-    return true;
+    tdtest::LoopOptions loop;
+    loop.limit = timeout;
+    return tdtest::DispatchUntil(pred, loop);
 }
 
 std::vector<tdtest::FakePlayerRun> Runs() { return tdtest::ReadFakePlayerLog(g_logPath); }
@@ -255,9 +240,6 @@ void RunSteps(const std::string& steps) {
 }
 
 void PlayingTest::SetUp() {
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    g_watchedTest = info->name();
-    g_watchdogDeadlineNs = MonotonicNs() + 60 * 1000000000LL;
     // No launcher runs between tests, so nothing reads the environment now.
     static int s_tests = 0;
     g_logPath = tdtest::Scratch("fake_player_" + std::to_string(++s_tests) + ".log");
@@ -267,6 +249,7 @@ void PlayingTest::SetUp() {
     GenOptions.fAutoPlay = 1;
     g_display.clear();
     g_boxes.clear();
+    tdtest::Boxes().shown.clear();
     AddPlayer(InstallFakePlayer(PlayerDir(), "fp"), "fp", "", "*.MP3;");
 }
 
@@ -277,7 +260,6 @@ void PlayingTest::TearDown() {
     EXPECT_TRUE(PumpUntil([] { return g_reports == g_launches; })) << "a launcher never reported";
     EXPECT_EQ(StateText(), "EMPTY 0/0 [] cur=-");
     ClearPlayers();
-    g_watchdogDeadlineNs = 0;
 }
 
 std::string PlayingTest::PlayerDir() { return tdtest::Scratch("player dir"); }
@@ -287,6 +269,5 @@ std::string PlayingTest::PlayerDir() { return tdtest::Scratch("player dir"); }
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     playing::CreateWindows(TD_PLAYING_PRESENTED);
-    std::thread(playing::Watchdog).detach();
     return RUN_ALL_TESTS();
 }

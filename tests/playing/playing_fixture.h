@@ -99,6 +99,11 @@ protected:
     void SetUp() override;
     void TearDown() override;
     static std::string PlayerDir();
+
+private:
+    // Ends the whole run when a test hangs where no deadline of its own
+    // helps.
+    tdtest::Watchdog watchdog_{std::chrono::seconds(60)};
 };
 
 }  // namespace playing

@@ -9,8 +9,9 @@
 
 #include "platform/window/presenter.h"
 #include "platform/resources.h"
-#include "platform/testing.h"
+#include "tests/support/testing.h"
 #include "platform/window.h"
+#include "tests/support/message_names.h"
 #include "tests/wincore/wincore_test_support.h"
 
 using namespace wctest;
@@ -142,8 +143,8 @@ TEST_F(SequencesTest, CreateDataReachesWmCreateAndARefusalDestroysTheWindow) {
     EXPECT_EQ(WinCreateWindow(HWND_OBJECT, "Refuser", "", 0, 0, 0, 0, 0, 0, HWND_BOTTOM, 0, nullptr, nullptr), 0u);
     const std::vector<Received> got = TheRecorder().Take();
     ASSERT_EQ(got.size(), 2u);
-    EXPECT_EQ(got[0].msg, static_cast<ULONG>(WM_CREATE));
-    EXPECT_EQ(got[1].msg, static_cast<ULONG>(WM_DESTROY));
+    EXPECT_EQ(tdtest::MessageName(got[0].msg), "WM_CREATE");
+    EXPECT_EQ(tdtest::MessageName(got[1].msg), "WM_DESTROY");
     EXPECT_FALSE(WinIsWindow(0, got[0].hwnd));
 }
 

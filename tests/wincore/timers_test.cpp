@@ -6,9 +6,10 @@
 #include <atomic>
 
 #include "platform/window/presenter.h"
-#include "platform/testing.h"
+#include "tests/support/testing.h"
 #include "platform/window.h"
 #include "platform/window/window_core.h"
+#include "tests/support/message_names.h"
 #include "tests/support/test_support.h"
 #include "tests/wincore/wincore_test_support.h"
 
@@ -53,7 +54,7 @@ protected:
         g_now += ms;
         std::vector<ULONG> ids;
         for (const QMSG& m : Drain(hwnd_)) {
-            EXPECT_EQ(m.msg, static_cast<ULONG>(WM_TIMER));
+            EXPECT_EQ(tdtest::MessageName(m.msg), "WM_TIMER");
             EXPECT_EQ(m.hwnd, hwnd_);
             ids.push_back(SHORT1FROMMP(m.mp1));
         }
@@ -157,7 +158,7 @@ TEST_F(TimersTest, PendingMainWorkRunsWithoutWaitingAndLeavesQuitQueued) {
     EXPECT_EQ(plat::MainTimeoutMs(), -1);
     QMSG qmsg;
     EXPECT_FALSE(WinGetMsg(0, &qmsg, 0, 0, 0));
-    EXPECT_EQ(qmsg.msg, static_cast<ULONG>(WM_QUIT));
+    EXPECT_EQ(tdtest::MessageName(qmsg.msg), "WM_QUIT");
 }
 
 TEST_F(TimersTest, ANestedLoopTakesUpPostedMessagesInOrder) {

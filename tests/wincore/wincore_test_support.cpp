@@ -10,26 +10,13 @@
 
 #include "platform/window/idle.h"
 #include "platform/window/window_core.h"
+#include "tests/support/message_names.h"
 
 namespace wctest {
 
-Watchdog::Watchdog(int seconds) {
-    thread_ = std::thread([this, seconds] {
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (!cv_.wait_for(lock, std::chrono::seconds(seconds), [this] { return done_; })) {
-            std::fprintf(stderr, "watchdog: the test hung for %d s\n", seconds);
-            std::abort();
-        }
-    });
-}
-
-Watchdog::~Watchdog() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        done_ = true;
-    }
-    cv_.notify_all();
-    thread_.join();
+void PrintTo(const Received& r, std::ostream* os) {
+    *os << "{hwnd " << r.hwnd << ", " << tdtest::MessageName(r.msg) << ", 0x" << std::hex << r.mp1 << ", 0x"
+        << r.mp2 << std::dec << "}";
 }
 
 void Recorder::Add(const Received& r) {

@@ -8,27 +8,20 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/window.h"
+#include "tests/support/test_support.h"
 
 namespace wctest {
 
 // Ends the process when a test hangs, instead of stalling the suite.
-class Watchdog {
+class Watchdog : public tdtest::Watchdog {
 public:
-    explicit Watchdog(int seconds = 30);
-    ~Watchdog();
-    Watchdog(const Watchdog&) = delete;
-    Watchdog& operator=(const Watchdog&) = delete;
-
-private:
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    bool done_ = false;
-    std::thread thread_;
+    explicit Watchdog(int seconds = 30) : tdtest::Watchdog(std::chrono::seconds(seconds)) {}
 };
 
 struct Received {
@@ -38,6 +31,8 @@ struct Received {
     uintptr_t mp2;
     bool operator==(const Received&) const = default;
 };
+// A failing sequence shows "{hwnd 3, WM_COMMAND, 0x5, 0x0}".
+void PrintTo(const Received& r, std::ostream* os);
 
 // Everything the recording classes received, in order, from any thread.
 class Recorder {

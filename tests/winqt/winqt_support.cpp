@@ -2,32 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
-#include <mutex>
-#include <thread>
 
+#include "tests/support/message_names.h"
 #include "tests/support/test_support.h"
+#include "tests/support/window_driver.h"
 
 namespace winqt {
 
 namespace {
-
-constexpr char kTickerClass[] = "WinQtTicker";
-constexpr ULONG kTickerTimer = 1;
-constexpr ULONG kTickMs = 10;
-
-MRESULT TickerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) { return WinDefWindowProc(hwnd, msg, mp1, mp2); }
-
-HWND Ticker() {
-    static HWND ticker = [] {
-        WinRegisterClass(0, kTickerClass, TickerProc, 0, 0);
-        return WinCreateWindow(HWND_OBJECT, kTickerClass, "", 0, 0, 0, 0, 0, 0, HWND_BOTTOM, 1, nullptr, nullptr);
-    }();
-    return ticker;
-}
 
 void PutLE(std::vector<BYTE>& out, ULONG value, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<BYTE>(value >> (8 * i)));
@@ -96,20 +81,11 @@ void UseResources(std::vector<const DLGTEMPLATE_DEF*> dialogs,
     PlatSetResources(&held->table);
 }
 
+// Woken every 10 ms: Settle counts rounds of the loop.
 bool RunUntil(const std::function<bool()>& done) {
-    const HWND ticker = Ticker();
-    WinStartTimer(0, ticker, kTickerTimer, kTickMs);
-    bool quit = false;
-    QMSG qmsg;
-    while (!done()) {
-        if (!WinGetMsg(0, &qmsg, 0, 0, 0)) {
-            quit = true;
-            break;
-        }
-        WinDispatchMsg(0, &qmsg);
-    }
-    WinStopTimer(0, ticker, kTickerTimer);
-    return !quit;
+    tdtest::LoopOptions loop;
+    loop.wake = std::chrono::milliseconds(10);
+    return tdtest::DispatchUntil(done, loop);
 }
 
 void Settle() {
@@ -129,6 +105,10 @@ std::vector<Message>& Recorded() {
     return recorded;
 }
 
+void PrintTo(const Message& m, std::ostream* os) {
+    *os << "{hwnd " << m.hwnd << ", " << tdtest::MessageName(m.msg) << ", " << m.mp1 << ", " << m.mp2 << "}";
+}
+
 size_t CountRecorded(ULONG msg, HWND hwnd) {
     size_t n = 0;
     for (const Message& m : Recorded()) {
@@ -139,12 +119,7 @@ size_t CountRecorded(ULONG msg, HWND hwnd) {
 
 Image Grab(HWND hwnd) {
     Image image;
-    SWP swp;
-    if (!WinQueryWindowPos(hwnd, &swp)) return image;
-    image.cx = swp.cx;
-    image.cy = swp.cy;
-    image.pixels.resize(static_cast<size_t>(swp.cx) * swp.cy);
-    EXPECT_TRUE(PlatTestGrabWindow(hwnd, image.pixels.data(), swp.cx, swp.cy));
+    image.pixels = tdtest::GrabPixels(hwnd, image.cx, image.cy);
     return image;
 }
 

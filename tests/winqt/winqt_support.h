@@ -5,11 +5,12 @@
 
 #include <chrono>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/testing.h"
+#include "tests/support/testing.h"
 #include "tests/support/test_support.h"
 
 namespace winqt {
@@ -40,6 +41,8 @@ struct Message {
     MPARAM mp1;
     MPARAM mp2;
 };
+// A failing check shows "{hwnd 3, WM_COMMAND, 0x5, 0x0}".
+void PrintTo(const Message& m, std::ostream* os);
 // Messages that recording procedures saw, in order.
 std::vector<Message>& Recorded();
 // How many recorded messages match.

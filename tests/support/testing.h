@@ -1,6 +1,8 @@
 // Hooks for tests: answer modal boxes and file dialogs, synthesize real
-// input, read back what windows show, and control time and failures. The
-// program itself never calls these.
+// input, read back what windows show, and control time and failures. Only
+// the tests' support library (tests/support: tdplatformtest, and the
+// presenter double of tdplatformtest_qt) defines them; the shipped program
+// has none of them.
 #pragma once
 
 #include "platform/types.h"

@@ -1,4 +1,4 @@
-#include "tests/startup/process_support.h"
+#include "tests/support/program_driver.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -306,6 +306,12 @@ void PressEnter(const std::string& window) { PressKey(window, "Return"); }
 
 void PressKey(const std::string& window, const std::string& key) {
     Xdotool({"windowfocus", "--sync", window, "key", key});
+}
+
+std::optional<std::string> AnswerBox(const std::string& titleRegex, pid_t pid) {
+    const std::optional<std::string> box = WaitForWindow(titleRegex, pid);
+    if (box) PressEnter(*box);
+    return box;
 }
 
 // Two numbers after a label in xdotool's report ("Position: 10,20").
