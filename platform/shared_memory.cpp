@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <map>
@@ -168,6 +169,7 @@ struct UnnamedBlock {
     size_t size = 0;
     int fd = -1;
     bool giveable = false;
+    bool writable = false;
     std::set<PID> givenTo;
 };
 
@@ -214,6 +216,7 @@ APIRET AllocUnnamedBlock(PPVOID ppb, ULONG cb, ULONG flag) {
         block.size = cb;
         block.fd = fd;
         block.giveable = (flag & OBJ_GIVEABLE) != 0;
+        block.writable = (flag & PAG_WRITE) != 0;
     }
     plat::RegisterBlock(base, [base] {
         UnnamedBlocks& all = TheUnnamedBlocks();
@@ -227,7 +230,46 @@ APIRET AllocUnnamedBlock(PPVOID ppb, ULONG cb, ULONG flag) {
     return NO_ERROR;
 }
 
+// The views of blocks received from other processes: how many bytes each
+// view holds from its start, and whether it is writable.
+struct ReceivedView {
+    size_t size = 0;
+    bool writable = false;
+};
+
+struct ReceivedViews {
+    std::mutex mutex;
+    std::map<const void*, ReceivedView> byView;
+};
+
+// Never destroyed, like TheUnnamedBlocks.
+ReceivedViews& TheReceivedViews() {
+    static ReceivedViews* views = new ReceivedViews;
+    return *views;
+}
+
 }  // namespace
+
+APIRET DosQueryMem(PVOID pb, PULONG pcb, PULONG pFlag) {
+    if (!pb || !pcb || !pFlag) return ERROR_INVALID_PARAMETER;
+    {
+        ReceivedViews& views = TheReceivedViews();
+        std::lock_guard<std::mutex> lock(views.mutex);
+        auto it = views.byView.find(pb);
+        if (it != views.byView.end()) {
+            *pcb = static_cast<ULONG>(std::min<size_t>(it->second.size, ULONG_MAX));
+            *pFlag = it->second.writable ? PAG_READ | PAG_WRITE : PAG_READ;
+            return NO_ERROR;
+        }
+    }
+    UnnamedBlocks& blocks = TheUnnamedBlocks();
+    std::lock_guard<std::mutex> lock(blocks.mutex);
+    auto it = blocks.FindLocked(pb);
+    if (it == blocks.byBase.end()) return ERROR_INVALID_ADDRESS;
+    *pcb = static_cast<ULONG>(it->first + it->second.size - static_cast<char*>(pb));
+    *pFlag = it->second.writable ? PAG_READ | PAG_WRITE : PAG_READ;
+    return NO_ERROR;
+}
 
 APIRET DosAllocSharedMem(PPVOID ppb, PCSZ pszName, ULONG cb, ULONG flag) {
     if (!ppb || cb == 0 || !ValidAccess(flag)) return ERROR_INVALID_PARAMETER;
@@ -286,7 +328,19 @@ void* AdoptReceivedBlock(int fd, size_t offset) {
     close(fd);
     if (base == MAP_FAILED) return nullptr;
     char* view = static_cast<char*>(base) + offset;
-    RegisterBlock(view, [base, size] { munmap(base, size); });
+    {
+        ReceivedViews& views = TheReceivedViews();
+        std::lock_guard<std::mutex> lock(views.mutex);
+        views.byView[view] = ReceivedView{size - offset, access == O_RDWR};
+    }
+    RegisterBlock(view, [base, size, view] {
+        ReceivedViews& views = TheReceivedViews();
+        {
+            std::lock_guard<std::mutex> lock(views.mutex);
+            views.byView.erase(view);
+        }
+        munmap(base, size);
+    });
     return view;
 }
 

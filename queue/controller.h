@@ -15,6 +15,7 @@
 #define QCMD_ENDED 8
 #define QCMD_PLAY 9
 #define QCMD_CURRENT 10
+#define QCMD_PAUSE 11
 
 // Controller states.
 #define QSTAT_STOPPED 0    // songs queued, one current, no launcher for it

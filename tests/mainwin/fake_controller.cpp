@@ -33,6 +33,14 @@ void Reset() {
 
 }  // namespace fakequeue
 
+// The controller's state, which the main window reads only to answer
+// `tunedeck --status`: an empty queue.
+ULONG Status = QSTAT_EMPTY;
+LIST_DATA* pSongList = nullptr;
+LIST_DATA* pCurSong = nullptr;
+LONG sQueSize = 0;
+LONG sQueCur = 0;
+
 void* LoadSongList(HWND hwnd, const char* pszNewSong, ULONG cmd) {
     fakequeue::Calls().push_back({hwnd, pszNewSong != nullptr, pszNewSong ? pszNewSong : "", cmd});
     return cmd == QCMD_CURRENT ? fakequeue::g_pszCurrent : nullptr;
