@@ -380,6 +380,13 @@ std::optional<int> Instance::Close() {
     return code;
 }
 
+std::optional<int> Instance::WaitEnd(std::chrono::milliseconds limit) {
+    if (!pid_) return std::nullopt;
+    const std::optional<int> code = WaitExit(pid_, limit);
+    if (code) pid_ = 0;
+    return code;
+}
+
 void Instance::Kill() {
     if (!pid_) return;
     KillAndReap(pid_);

@@ -102,6 +102,9 @@ public:
     // Closes it with its close button; returns its exit code (nullopt when
     // it did not end).
     std::optional<int> Close();
+    // Waits for it to end by itself; its exit code, or nullopt when it
+    // still runs at the limit.
+    std::optional<int> WaitEnd(std::chrono::milliseconds limit = 20s);
     void Kill();
 
 private:

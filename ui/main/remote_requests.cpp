@@ -111,11 +111,13 @@ void WriteStatus(HWND hwnd, void* pBlock) {
         std::snprintf(szTime, sizeof szTime, "%ld:%02ld", static_cast<long>(shown.lSeconds / 60),
                       static_cast<long>(shown.lSeconds % 60));
     }
+    // With an empty queue the display shows its idle texts, no player.
     const char* pszSong = pCurSong ? pCurSong->pszFile : "";
+    const char* pszPlayer = pCurSong ? shown.pszPlayer : "";
     if (*pszSong == '"') ++pszSong;
     const std::string text = std::string("state: ") + StateName() + "\nposition: " + std::to_string(sQueCur) +
                              "\nlength: " + std::to_string(sQueSize) + "\ntime: " + szTime +
-                             "\nsong: " + Escaped(pszSong) + "\nplayer: " + Escaped(shown.pszPlayer) + "\n";
+                             "\nsong: " + Escaped(pszSong) + "\nplayer: " + Escaped(pszPlayer) + "\n";
     const size_t cch = std::min<size_t>(text.size(), cb - 1);
     std::memcpy(pBlock, text.data(), cch);
     static_cast<char*>(pBlock)[cch] = '\0';
