@@ -69,35 +69,25 @@ ENTRY_FAULT EntryFromArgument(const char* pszArg, std::string& entry) {
     return ENTRY_FAULT::NONE;
 }
 
-std::string EntriesFromArguments(const std::vector<const char*>& files, std::string& unqueued) {
+std::string EntriesFromArguments(const std::vector<const char*>& files, std::vector<std::string>& unqueued) {
     std::string entries;
-    std::string names;
-    size_t cUnqueued = 0;
+    unqueued.clear();
     for (const char* pszFile : files) {
         std::string entry;
         switch (EntryFromArgument(pszFile, entry)) {
             case ENTRY_FAULT::NONE:
                 entries += entry;
                 entries += '\0';
-                continue;
+                break;
             case ENTRY_FAULT::TOO_LONG:
-                names += "\n" + std::string(pszFile) + " (the file name is too long)";
+                unqueued.push_back(std::string(pszFile) + " was not queued: the file name is too long.");
                 break;
             case ENTRY_FAULT::NO_CURRENT_DIR:
-                names += "\n" + std::string(pszFile) +
-                         " (the current folder no longer exists: give the file's full path, or start from an "
-                         "existing folder)";
+                unqueued.push_back(std::string(pszFile) +
+                                   " was not queued: the current folder no longer exists. Give the file's full "
+                                   "path, or start from an existing folder.");
                 break;
         }
-        ++cUnqueued;
-    }
-    unqueued.clear();
-    if (cUnqueued == 1 && files.size() == 1) {
-        unqueued = "This file could not be queued:" + names;
-    } else if (cUnqueued == files.size()) {
-        unqueued = "None of these files could be queued:" + names;
-    } else if (cUnqueued > 0) {
-        unqueued = "These files could not be queued (the others were):" + names;
     }
     return entries;
 }
@@ -191,9 +181,9 @@ int HandOff(HAB hab, const HWND* phwndCurSession, const std::vector<const char*>
         return 1;
     }
 
-    std::string unqueued;
+    std::vector<std::string> unqueued;
     const std::string entries = EntriesFromArguments(files, unqueued);
-    if (!unqueued.empty()) std::fprintf(stderr, "tunedeck: %s\n", unqueued.c_str());
+    for (const std::string& line : unqueued) std::fprintf(stderr, "tunedeck: %s\n", line.c_str());
     if (entries.empty()) return 1;
 
     void* pEntries = GivenBlock(hwndInstance, entries.size());

@@ -30,9 +30,9 @@ ENTRY_FAULT EntryFromArgument(const char* pszArg, std::string& entry);
 
 // The entries of the files named on the command line, in their order, back
 // to back, each ending with a zero byte: what WM_QUEUEFILES carries. The
-// files that cannot be queued are left out and named in unqueued's text
-// (empty when every file can be queued), one message for all of them.
-std::string EntriesFromArguments(const std::vector<const char*>& files, std::string& unqueued);
+// files that cannot be queued are left out; unqueued gets a line for each
+// that names it and says why (empty when every file can be queued).
+std::string EntriesFromArguments(const std::vector<const char*>& files, std::vector<std::string>& unqueued);
 
 // What the running instance takes from other processes: a later start's
 // hand-off (WM_QUEUEFILES with its files in a given block; WM_QUEUECMD with

@@ -37,10 +37,13 @@ void ErrorBox(const char* pszText) {
 // The files of the first start, queued as a hand-off queues them; those
 // that cannot be are named in one box.
 void QueueArguments(HWND hwndMain, const std::vector<const char*>& files) {
-    std::string unqueued;
+    std::vector<std::string> unqueued;
     const std::string entries = EntriesFromArguments(files, unqueued);
     QueueEntries(hwndMain, entries.data(), entries.size());
-    if (!unqueued.empty()) ErrorBox(unqueued.c_str());
+    if (unqueued.empty()) return;
+    std::string text;
+    for (const std::string& line : unqueued) text += (text.empty() ? "" : "\n") + line;
+    ErrorBox(text.c_str());
 }
 
 }  // namespace

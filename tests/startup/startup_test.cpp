@@ -289,8 +289,7 @@ TEST_F(Startup, AFileThatCannotBeQueuedIsNamedAndTheOthersAreQueued) {
         Instance instance;
         const Exit exit = RunProgram({Tunedeck(), a, tooLong, b});
         EXPECT_EQ(exit.code, 1);
-        EXPECT_EQ(exit.err, "tunedeck: These files could not be queued (the others were):\n" + tooLong +
-                                " (the file name is too long)\n");
+        EXPECT_EQ(exit.err, "tunedeck: " + tooLong + " was not queued: the file name is too long.\n");
         ASSERT_TRUE(WaitPlayed(2));
         EXPECT_EQ(PlayedSongs(), (std::vector<std::string>{a, b}));
         EXPECT_EQ(instance.Close(), 0);
