@@ -92,22 +92,30 @@ std::string EntriesFromArguments(const std::vector<const char*>& files, std::vec
     return entries;
 }
 
-BOOL AcceptedFromOtherProcesses(ULONG msg, BOOL fGivenBlock, MPARAM mp2) {
+ULONG AcceptedFromOtherProcesses(ULONG msg, BOOL fGivenBlock, MPARAM mp2) {
     const LONG lParam = LONGFROMMP(mp2);
+    bool fTaken = false;
     switch (msg) {
-        case WM_QUEUEFILES:
         case WM_QUERYSTATUS:
-            return fGivenBlock && lParam == 0;
+            // Its answer is in the block: the asker waits for it.
+            return fGivenBlock && lParam == 0 ? REMOTE_TAKE : REMOTE_REFUSE;
+        case WM_QUEUEFILES:
+            fTaken = fGivenBlock && lParam == 0;
+            break;
         case WM_QUEUECMD:
-            if (lParam == QCMD_ADD) return fGivenBlock;
-            return !fGivenBlock && (lParam == QCMD_PLAY || lParam == QCMD_PAUSE || lParam == QCMD_STOP ||
-                                    lParam == QCMD_NEXT || lParam == QCMD_PREV);
+            fTaken = lParam == QCMD_ADD ? fGivenBlock
+                                        : !fGivenBlock && (lParam == QCMD_PLAY || lParam == QCMD_PAUSE ||
+                                                           lParam == QCMD_STOP || lParam == QCMD_NEXT ||
+                                                           lParam == QCMD_PREV);
+            break;
         case WM_SHOWSELF:
         case WM_REMOTECLOSE:
-            return !fGivenBlock && lParam == 0;
-        default:
-            return FALSE;
+            fTaken = !fGivenBlock && lParam == 0;
+            break;
     }
+    // Nothing else is asked, and the main window always takes these: their
+    // senders need not wait for it.
+    return fTaken ? REMOTE_TAKE_AT_ONCE : REMOTE_REFUSE;
 }
 
 int ShowInstance(HAB hab, const HWND* phwndCurSession) {

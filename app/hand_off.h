@@ -41,8 +41,10 @@ std::string EntriesFromArguments(const std::vector<const char*>& files, std::vec
 // controls (WM_QUEUECMD with Play, Pause, Stop, Next or Previous;
 // WM_QUERYSTATUS with a given block to fill; WM_REMOTECLOSE). Everything
 // else that arrives on its socket is refused; this is the one place to add
-// what other programs may ask of it.
-BOOL AcceptedFromOtherProcesses(ULONG msg, BOOL fGivenBlock, MPARAM mp2);
+// what other programs may ask of it. Only --status waits for the main
+// window's answer; the others are answered as soon as they are queued
+// (REMOTE_TAKE_AT_ONCE), as the main window takes them whatever its state.
+ULONG AcceptedFromOtherProcesses(ULONG msg, BOOL fGivenBlock, MPARAM mp2);
 
 // A later start: hands the files, in one message, to the running instance,
 // whose main window handle the instance block holds (or will hold in a

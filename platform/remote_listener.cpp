@@ -2,7 +2,9 @@
 // socket and every connection that is still sending its request. A complete,
 // acceptable request is handed to the window's thread like any cross-thread
 // send, together with its connection: that thread answers as soon as the
-// procedure has returned, without waking the listener again.
+// procedure has returned, without waking the listener again. A message the
+// process takes at once (REMOTE_TAKE_AT_ONCE) is answered here as soon as it
+// is queued, so that its sender does not wait for the window's thread.
 //
 // Nothing from outside is trusted: peers must be this user, a connection
 // gets a short deadline to deliver exactly one fixed-size frame, and only
@@ -174,8 +176,9 @@ private:
         }
         const PFNACCEPTREMOTE accept = acceptRemote.load();
         const MPARAM mp2 = reinterpret_cast<MPARAM>(static_cast<uintptr_t>(req.mp2));
-        if (req.msg < WM_USER || req.mp2 >= 0x10000 || (!req.hasBlock && req.mp1 != 0) ||
-            (accept && !accept(req.msg, req.hasBlock == 1, mp2))) {
+        const bool wellFormed = req.msg >= WM_USER && req.mp2 < 0x10000 && (req.hasBlock || req.mp1 == 0);
+        const ULONG verdict = !wellFormed ? REMOTE_REFUSE : accept ? accept(req.msg, req.hasBlock == 1, mp2) : REMOTE_TAKE;
+        if (verdict != REMOTE_TAKE && verdict != REMOTE_TAKE_AT_ONCE) {
             Answer(id, Reply{kReplyMagic, kRefused, 0}, nullptr);
             return;
         }
@@ -193,20 +196,30 @@ private:
         send->mp1 = mp1;
         send->mp2 = mp2;
         const int fd = c.fd;
-        const int64_t deadline = req.deadlineMs;
-        send->stillWanted = [fd, deadline] { return MonotonicMs() <= deadline && !PeerHungUp(fd); };
-        // The connection and the block go with the send; the thread that
-        // completes it answers.
-        send->onDone = [this, fd, mp1](PendingSend& s) {
-            Reply reply{kReplyMagic, kDelivered, 0};
-            if (s.delivered) {
-                reply.result = reinterpret_cast<uintptr_t>(s.result);
-            } else {
-                reply.status = s.error == PMERR_NO_REPLY ? kDropped : kNoWindow;
-            }
-            AnswerAndClose(fd, mp1, reply);
-            --handling_;
-        };
+        const bool answerAtOnce = verdict == REMOTE_TAKE_AT_ONCE;
+        if (answerAtOnce) {
+            // Answered below once it is queued: the window's thread then
+            // only releases the block.
+            send->onDone = [this, mp1](PendingSend&) {
+                if (mp1) DosFreeMem(mp1);
+                --handling_;
+            };
+        } else {
+            const int64_t deadline = req.deadlineMs;
+            send->stillWanted = [fd, deadline] { return MonotonicMs() <= deadline && !PeerHungUp(fd); };
+            // The connection and the block go with the send; the thread that
+            // completes it answers.
+            send->onDone = [this, fd, mp1](PendingSend& s) {
+                Reply reply{kReplyMagic, kDelivered, 0};
+                if (s.delivered) {
+                    reply.result = reinterpret_cast<uintptr_t>(s.result);
+                } else {
+                    reply.status = s.error == PMERR_NO_REPLY ? kDropped : kNoWindow;
+                }
+                AnswerAndClose(fd, mp1, reply);
+                --handling_;
+            };
+        }
         ThreadQueuePtr target;
         {
             std::lock_guard<std::mutex> lock(TheState().mutex);
@@ -219,6 +232,7 @@ private:
             }
         }
         if (target) {
+            if (answerAtOnce) AnswerAndClose(fd, nullptr, Reply{kReplyMagic, kDelivered, 0});
             Notify(target);
         } else {
             Answer(id, Reply{kReplyMagic, kNoWindow, 0}, mp1);
