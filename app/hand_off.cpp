@@ -143,8 +143,9 @@ std::string WhatWasNotQueued(const std::vector<const char*>& files) {
     return files.size() == 1 ? std::string(files[0]) + " was" : std::to_string(files.size()) + " files were";
 }
 
-// A block of cb bytes given to the process of hwnd; null when memory is out.
-void* GivenBlock(HWND hwnd, size_t cb) {
+// A block of cb bytes given to the process of hwnd, to write in or only to
+// read (flag PAG_WRITE or PAG_READ); null when memory is out.
+void* GivenBlock(HWND hwnd, size_t cb, ULONG flag) {
     PID pid = 0;
     TID tid = 0;
     WinQueryWindowProcess(hwnd, &pid, &tid);
@@ -154,7 +155,7 @@ void* GivenBlock(HWND hwnd, size_t cb) {
             NO_ERROR) {
         return nullptr;
     }
-    DosGiveSharedMem(pBlock, pid, PAG_WRITE);
+    DosGiveSharedMem(pBlock, pid, flag);
     return pBlock;
 }
 
@@ -170,7 +171,7 @@ bool SendToInstance(HAB hab, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 constexpr size_t kStatusBlockSize = 4 * CCHMAXPATH;
 
 bool AskStatus(HAB hab, HWND hwndInstance) {
-    char* pszStatus = static_cast<char*>(GivenBlock(hwndInstance, kStatusBlockSize));
+    char* pszStatus = static_cast<char*>(GivenBlock(hwndInstance, kStatusBlockSize, PAG_WRITE));
     if (!pszStatus) return false;
     const bool fAnswered = SendToInstance(hab, hwndInstance, WM_QUERYSTATUS, pszStatus, nullptr);
     pszStatus[kStatusBlockSize - 1] = '\0';
@@ -194,7 +195,7 @@ int HandOff(HAB hab, const HWND* phwndCurSession, const std::vector<const char*>
     for (const std::string& line : unqueued) std::fprintf(stderr, "tunedeck: %s\n", line.c_str());
     if (entries.empty()) return 1;
 
-    void* pEntries = GivenBlock(hwndInstance, entries.size());
+    void* pEntries = GivenBlock(hwndInstance, entries.size(), PAG_READ);
     if (!pEntries) {
         std::fprintf(stderr, "tunedeck: out of memory, %s not queued.\n",
                      WhatWasNotQueued(files).c_str());

@@ -22,6 +22,8 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/block_registry.h"
 #include "platform/kernel.h"
@@ -171,6 +173,7 @@ struct UnnamedBlock {
     bool giveable = false;
     bool writable = false;
     std::set<PID> givenTo;
+    std::set<PID> givenToWrite;
 };
 
 struct UnnamedBlocks {
@@ -295,6 +298,7 @@ APIRET DosGiveSharedMem(PVOID pb, PID pid, ULONG flag) {
     if (it == blocks.byBase.end()) return ERROR_INVALID_PARAMETER;
     if (!it->second.giveable) return ERROR_ACCESS_DENIED;
     it->second.givenTo.insert(pid);
+    if (flag & PAG_WRITE) it->second.givenToWrite.insert(pid);
     return NO_ERROR;
 }
 
@@ -307,8 +311,10 @@ bool FindGivenBlock(const void* p, PID pid, GivenBlockRef& out) {
     auto it = blocks.FindLocked(p);
     if (it == blocks.byBase.end() || it->second.givenTo.count(pid) == 0) return false;
     out.fd = it->second.fd;
+    out.base = it->first;
     out.size = it->second.size;
     out.offset = static_cast<size_t>(static_cast<const char*>(p) - it->first);
+    out.writable = it->second.givenToWrite.count(pid) != 0;
     return true;
 }
 
@@ -340,6 +346,26 @@ void* AdoptReceivedBlock(int fd, size_t offset) {
             views.byView.erase(view);
         }
         munmap(base, size);
+    });
+    return view;
+}
+
+void* AdoptReceivedCopy(std::vector<char> bytes, size_t offset) {
+    if (offset >= bytes.size()) return nullptr;
+    auto* copy = new std::vector<char>(std::move(bytes));
+    char* view = copy->data() + offset;
+    {
+        ReceivedViews& views = TheReceivedViews();
+        std::lock_guard<std::mutex> lock(views.mutex);
+        views.byView[view] = ReceivedView{copy->size() - offset, false};
+    }
+    RegisterBlock(view, [copy, view] {
+        ReceivedViews& views = TheReceivedViews();
+        {
+            std::lock_guard<std::mutex> lock(views.mutex);
+            views.byView.erase(view);
+        }
+        delete copy;
     });
     return view;
 }
