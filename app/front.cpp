@@ -32,8 +32,8 @@ std::string ProgramPath() {
 int main(int argc, char* argv[]) {
     const OPTIONS options = ReadOptions(argc, argv);
     if (const int code = AnswerOptions(options); code >= 0) return code;
+    // No message queue: the command has no window, and nothing sends to it.
     const HAB hab = WinInitialize(0);
-    WinCreateMsgQueue(hab, 0);
     if (options.action == OPTIONS_ACTION::REMOTE) return RemoteControl(hab, options.remote);
     HWND* phwndCurSession = nullptr;
     if (OpenInstanceBlock(&phwndCurSession) == NO_ERROR) {
