@@ -1,8 +1,8 @@
 // The program itself, which the `tunedeck` command runs when no instance is
 // running. Start-up makes sure that only one Tunedeck runs: a later start
-// hands its file to the running instance and ends; the first start loads the
-// settings, publishes its main window under the instance block's name,
-// queues its own file and runs the message loop until the window closes.
+// hands its files to the running instance and ends; the first start loads
+// the settings, publishes its main window under the instance block's name,
+// queues its own files and runs the message loop until the window closes.
 #include <cstdio>
 #include <string>
 #include <vector>
