@@ -314,7 +314,8 @@ TEST_F(Startup, AThousandFilesAreHandedOverInOneConnection) {
     const std::string trace = tdtest::Scratch("connects.trace");
     std::vector<std::string> command = {"strace", "-f", "-qq", "-e", "trace=connect", "-o", trace, Tunedeck()};
     for (int i = 0; i < 1000; ++i) command.push_back(Song("many-" + std::to_string(i) + ".wav"));
-    const Exit exit = RunProgram(command);
+    // The leak checker of a sanitizer build does not work under strace.
+    const Exit exit = RunProgram(command, {{"ASAN_OPTIONS", "detect_leaks=0"}});
     ASSERT_EQ(exit.code, 0) << exit.err;
     const std::string calls = tdtest::ReadFile(trace);
     EXPECT_EQ(std::count(calls.begin(), calls.end(), '\n'), 1) << calls;
