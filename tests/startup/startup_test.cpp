@@ -279,6 +279,37 @@ TEST_F(Startup, SeveralFilesAreQueuedInTheirOrderThroughTheQueuingOption) {
     }
 }
 
+// A file manager runs the desktop entry's command with the files the user
+// chose, expanding its field code (%F: all of them, %f: one); all of them
+// arrive, in their order, in one start.
+TEST_F(Startup, TheDesktopEntryTakesAllChosenFilesInOneStart) {
+    std::istringstream entry(tdtest::ReadFile(TD_SOURCE_DIR "/app/tunedeck.desktop"));
+    std::string exec;
+    for (std::string line; std::getline(entry, line);) {
+        if (line.rfind("Exec=", 0) == 0) exec = line.substr(5);
+    }
+    std::vector<std::string> chosen;
+    for (int i = 1; i <= 5; ++i) chosen.push_back(Song("chosen-" + std::to_string(i) + ".wav"));
+    std::istringstream words(exec);
+    std::string program;
+    words >> program;
+    ASSERT_EQ(program, "tunedeck") << exec;
+    std::vector<std::string> args;
+    for (std::string word; words >> word;) {
+        if (word == "%F") {
+            args.insert(args.end(), chosen.begin(), chosen.end());
+        } else if (word == "%f") {
+            args.push_back(chosen.front());
+        } else {
+            args.push_back(word);
+        }
+    }
+    Instance instance(args);
+    ASSERT_TRUE(instance.shown());
+    ASSERT_TRUE(WaitPlayed(chosen.size())) << "Exec=" << exec;
+    EXPECT_EQ(PlayedSongs(), chosen);
+}
+
 // A file that cannot be queued is named, once, and the others are queued
 // all the same: by a hand-off on standard error, by a first start in a box.
 TEST_F(Startup, AFileThatCannotBeQueuedIsNamedAndTheOthersAreQueued) {
