@@ -1,5 +1,5 @@
-// The `tunedeck` command. A start that finds Tunedeck running hands its file
-// over right here, in a small program linked statically with the core of
+// The `tunedeck` command. A start that finds Tunedeck running hands its files
+// over, and a remote control option asks the running Tunedeck, right here, in a small program linked statically with the core of
 // the platform layer, so that opening a song from a shell or a file manager
 // costs about as much as starting a trivial program. Every
 // other start becomes the program itself (exec, same process), which tests
@@ -32,14 +32,13 @@ std::string ProgramPath() {
 int main(int argc, char* argv[]) {
     const OPTIONS options = ReadOptions(argc, argv);
     if (const int code = AnswerOptions(options); code >= 0) return code;
-    if (options.files.size() <= 1) {
-        const HAB hab = WinInitialize(0);
-        WinCreateMsgQueue(hab, 0);
-        HWND* phwndCurSession = nullptr;
-        if (OpenInstanceBlock(&phwndCurSession) == NO_ERROR) {
-            return options.files.size() == 1 ? HandOff(hab, phwndCurSession, options.files[0])
-                                             : ShowInstance(hab, phwndCurSession);
-        }
+    // No message queue: the command has no window, and nothing sends to it.
+    const HAB hab = WinInitialize(0);
+    if (options.action == OPTIONS_ACTION::REMOTE) return RemoteControl(hab, options.remote);
+    HWND* phwndCurSession = nullptr;
+    if (OpenInstanceBlock(&phwndCurSession) == NO_ERROR) {
+        return options.files.empty() ? ShowInstance(hab, phwndCurSession)
+                                     : HandOff(hab, phwndCurSession, options.files);
     }
     const std::string program = ProgramPath();
     if (program.empty()) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -68,9 +69,53 @@ ENTRY_FAULT EntryFromArgument(const char* pszArg, std::string& entry) {
     return ENTRY_FAULT::NONE;
 }
 
-BOOL AcceptedFromOtherProcesses(ULONG msg, BOOL fGivenBlock, MPARAM mp2) {
-    return (msg == WM_QUEUECMD && LONGFROMMP(mp2) == QCMD_ADD && fGivenBlock) ||
-           (msg == WM_SHOWSELF && !fGivenBlock);
+std::string EntriesFromArguments(const std::vector<const char*>& files, std::vector<std::string>& unqueued) {
+    std::string entries;
+    unqueued.clear();
+    for (const char* pszFile : files) {
+        std::string entry;
+        switch (EntryFromArgument(pszFile, entry)) {
+            case ENTRY_FAULT::NONE:
+                entries += entry;
+                entries += '\0';
+                break;
+            case ENTRY_FAULT::TOO_LONG:
+                unqueued.push_back(std::string(pszFile) + " was not queued: the file name is too long.");
+                break;
+            case ENTRY_FAULT::NO_CURRENT_DIR:
+                unqueued.push_back(std::string(pszFile) +
+                                   " was not queued: the current folder no longer exists. Give the file's full "
+                                   "path, or start from an existing folder.");
+                break;
+        }
+    }
+    return entries;
+}
+
+ULONG AcceptedFromOtherProcesses(ULONG msg, BOOL fGivenBlock, MPARAM mp2) {
+    const LONG lParam = LONGFROMMP(mp2);
+    bool fTaken = false;
+    switch (msg) {
+        case WM_QUERYSTATUS:
+            // Its answer is in the block: the asker waits for it.
+            return fGivenBlock && lParam == 0 ? REMOTE_TAKE : REMOTE_REFUSE;
+        case WM_QUEUEFILES:
+            fTaken = fGivenBlock && lParam == 0;
+            break;
+        case WM_QUEUECMD:
+            fTaken = lParam == QCMD_ADD ? fGivenBlock
+                                        : !fGivenBlock && (lParam == QCMD_PLAY || lParam == QCMD_PAUSE ||
+                                                           lParam == QCMD_STOP || lParam == QCMD_NEXT ||
+                                                           lParam == QCMD_PREV);
+            break;
+        case WM_SHOWSELF:
+        case WM_REMOTECLOSE:
+            fTaken = !fGivenBlock && lParam == 0;
+            break;
+    }
+    // Nothing else is asked, and the main window always takes these: their
+    // senders need not wait for it.
+    return fTaken ? REMOTE_TAKE_AT_ONCE : REMOTE_REFUSE;
 }
 
 int ShowInstance(HAB hab, const HWND* phwndCurSession) {
@@ -91,49 +136,125 @@ int ShowInstance(HAB hab, const HWND* phwndCurSession) {
     return 1;
 }
 
-int HandOff(HAB hab, const HWND* phwndCurSession, const char* pszArg) {
-    const HWND hwndInstance = InstanceWindow(phwndCurSession);
-    if (hwndInstance == NULLHANDLE) {
-        std::fprintf(stderr,
-                     "tunedeck: the running Tunedeck did not get ready, %s was not queued. Try again.\n",
-                     pszArg);
-        return 1;
-    }
+namespace {
 
-    std::string entry;
-    switch (EntryFromArgument(pszArg, entry)) {
-        case ENTRY_FAULT::NONE:
-            break;
-        case ENTRY_FAULT::TOO_LONG:
-            std::fprintf(stderr, "tunedeck: the file name is too long to be queued, %s was not queued.\n",
-                         pszArg);
-            return 1;
-        case ENTRY_FAULT::NO_CURRENT_DIR:
-            std::fprintf(stderr,
-                         "tunedeck: the current folder no longer exists, %s was not queued. Give the file's "
-                         "full path, or change to an existing folder.\n",
-                         pszArg);
-            return 1;
-    }
+// What a hand-off that did not arrive names: the file, or how many.
+std::string WhatWasNotQueued(const std::vector<const char*>& files) {
+    return files.size() == 1 ? std::string(files[0]) + " was" : std::to_string(files.size()) + " files were";
+}
 
+// A block of cb bytes given to the process of hwnd, to write in or only to
+// read (flag PAG_WRITE or PAG_READ); null when memory is out.
+void* GivenBlock(HWND hwnd, size_t cb, ULONG flag) {
     PID pid = 0;
     TID tid = 0;
-    WinQueryWindowProcess(hwndInstance, &pid, &tid);
-    void* pszMsgData = nullptr;
-    if (DosAllocSharedMem(&pszMsgData, nullptr, static_cast<ULONG>(entry.size() + 2),
-                          OBJ_GIVEABLE | PAG_COMMIT | PAG_WRITE) != NO_ERROR) {
-        std::fprintf(stderr, "tunedeck: out of memory, %s was not queued.\n", pszArg);
+    WinQueryWindowProcess(hwnd, &pid, &tid);
+    void* pBlock = nullptr;
+    if (cb == 0 || cb > ULONG_MAX ||
+        DosAllocSharedMem(&pBlock, nullptr, static_cast<ULONG>(cb), OBJ_GIVEABLE | PAG_COMMIT | PAG_WRITE) !=
+            NO_ERROR) {
+        return nullptr;
+    }
+    DosGiveSharedMem(pBlock, pid, flag);
+    return pBlock;
+}
+
+// Sends msg to the instance; true when it answered.
+bool SendToInstance(HAB hab, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    WinGetLastError(hab);
+    WinSendMsg(hwnd, msg, mp1, mp2);
+    return WinGetLastError(hab) == 0;
+}
+
+// Room for every line of the state: the song's path, escaped, is the
+// longest.
+constexpr size_t kStatusBlockSize = 4 * CCHMAXPATH;
+
+bool AskStatus(HAB hab, HWND hwndInstance) {
+    char* pszStatus = static_cast<char*>(GivenBlock(hwndInstance, kStatusBlockSize, PAG_WRITE));
+    if (!pszStatus) return false;
+    const bool fAnswered = SendToInstance(hab, hwndInstance, WM_QUERYSTATUS, pszStatus, nullptr);
+    pszStatus[kStatusBlockSize - 1] = '\0';
+    if (fAnswered) std::fputs(pszStatus, stdout);
+    DosFreeMem(pszStatus);
+    return fAnswered;
+}
+
+}  // namespace
+
+int HandOff(HAB hab, const HWND* phwndCurSession, const std::vector<const char*>& files) {
+    const HWND hwndInstance = InstanceWindow(phwndCurSession);
+    if (hwndInstance == NULLHANDLE) {
+        std::fprintf(stderr, "tunedeck: the running Tunedeck did not get ready, %s not queued. Try again.\n",
+                     WhatWasNotQueued(files).c_str());
         return 1;
     }
-    DosGiveSharedMem(pszMsgData, pid, PAG_WRITE);
-    std::memcpy(pszMsgData, entry.c_str(), entry.size() + 1);
 
-    WinGetLastError(hab);
-    WinSendMsg(hwndInstance, WM_QUEUECMD, pszMsgData, MPFROMSHORT(QCMD_ADD));
-    const ERRORID err = WinGetLastError(hab);
-    DosFreeMem(pszMsgData);
-    if (err != 0) {
-        std::fprintf(stderr, "tunedeck: the running Tunedeck did not answer, %s was not queued.\n", pszArg);
+    std::vector<std::string> unqueued;
+    const std::string entries = EntriesFromArguments(files, unqueued);
+    for (const std::string& line : unqueued) std::fprintf(stderr, "tunedeck: %s\n", line.c_str());
+    if (entries.empty()) return 1;
+
+    void* pEntries = GivenBlock(hwndInstance, entries.size(), PAG_READ);
+    if (!pEntries) {
+        std::fprintf(stderr, "tunedeck: out of memory, %s not queued.\n",
+                     WhatWasNotQueued(files).c_str());
+        return 1;
+    }
+    std::memcpy(pEntries, entries.data(), entries.size());
+    const bool fAnswered = SendToInstance(hab, hwndInstance, WM_QUEUEFILES, pEntries, nullptr);
+    DosFreeMem(pEntries);
+    if (!fAnswered) {
+        std::fprintf(stderr, "tunedeck: the running Tunedeck did not answer, %s not queued.\n",
+                     WhatWasNotQueued(files).c_str());
+        return 1;
+    }
+    return unqueued.empty() ? 0 : 1;
+}
+
+int RemoteControl(HAB hab, REMOTE_COMMAND command) {
+    HWND* phwndCurSession = nullptr;
+    const APIRET rc = OpenInstanceBlock(&phwndCurSession);
+    if (rc != NO_ERROR) {
+        if (rc != ERROR_FILE_NOT_FOUND && PlatSharedNamesProblem()) {
+            std::fprintf(stderr, "tunedeck: %s\n", PlatSharedNamesProblem());
+        } else {
+            std::fprintf(stderr, "tunedeck: Tunedeck is not running.\n");
+        }
+        return 1;
+    }
+    const HWND hwndInstance = InstanceWindow(phwndCurSession);
+    if (hwndInstance == NULLHANDLE) {
+        std::fprintf(stderr, "tunedeck: the running Tunedeck did not get ready. Try again.\n");
+        return 1;
+    }
+    bool fAnswered = false;
+    switch (command) {
+        case REMOTE_COMMAND::PLAY:
+            fAnswered = SendToInstance(hab, hwndInstance, WM_QUEUECMD, nullptr, MPFROMSHORT(QCMD_PLAY));
+            break;
+        case REMOTE_COMMAND::PAUSE:
+            fAnswered = SendToInstance(hab, hwndInstance, WM_QUEUECMD, nullptr, MPFROMSHORT(QCMD_PAUSE));
+            break;
+        case REMOTE_COMMAND::STOP:
+            fAnswered = SendToInstance(hab, hwndInstance, WM_QUEUECMD, nullptr, MPFROMSHORT(QCMD_STOP));
+            break;
+        case REMOTE_COMMAND::NEXT:
+            fAnswered = SendToInstance(hab, hwndInstance, WM_QUEUECMD, nullptr, MPFROMSHORT(QCMD_NEXT));
+            break;
+        case REMOTE_COMMAND::PREVIOUS:
+            fAnswered = SendToInstance(hab, hwndInstance, WM_QUEUECMD, nullptr, MPFROMSHORT(QCMD_PREV));
+            break;
+        case REMOTE_COMMAND::STATUS:
+            fAnswered = AskStatus(hab, hwndInstance);
+            break;
+        case REMOTE_COMMAND::QUIT:
+            fAnswered = SendToInstance(hab, hwndInstance, WM_REMOTECLOSE, nullptr, nullptr);
+            break;
+    }
+    DosFreeMem(phwndCurSession);
+    if (!fAnswered) {
+        std::fprintf(stderr, "tunedeck: the running Tunedeck did not answer. Try again.\n");
         return 1;
     }
     return 0;

@@ -1,10 +1,12 @@
 // The instance test and the hand-off of a later start: what both the
 // `tunedeck` command and the program itself need to find a running
-// Tunedeck and give it a file. Nothing here loads the toolkit.
+// Tunedeck, give it files or control it. Nothing here loads the toolkit.
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "app/options.h"
 #include "platform/platform.h"
 
 // The block whose existence marks a running instance; its first bytes hold
@@ -26,19 +28,35 @@ enum class ENTRY_FAULT { NONE, TOO_LONG, NO_CURRENT_DIR };
 // songs from another directory.
 ENTRY_FAULT EntryFromArgument(const char* pszArg, std::string& entry);
 
-// What the running instance takes from other processes: a later start's
-// hand-off (WM_QUEUECMD with QCMD_ADD and its file in a given block), and
-// the request of a start without a file to come to the front (WM_SHOWSELF).
-// Everything else that arrives on its socket is refused; this is the one
-// place to add what other programs may ask of it.
-BOOL AcceptedFromOtherProcesses(ULONG msg, BOOL fGivenBlock, MPARAM mp2);
+// The entries of the files named on the command line, in their order, back
+// to back, each ending with a zero byte: what WM_QUEUEFILES carries. The
+// files that cannot be queued are left out; unqueued gets a line for each
+// that names it and says why (empty when every file can be queued).
+std::string EntriesFromArguments(const std::vector<const char*>& files, std::vector<std::string>& unqueued);
 
-// A later start: hands the file to the running instance, whose main window
-// handle the instance block holds (or will hold in a moment). Returns the
-// exit code; a failure is told on standard error.
-int HandOff(HAB hab, const HWND* phwndCurSession, const char* pszArg);
+// What the running instance takes from other processes: a later start's
+// hand-off (WM_QUEUEFILES with its files in a given block; WM_QUEUECMD with
+// QCMD_ADD and one file, as earlier versions send it), the request of a
+// start without a file to come to the front (WM_SHOWSELF), and the remote
+// controls (WM_QUEUECMD with Play, Pause, Stop, Next or Previous;
+// WM_QUERYSTATUS with a given block to fill; WM_REMOTECLOSE). Everything
+// else that arrives on its socket is refused; this is the one place to add
+// what other programs may ask of it. Only --status waits for the main
+// window's answer; the others are answered as soon as they are queued
+// (REMOTE_TAKE_AT_ONCE), as the main window takes them whatever its state.
+ULONG AcceptedFromOtherProcesses(ULONG msg, BOOL fGivenBlock, MPARAM mp2);
+
+// A later start: hands the files, in one message, to the running instance,
+// whose main window handle the instance block holds (or will hold in a
+// moment). Returns the exit code; a failure is told on standard error.
+int HandOff(HAB hab, const HWND* phwndCurSession, const std::vector<const char*>& files);
 
 // A later start without a file: asks the running instance to bring its
 // window to the front. Returns the exit code of such a start, 1; a failure
 // is told on standard error.
 int ShowInstance(HAB hab, const HWND* phwndCurSession);
+
+// A remote control option: asks the running instance and, for --status,
+// prints its answer. Returns the exit code: 0 done, 1 (said in one line on
+// standard error) when no Tunedeck runs or it did not answer.
+int RemoteControl(HAB hab, REMOTE_COMMAND command);

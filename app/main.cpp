@@ -1,10 +1,11 @@
 // The program itself, which the `tunedeck` command runs when no instance is
 // running. Start-up makes sure that only one Tunedeck runs: a later start
-// hands its file to the running instance and ends; the first start loads the
-// settings, publishes its main window under the instance block's name,
-// queues its own file and runs the message loop until the window closes.
+// hands its files to the running instance and ends; the first start loads
+// the settings, publishes its main window under the instance block's name,
+// queues its own files and runs the message loop until the window closes.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/Tunedeck.h"
 #include "app/globals.h"
@@ -17,6 +18,7 @@
 #include "settings/settings.h"
 #include "ui/display/info_zone.h"
 #include "ui/main/main_window.h"
+#include "ui/main/remote_requests.h"
 
 namespace {
 
@@ -32,6 +34,18 @@ void ErrorBox(const char* pszText) {
     WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, pszText, kErrorTitle, 0, MB_OK | MB_MOVEABLE);
 }
 
+// The files of the first start, queued as a hand-off queues them; those
+// that cannot be are named in one box.
+void QueueArguments(HWND hwndMain, const std::vector<const char*>& files) {
+    std::vector<std::string> unqueued;
+    const std::string entries = EntriesFromArguments(files, unqueued);
+    QueueEntries(hwndMain, entries.data(), entries.size());
+    if (unqueued.empty()) return;
+    std::string text;
+    for (const std::string& line : unqueued) text += (text.empty() ? "" : "\n") + line;
+    ErrorBox(text.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -44,10 +58,12 @@ int main(int argc, char* argv[]) {
     if (!WinRegisterClass(hab, INFOZONE_CLASS, fnInfoZone, CS_SYNCPAINT, 0)) return 1;
     PlatAcceptFromProcesses(AcceptedFromOtherProcesses);
 
+    if (options.action == OPTIONS_ACTION::REMOTE) return RemoteControl(hab, options.remote);
+
     HWND* hwndCurSession = nullptr;
     APIRET rc = OpenInstanceBlock(&hwndCurSession);
 
-    if (rc == NO_ERROR && cFiles == 1) return HandOff(hab, hwndCurSession, options.files[0]);
+    if (rc == NO_ERROR && cFiles > 0) return HandOff(hab, hwndCurSession, options.files);
     if (rc == NO_ERROR && cFiles == 0) return ShowInstance(hab, hwndCurSession);
     if (rc != NO_ERROR && rc != ERROR_FILE_NOT_FOUND && PlatSharedNamesProblem()) {
         std::fprintf(stderr, "tunedeck: %s\n", PlatSharedNamesProblem());
@@ -55,7 +71,7 @@ int main(int argc, char* argv[]) {
         ErrorBox(PlatSharedNamesProblem());
         return kExitStartFailed;
     }
-    if (rc != ERROR_FILE_NOT_FOUND || cFiles > 1) {
+    if (rc != ERROR_FILE_NOT_FOUND) {
         RegisterResources();
         char szText[64];
         std::snprintf(szText, sizeof szText, "Internal API error!\nReturn Code = %u", static_cast<unsigned>(rc));
@@ -74,8 +90,7 @@ int main(int argc, char* argv[]) {
         // Another start made the block in the meantime: it is the instance,
         // and this start hands its file over instead.
         if (OpenInstanceBlock(&hwndCurSession) == NO_ERROR) {
-            return cFiles == 0 ? ShowInstance(hab, hwndCurSession)
-                               : HandOff(hab, hwndCurSession, options.files[0]);
+            return cFiles == 0 ? ShowInstance(hab, hwndCurSession) : HandOff(hab, hwndCurSession, options.files);
         }
         if (cFiles == 0) return 1;
     }
@@ -97,24 +112,7 @@ int main(int argc, char* argv[]) {
     }
     *SharedHwnd = hwndMain;
 
-    if (cFiles == 1) {
-        const char* pszFile = options.files[0];
-        std::string entry;
-        switch (EntryFromArgument(pszFile, entry)) {
-            case ENTRY_FAULT::NONE:
-                LoadSongList(hwndMain, entry.c_str(), QCMD_ADD);
-                break;
-            case ENTRY_FAULT::TOO_LONG:
-                ErrorBox(("The file name is too long to be queued:\n" + std::string(pszFile)).c_str());
-                break;
-            case ENTRY_FAULT::NO_CURRENT_DIR:
-                ErrorBox(("The current folder no longer exists, so this file cannot be found:\n" +
-                          std::string(pszFile) +
-                          "\n(Give the file's full path, or start Tunedeck from an existing folder.)")
-                             .c_str());
-                break;
-        }
-    }
+    if (cFiles > 0) QueueArguments(hwndMain, options.files);
 
     ReportProfileProblem(hwndMain);
 

@@ -9,3 +9,11 @@
 #define WM_SONGDONE (WM_USER + 2)  // posted by a launcher when its song is over
 #define WM_SHOWSELF (WM_USER + 10)  // sent by a later start without a file: come to the front
 #define WM_MEDIACMD (WM_USER + 11)  // posted by the desktop's media controls; mp1: a MEDIA_ action
+// Sent by a later start or remote command: several files in one given block
+// (mp1: the entry strings back to back, each ending with a zero byte).
+#define WM_QUEUEFILES (WM_USER + 20)
+// Sent by `tunedeck --status`: mp1 is a given writable block that the main
+// window fills with its state as "key: value" lines and a zero byte.
+#define WM_QUERYSTATUS (WM_USER + 21)
+// Sent by `tunedeck --quit`: close as the close button does.
+#define WM_REMOTECLOSE (WM_USER + 22)

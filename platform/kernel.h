@@ -14,6 +14,7 @@
 #define ERROR_NOT_ENOUGH_MEMORY 8
 #define ERROR_SHARING_VIOLATION 32
 #define ERROR_INVALID_PARAMETER 87
+#define ERROR_INVALID_ADDRESS 487
 #define ERROR_BUFFER_OVERFLOW 111
 #define ERROR_ALREADY_EXISTS 183
 #define ERROR_FILENAME_EXCED_RANGE 206
@@ -57,6 +58,11 @@ APIRET DosGiveSharedMem(PVOID pb, PID pid, ULONG flag);
 // newline, that names the folder and says what is wrong with it. Named
 // blocks then cannot be made or opened.
 PCSZ PlatSharedNamesProblem();
+
+// The size in bytes of a block made with DosAllocSharedMem without a name,
+// or of a received given block, from pb to its end, and its access
+// (PAG_READ, PAG_WRITE) in *pFlag. ERROR_INVALID_ADDRESS for any other pb.
+APIRET DosQueryMem(PVOID pb, PULONG pcb, PULONG pFlag);
 
 // Releases a block from DosAllocSharedMem, DosGetNamedSharedMem, a received
 // given block, or an element read from a queue with DosReadQueue.

@@ -332,9 +332,15 @@ BOOL WinQueryWindowProcess(HWND hwnd, PPID ppid, PTID ptid);
 
 // Which messages other processes (of the same user) may send to this
 // process's windows: the function sees each one before it is delivered,
-// with whether mp1 is a given block, and a false result refuses it. Until
-// one is set, every message from WM_USER on is taken.
-typedef BOOL (*PFNACCEPTREMOTE)(ULONG msg, BOOL fGivenBlock, MPARAM mp2);
+// with whether mp1 is a given block, and answers with one of these. Until
+// one is set, every message from WM_USER on is taken (REMOTE_TAKE).
+#define REMOTE_REFUSE 0  // refused: the sender's WinSendMsg fails
+#define REMOTE_TAKE 1    // delivered; the sender waits for the procedure's result
+// Delivered, and the sender is answered (result 0) as soon as the message
+// is queued for its live window, without waiting for the procedure: for
+// messages whose result means nothing and whose work cannot fail.
+#define REMOTE_TAKE_AT_ONCE 2
+typedef ULONG (*PFNACCEPTREMOTE)(ULONG msg, BOOL fGivenBlock, MPARAM mp2);
 void PlatAcceptFromProcesses(PFNACCEPTREMOTE pfnAccept);
 ULONG WinQueryWindowULong(HWND hwnd, LONG index);
 USHORT WinQueryWindowUShort(HWND hwnd, LONG index);

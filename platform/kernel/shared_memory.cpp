@@ -15,12 +15,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/kernel/block_registry.h"
 #include "platform/kernel.h"
@@ -168,7 +171,9 @@ struct UnnamedBlock {
     size_t size = 0;
     int fd = -1;
     bool giveable = false;
+    bool writable = false;
     std::set<PID> givenTo;
+    std::set<PID> givenToWrite;
 };
 
 struct UnnamedBlocks {
@@ -214,6 +219,7 @@ APIRET AllocUnnamedBlock(PPVOID ppb, ULONG cb, ULONG flag) {
         block.size = cb;
         block.fd = fd;
         block.giveable = (flag & OBJ_GIVEABLE) != 0;
+        block.writable = (flag & PAG_WRITE) != 0;
     }
     plat::RegisterBlock(base, [base] {
         UnnamedBlocks& all = TheUnnamedBlocks();
@@ -227,7 +233,46 @@ APIRET AllocUnnamedBlock(PPVOID ppb, ULONG cb, ULONG flag) {
     return NO_ERROR;
 }
 
+// The views of blocks received from other processes: how many bytes each
+// view holds from its start, and whether it is writable.
+struct ReceivedView {
+    size_t size = 0;
+    bool writable = false;
+};
+
+struct ReceivedViews {
+    std::mutex mutex;
+    std::map<const void*, ReceivedView> byView;
+};
+
+// Never destroyed, like TheUnnamedBlocks.
+ReceivedViews& TheReceivedViews() {
+    static ReceivedViews* views = new ReceivedViews;
+    return *views;
+}
+
 }  // namespace
+
+APIRET DosQueryMem(PVOID pb, PULONG pcb, PULONG pFlag) {
+    if (!pb || !pcb || !pFlag) return ERROR_INVALID_PARAMETER;
+    {
+        ReceivedViews& views = TheReceivedViews();
+        std::lock_guard<std::mutex> lock(views.mutex);
+        auto it = views.byView.find(pb);
+        if (it != views.byView.end()) {
+            *pcb = static_cast<ULONG>(std::min<size_t>(it->second.size, ULONG_MAX));
+            *pFlag = it->second.writable ? PAG_READ | PAG_WRITE : PAG_READ;
+            return NO_ERROR;
+        }
+    }
+    UnnamedBlocks& blocks = TheUnnamedBlocks();
+    std::lock_guard<std::mutex> lock(blocks.mutex);
+    auto it = blocks.FindLocked(pb);
+    if (it == blocks.byBase.end()) return ERROR_INVALID_ADDRESS;
+    *pcb = static_cast<ULONG>(it->first + it->second.size - static_cast<char*>(pb));
+    *pFlag = it->second.writable ? PAG_READ | PAG_WRITE : PAG_READ;
+    return NO_ERROR;
+}
 
 APIRET DosAllocSharedMem(PPVOID ppb, PCSZ pszName, ULONG cb, ULONG flag) {
     if (!ppb || cb == 0 || !ValidAccess(flag)) return ERROR_INVALID_PARAMETER;
@@ -253,6 +298,7 @@ APIRET DosGiveSharedMem(PVOID pb, PID pid, ULONG flag) {
     if (it == blocks.byBase.end()) return ERROR_INVALID_PARAMETER;
     if (!it->second.giveable) return ERROR_ACCESS_DENIED;
     it->second.givenTo.insert(pid);
+    if (flag & PAG_WRITE) it->second.givenToWrite.insert(pid);
     return NO_ERROR;
 }
 
@@ -265,8 +311,10 @@ bool FindGivenBlock(const void* p, PID pid, GivenBlockRef& out) {
     auto it = blocks.FindLocked(p);
     if (it == blocks.byBase.end() || it->second.givenTo.count(pid) == 0) return false;
     out.fd = it->second.fd;
+    out.base = it->first;
     out.size = it->second.size;
     out.offset = static_cast<size_t>(static_cast<const char*>(p) - it->first);
+    out.writable = it->second.givenToWrite.count(pid) != 0;
     return true;
 }
 
@@ -286,7 +334,39 @@ void* AdoptReceivedBlock(int fd, size_t offset) {
     close(fd);
     if (base == MAP_FAILED) return nullptr;
     char* view = static_cast<char*>(base) + offset;
-    RegisterBlock(view, [base, size] { munmap(base, size); });
+    {
+        ReceivedViews& views = TheReceivedViews();
+        std::lock_guard<std::mutex> lock(views.mutex);
+        views.byView[view] = ReceivedView{size - offset, access == O_RDWR};
+    }
+    RegisterBlock(view, [base, size, view] {
+        ReceivedViews& views = TheReceivedViews();
+        {
+            std::lock_guard<std::mutex> lock(views.mutex);
+            views.byView.erase(view);
+        }
+        munmap(base, size);
+    });
+    return view;
+}
+
+void* AdoptReceivedCopy(std::vector<char> bytes, size_t offset) {
+    if (offset >= bytes.size()) return nullptr;
+    auto* copy = new std::vector<char>(std::move(bytes));
+    char* view = copy->data() + offset;
+    {
+        ReceivedViews& views = TheReceivedViews();
+        std::lock_guard<std::mutex> lock(views.mutex);
+        views.byView[view] = ReceivedView{copy->size() - offset, false};
+    }
+    RegisterBlock(view, [copy, view] {
+        ReceivedViews& views = TheReceivedViews();
+        {
+            std::lock_guard<std::mutex> lock(views.mutex);
+            views.byView.erase(view);
+        }
+        delete copy;
+    });
     return view;
 }
 

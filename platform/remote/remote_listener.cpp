@@ -2,13 +2,15 @@
 // socket and every connection that is still sending its request. A complete,
 // acceptable request is handed to the window's thread like any cross-thread
 // send, together with its connection: that thread answers as soon as the
-// procedure has returned, without waking the listener again.
+// procedure has returned, without waking the listener again. A message the
+// process takes at once (REMOTE_TAKE_AT_ONCE) is answered here as soon as it
+// is queued, so that its sender does not wait for the window's thread.
 //
 // Nothing from outside is trusted: peers must be this user, a connection
-// gets a short deadline to deliver exactly one fixed-size frame, and only
-// messages from WM_USER on, to top-level windows, with mp2 below 0x10000 and
-// mp1 either 0 or a given block that holds a zero byte at or after the
-// offset, are delivered.
+// gets a short deadline to deliver exactly one fixed-size frame (and the
+// bytes of a small block it announces), and only messages from WM_USER on,
+// to top-level windows, with mp2 below 0x10000 and mp1 either 0 or a given
+// block that holds a zero byte at or after the offset, are delivered.
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -16,7 +18,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <array>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -53,8 +55,8 @@ std::atomic<PFNACCEPTREMOTE> acceptRemote{nullptr};
 struct Connection {
     int fd = -1;
     int64_t readDeadline = 0;  // from the connection's start, never renewed
-    std::array<char, sizeof(Request)> frame{};
-    size_t got = 0;
+    std::vector<char> frame;   // the request, then the bytes of a block sent inline
+    size_t expected = sizeof(Request);  // grows once the request announces inline bytes
     int blockFd = -1;
 };
 
@@ -124,9 +126,12 @@ private:
         auto found = conns_.find(id);
         if (found == conns_.end()) return;
         Connection& c = found->second;
-        // One byte more than a frame, so that an oversized one shows.
-        char buffer[sizeof(Request) + 1];
-        iovec iov{buffer, sizeof(Request) + 1 - c.got};
+        // Until the request is whole, as much as it may announce; then what
+        // it announced. One byte more either way, so that an oversized
+        // request shows.
+        char buffer[sizeof(Request) + kMaxInlineBlock + 1];
+        const size_t limit = c.frame.size() < sizeof(Request) ? sizeof buffer : c.expected + 1;
+        iovec iov{buffer, limit - c.frame.size()};
         alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 4)];
         msghdr msg{};
         msg.msg_iov = &iov;
@@ -150,21 +155,38 @@ private:
                 }
             }
         }
-        if (bad || c.got + static_cast<size_t>(n) > sizeof(Request)) {
+        if (bad) {
             Drop(id);
             return;
         }
-        std::memcpy(c.frame.data() + c.got, buffer, static_cast<size_t>(n));
-        c.got += static_cast<size_t>(n);
-        if (c.got == sizeof(Request)) Dispatch(id);
+        const bool hadRequest = c.frame.size() >= sizeof(Request);
+        c.frame.insert(c.frame.end(), buffer, buffer + n);
+        if (!hadRequest && c.frame.size() >= sizeof(Request)) {
+            Request req;
+            std::memcpy(&req, c.frame.data(), sizeof req);
+            if (req.hasBlock == 2) {
+                if (req.inlineSize == 0 || req.inlineSize > kMaxInlineBlock) {
+                    Drop(id);
+                    return;
+                }
+                c.expected += req.inlineSize;
+            }
+        }
+        if (c.frame.size() > c.expected) {
+            Drop(id);
+            return;
+        }
+        if (c.frame.size() == c.expected) Dispatch(id);
     }
 
     void Dispatch(uint64_t id) {
         Connection& c = conns_.at(id);
         Request req;
         std::memcpy(&req, c.frame.data(), sizeof req);
-        if (req.magic != kRequestMagic || req.version != kVersion || req.hasBlock > 1 ||
-            (req.hasBlock == 1) != (c.blockFd >= 0)) {
+        // Version 1 senders send no block inline.
+        const bool knownVersion = req.version == kVersion || (req.version == 1 && req.hasBlock <= 1);
+        if (req.magic != kRequestMagic || !knownVersion || req.hasBlock > 2 ||
+            (req.hasBlock == 1) != (c.blockFd >= 0) || (req.hasBlock != 2 && req.inlineSize != 0)) {
             Drop(id);
             return;
         }
@@ -174,14 +196,17 @@ private:
         }
         const PFNACCEPTREMOTE accept = acceptRemote.load();
         const MPARAM mp2 = reinterpret_cast<MPARAM>(static_cast<uintptr_t>(req.mp2));
-        if (req.msg < WM_USER || req.mp2 >= 0x10000 || (!req.hasBlock && req.mp1 != 0) ||
-            (accept && !accept(req.msg, req.hasBlock == 1, mp2))) {
+        const bool wellFormed = req.msg >= WM_USER && req.mp2 < 0x10000 && (req.hasBlock || req.mp1 == 0);
+        const ULONG verdict = !wellFormed ? REMOTE_REFUSE
+                              : accept    ? accept(req.msg, req.hasBlock != 0, mp2)
+                                          : REMOTE_TAKE;
+        if (verdict != REMOTE_TAKE && verdict != REMOTE_TAKE_AT_ONCE) {
             Answer(id, Reply{kReplyMagic, kRefused, 0}, nullptr);
             return;
         }
         void* mp1 = nullptr;
         if (req.hasBlock) {
-            mp1 = MapBlock(c, req.blockOffset);
+            mp1 = req.hasBlock == 2 ? CopyInlineBlock(c, req.blockOffset) : MapBlock(c, req.blockOffset);
             if (!mp1) {
                 Answer(id, Reply{kReplyMagic, kRefused, 0}, nullptr);
                 return;
@@ -193,20 +218,30 @@ private:
         send->mp1 = mp1;
         send->mp2 = mp2;
         const int fd = c.fd;
-        const int64_t deadline = req.deadlineMs;
-        send->stillWanted = [fd, deadline] { return MonotonicMs() <= deadline && !PeerHungUp(fd); };
-        // The connection and the block go with the send; the thread that
-        // completes it answers.
-        send->onDone = [this, fd, mp1](PendingSend& s) {
-            Reply reply{kReplyMagic, kDelivered, 0};
-            if (s.delivered) {
-                reply.result = reinterpret_cast<uintptr_t>(s.result);
-            } else {
-                reply.status = s.error == PMERR_NO_REPLY ? kDropped : kNoWindow;
-            }
-            AnswerAndClose(fd, mp1, reply);
-            --handling_;
-        };
+        const bool answerAtOnce = verdict == REMOTE_TAKE_AT_ONCE;
+        if (answerAtOnce) {
+            // Answered below once it is queued: the window's thread then
+            // only releases the block.
+            send->onDone = [this, mp1](PendingSend&) {
+                if (mp1) DosFreeMem(mp1);
+                --handling_;
+            };
+        } else {
+            const int64_t deadline = req.deadlineMs;
+            send->stillWanted = [fd, deadline] { return MonotonicMs() <= deadline && !PeerHungUp(fd); };
+            // The connection and the block go with the send; the thread that
+            // completes it answers.
+            send->onDone = [this, fd, mp1](PendingSend& s) {
+                Reply reply{kReplyMagic, kDelivered, 0};
+                if (s.delivered) {
+                    reply.result = reinterpret_cast<uintptr_t>(s.result);
+                } else {
+                    reply.status = s.error == PMERR_NO_REPLY ? kDropped : kNoWindow;
+                }
+                AnswerAndClose(fd, mp1, reply);
+                --handling_;
+            };
+        }
         ThreadQueuePtr target;
         {
             std::lock_guard<std::mutex> lock(TheState().mutex);
@@ -219,6 +254,7 @@ private:
             }
         }
         if (target) {
+            if (answerAtOnce) AnswerAndClose(fd, nullptr, Reply{kReplyMagic, kDelivered, 0});
             Notify(target);
         } else {
             Answer(id, Reply{kReplyMagic, kNoWindow, 0}, mp1);
@@ -243,6 +279,14 @@ private:
             return nullptr;
         }
         return view;
+    }
+
+    // The bytes of a block sent inline, as a block of this process; the same
+    // check as for a mapped block.
+    static void* CopyInlineBlock(Connection& c, uint64_t offset) {
+        std::vector<char> bytes(c.frame.begin() + sizeof(Request), c.frame.end());
+        if (offset >= bytes.size() || !std::memchr(bytes.data() + offset, 0, bytes.size() - offset)) return nullptr;
+        return AdoptReceivedCopy(std::move(bytes), static_cast<size_t>(offset));
     }
 
     // Answers a request that is not handed on (block: its mapped view, if

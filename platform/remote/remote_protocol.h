@@ -2,8 +2,9 @@
 // socket that carries them. Inside the core only.
 //
 // The sender connects to the receiver's socket, writes one Request (with the
-// given block's descriptor attached when mp1 points into one) and reads one
-// Reply; each connection carries one message.
+// given block's descriptor attached when mp1 points into one, or, for a
+// small block given only to read, the block's bytes right after the
+// request) and reads one Reply; each connection carries one message.
 #pragma once
 
 #include <sys/socket.h>
@@ -20,7 +21,11 @@ namespace plat::core::remote {
 
 constexpr uint32_t kRequestMagic = 0x4D574454;  // "TDWM"
 constexpr uint32_t kReplyMagic = 0x52574454;    // "TDWR"
-constexpr uint32_t kVersion = 1;
+constexpr uint32_t kVersion = 2;  // 1: the same without blocks sent inline
+
+// The largest block sent as a copy of its bytes rather than as a descriptor:
+// a copy of a small block costs less than mapping it on both sides.
+constexpr uint32_t kMaxInlineBlock = 8192;
 
 // How long a sender waits for the reply, and how long the receiver waits for
 // a whole request once a connection is made.
@@ -35,8 +40,8 @@ struct Request {
     uint64_t mp1;          // 0 unless hasBlock
     uint64_t mp2;
     uint64_t blockOffset;  // where mp1 points in the attached block
-    uint32_t hasBlock;     // 1: one descriptor is attached
-    uint32_t reserved;
+    uint32_t hasBlock;     // 1: one descriptor is attached; 2: the block's bytes follow
+    uint32_t inlineSize;   // how many bytes follow, for hasBlock 2; else 0
     int64_t deadlineMs;    // CLOCK_MONOTONIC; handle it no later than this
 };
 static_assert(sizeof(Request) == 56, "the request frame has a fixed size");
@@ -71,5 +76,9 @@ constexpr size_t kMaxFrameDescriptors = 4;
 // Writes size bytes in one message with the descriptors attached; true when
 // all of it went.
 bool SendFrame(int fd, const void* data, size_t size, std::span<const int> fds = {});
+
+// Writes the frame and then the bytes of payload in one message; true when
+// all of it went.
+bool SendFrameWithPayload(int fd, const void* frame, size_t frameSize, const void* payload, size_t payloadSize);
 
 }  // namespace plat::core::remote

@@ -54,6 +54,18 @@ bool SendFrame(int fd, const void* data, size_t size, std::span<const int> fds) 
     return n == static_cast<ssize_t>(size);
 }
 
+bool SendFrameWithPayload(int fd, const void* frame, size_t frameSize, const void* payload, size_t payloadSize) {
+    iovec iov[2] = {{const_cast<void*>(frame), frameSize}, {const_cast<void*>(payload), payloadSize}};
+    msghdr msg{};
+    msg.msg_iov = iov;
+    msg.msg_iovlen = 2;
+    ssize_t n;
+    do {
+        n = sendmsg(fd, &msg, MSG_NOSIGNAL);
+    } while (n < 0 && errno == EINTR);
+    return n == static_cast<ssize_t>(frameSize + payloadSize);
+}
+
 bool MakeAddress(const std::string& path, sockaddr_un& addr, socklen_t& len, int& dirFd) {
     dirFd = -1;
     addr = sockaddr_un{};
@@ -182,12 +194,18 @@ MRESULT RemoteSend(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     req.hwnd = hwnd;
     req.msg = msg;
     req.mp2 = reinterpret_cast<uintptr_t>(mp2);
-    req.hasBlock = hasBlock ? 1 : 0;
+    // A small block the receiver may only read goes as a copy: the same to
+    // the receiver, and cheaper than mapping it on both sides.
+    const bool inlineBlock = hasBlock && !block.writable && block.size <= kMaxInlineBlock;
+    req.hasBlock = inlineBlock ? 2 : hasBlock ? 1 : 0;
+    req.inlineSize = inlineBlock ? static_cast<uint32_t>(block.size) : 0;
     req.blockOffset = hasBlock ? block.offset : 0;
     req.deadlineMs = MonotonicMs() + kSendTimeoutMs;
     const std::span<const int> blockFds =
-        hasBlock ? std::span<const int>(&block.fd, 1) : std::span<const int>();
-    if (!SendFrame(sock.get(), &req, sizeof req, blockFds)) return Fail(PMERR_INVALID_HWND);
+        hasBlock && !inlineBlock ? std::span<const int>(&block.fd, 1) : std::span<const int>();
+    const bool sent = inlineBlock ? SendFrameWithPayload(sock.get(), &req, sizeof req, block.base, block.size)
+                                  : SendFrame(sock.get(), &req, sizeof req, blockFds);
+    if (!sent) return Fail(PMERR_INVALID_HWND);
 
     Reply reply{};
     switch (AwaitReply(sock.get(), req.deadlineMs, reply)) {

@@ -122,6 +122,14 @@ TEST_F(Faults, SettingsWriterKilledWhileSaving) {
 
 // ---- The instance's socket
 
+// A block as the instance accepts one: sealed so that it cannot shrink.
+int SealedBlock(const std::string& content) {
+    const int block = memfd_create("block", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    (void)!write(block, content.data(), content.size());
+    fcntl(block, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW);
+    return block;
+}
+
 TEST_F(Faults, InstanceSocketFedGarbage) {
     WinInitialize(0);
     Instance instance;
@@ -198,6 +206,32 @@ TEST_F(Faults, InstanceSocketFedGarbage) {
              r.deadlineMs = 1;
              p.Send(&r, sizeof r);
          }},
+        {"a status request with a block the instance may only read",
+         [](Peer& p) {
+             const int block = SealedBlock(std::string(256, '\0'));
+             const int readOnly = open(("/proc/self/fd/" + std::to_string(block)).c_str(), O_RDONLY | O_CLOEXEC);
+             remote::Request r = QueueRequest(0);
+             r.msg = WM_QUERYSTATUS;
+             r.hasBlock = 1;
+             r.mp1 = 1;
+             p.Send(&r, sizeof r, readOnly);
+             close(readOnly);
+             close(block);
+         },
+         false},
+        {"files that are no queue entries, the last one running past the block",
+         [](Peer& p) {
+             const std::string entries = std::string("no quote.wav") + '\0' + '"' + std::string(5000, 'x') + '\0' +
+                                         '"' + "/unended.wav";
+             const int block = SealedBlock(entries);
+             remote::Request r = QueueRequest(0);
+             r.msg = WM_QUEUEFILES;
+             r.hasBlock = 1;
+             r.mp1 = 1;
+             p.Send(&r, sizeof r, block);
+             close(block);
+         },
+         false},
         {"a frame followed by noise",
          [&](Peer& p) {
              std::vector<char> frame(sizeof(remote::Request));

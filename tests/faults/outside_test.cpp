@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/Tunedeck.h"
+#include "app/messages.h"
 #include "queue/controller.h"
 #include "tests/faults/fault_support.h"
 #include "tests/startup/process_support.h"
@@ -264,9 +265,10 @@ TEST_F(Outside, ALinkedProfileStaysLinked) {
 
 // ---- Peers of the same user on the instance's socket
 
-// Other processes may hand over a file and nothing else: a song's end, a
-// Stop or a Next sent from outside is refused, and what plays goes on.
-TEST_F(Outside, OnlyAHandOffIsTakenFromAnotherProcess) {
+// Other processes may hand files over and use the remote controls, nothing
+// else: a song's end, a command the command line never sends, or a request
+// without the block it needs is refused, and what plays goes on.
+TEST_F(Outside, OnlyWhatTheCommandAsksIsTakenFromAnotherProcess) {
     Instance instance({Song("playing.wav")}, {{"FAKE_PLAYER_MS", "600000"}});
     ASSERT_TRUE(instance.shown());
     ASSERT_TRUE(WaitPlayed(1));
@@ -276,22 +278,24 @@ TEST_F(Outside, OnlyAHandOffIsTakenFromAnotherProcess) {
     struct Case {
         const char* what;
         ULONG msg;
-        ULONG cmd;
+        ULONG mp2;
     };
     const std::vector<Case> cases = {
         {"a song's end", WM_SONGDONE, 0},
-        {"Play", WM_QUEUECMD, QCMD_PLAY},
-        {"Stop", WM_QUEUECMD, QCMD_STOP},
-        {"Next", WM_QUEUECMD, QCMD_NEXT},
-        {"Previous", WM_QUEUECMD, QCMD_PREV},
         {"an Add without a file", WM_QUEUECMD, QCMD_ADD},
         {"a song's end as a command", WM_QUEUECMD, QCMD_ENDED},
+        {"a question for the current song", WM_QUEUECMD, QCMD_CURRENT},
+        {"a command no sender uses", WM_QUEUECMD, 99},
+        {"files without their block", WM_QUEUEFILES, 0},
+        {"a status request without its block", WM_QUERYSTATUS, 0},
+        {"a close with a parameter", WM_REMOTECLOSE, 1},
+        {"a message of the display", WM_USER + 4, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Peer peer;
         ASSERT_TRUE(peer.connected());
-        remote::Request request = QueueRequest(c.cmd);
+        remote::Request request = QueueRequest(c.mp2);
         request.msg = c.msg;
         peer.Send(&request, sizeof request);
         EXPECT_EQ(peer.Reply(), std::optional<uint32_t>(remote::kRefused));

@@ -40,7 +40,13 @@ void Reset() {
 
 }  // namespace fakequeue
 
+// The controller's state, which the main window reads only to answer
+// `tunedeck --status`: an empty queue.
 ULONG Status = QSTAT_EMPTY;
+LIST_DATA* pSongList = nullptr;
+LIST_DATA* pCurSong = nullptr;
+LONG sQueSize = 0;
+LONG sQueCur = 0;
 
 BOOL SongPaused() { return fakequeue::g_fPaused; }
 

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -50,6 +51,19 @@ std::optional<bool> HasInterpreter(const std::string& path) {
 
 class Startup : public ProgramTest {
 protected:
+    // What `tunedeck --status` prints, by key; empty when it failed.
+    static std::map<std::string, std::string> Status() {
+        const Exit exit = RunProgram({Tunedeck(), "--status"});
+        EXPECT_EQ(exit.code, 0) << exit.err;
+        std::map<std::string, std::string> lines;
+        std::istringstream in(exit.out);
+        for (std::string line; std::getline(in, line);) {
+            const size_t colon = line.find(": ");
+            EXPECT_NE(colon, std::string::npos) << line;
+            if (colon != std::string::npos) lines[line.substr(0, colon)] = line.substr(colon + 2);
+        }
+        return lines;
+    }
     static Exit HandOff(const std::string& file, const Env& env = {}, const std::string& cwd = "") {
         return RunProgram({Tunedeck(), file}, env, 20s, cwd);
     }
@@ -91,8 +105,10 @@ TEST_F(Startup, ExitCodes) {
     const std::vector<Row> rows = {
         {"an instance runs and there is no argument", true, {}, false, 1, {}},
         {"the argument was handed to the running instance", true, {song}, false, 0, {}},
-        {"two arguments with an instance running", true, {song, song}, true, 2, {}},
-        {"two arguments and no instance", false, {song, song}, true, 2, {}},
+        {"two arguments handed to the running instance", true, {song, song}, false, 0, {}},
+        {"a remote control done", true, {"--play"}, false, 0, {}},
+        {"a remote control and no instance", false, {"--next"}, false, 1, {}},
+        {"a remote control with a file", true, {"--next", song}, false, 2, {}},
         {"the instance test fails", false, {song}, true, 2, {{"XDG_RUNTIME_DIR", openRuntime}}},
     };
     for (const Row& row : rows) {
@@ -130,11 +146,13 @@ TEST_F(Startup, OptionsAreAnsweredWithoutInstanceOrDisplay) {
     };
     const std::string song = Song("a.wav");
     const std::vector<Row> rows = {
-        {{"--help"}, 0, "Usage: tunedeck [OPTION]... [--] [FILE]\n", ""},
+        {{"--help"}, 0, "Usage: tunedeck [OPTION]... [--] [FILE]...\n", ""},
         {{"-h", song}, 0, "Usage: tunedeck", ""},
         {{"--version"}, 0, "Tunedeck " TD_VERSION "\n", ""},
         {{"--x"}, 2, "", "tunedeck: unknown option '--x' (try --help)\n"},
         {{song, "--help", "-q"}, 2, "", "tunedeck: unknown option '-q' (try --help)\n"},
+        {{"--next", "--stop"}, 2, "", "tunedeck: --next takes no file and no other remote control (try --help)\n"},
+        {{"--status"}, 1, "", "tunedeck: Tunedeck is not running.\n"},
     };
     for (const std::string& program : {Tunedeck(), std::string(TD_PROGRAM_PATH)}) {
         for (const Row& row : rows) {
@@ -153,6 +171,11 @@ TEST_F(Startup, OptionsAreAnsweredWithoutInstanceOrDisplay) {
         }
     }
     EXPECT_TRUE(PlayedSongs().empty());
+
+    const std::string help = RunProgram({Tunedeck(), "--help"}).out;
+    for (const char* option : {"--play", "--pause", "--stop", "--next", "--previous", "--status", "--quit"}) {
+        EXPECT_NE(help.find(std::string("      ") + option + " "), std::string::npos) << option << " is not listed";
+    }
 }
 
 // After "--" a name that begins with a dash is a file: the first start
@@ -215,22 +238,208 @@ TEST_F(Startup, ARemovedCurrentFolderIsNamed) {
     EXPECT_EQ(instance.Close(), 0);
 }
 
-TEST_F(Startup, TwoArgumentsQueueNothing) {
-    const std::string song = Song("a.wav");
-    {
-        SCOPED_TRACE("with an instance running");
-        Instance instance;
-        EXPECT_EQ(ExitAfterErrorBox({song, song}), 2);
-        const std::string marker = Song("marker.wav");
-        EXPECT_EQ(HandOff(marker).code, 0);
-        ASSERT_TRUE(WaitPlayed(1));
-        EXPECT_EQ(PlayedSongs(), std::vector<std::string>{marker});
+// Every file of a first start and of a hand-off is queued, in the order
+// given, each through the queuing option: without queuing the first
+// replaces the queue and the others join it, inserted files follow the
+// current song in their order.
+TEST_F(Startup, SeveralFilesAreQueuedInTheirOrderThroughTheQueuingOption) {
+    const std::string x = Song("x.wav"), y = Song("y.wav");
+    const std::vector<std::string> handed = {Song("a.wav"), Song("b.wav"), Song("c.wav")};
+    struct Row {
+        const char* option;
+        int newAction;
+        std::vector<std::string> queue;  // after the hand-off, from the current song on
+    };
+    const std::vector<Row> rows = {
+        {"No Queuing", 0, handed},
+        {"Append to Queue", 1, {x, y, handed[0], handed[1], handed[2]}},
+        {"Insert into Queue", 2, {x, handed[0], handed[1], handed[2], y}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.option);
+        std::filesystem::remove(PlayerLog());
+        WriteProfile({.newAction = row.newAction, .autoPlay = 0, .extra = ""});
+        Instance instance({x, y});
+        ASSERT_TRUE(instance.shown());
+        std::map<std::string, std::string> status = Status();
+        EXPECT_EQ(status["length"], "2");
+        EXPECT_EQ(status["song"], x);
+
+        std::vector<std::string> command = {Tunedeck()};
+        command.insert(command.end(), handed.begin(), handed.end());
+        const Exit exit = RunProgram(command);
+        EXPECT_EQ(exit.code, 0) << exit.err;
+        EXPECT_EQ(exit.err, "");
+        EXPECT_EQ(Status()["length"], std::to_string(row.queue.size()));
+
+        EXPECT_EQ(RunProgram({Tunedeck(), "--play"}).code, 0);
+        ASSERT_TRUE(WaitPlayed(row.queue.size()));
+        EXPECT_EQ(PlayedSongs(), row.queue);
+        EXPECT_EQ(instance.Close(), 0);
     }
-    EXPECT_TRUE(tdtest::WaitUntil([] { return !InstanceBlockExists(); }, 10s));
-    SCOPED_TRACE("without an instance: none is made");
-    EXPECT_EQ(ExitAfterErrorBox({song, song, song}), 2);
-    EXPECT_FALSE(InstanceBlockExists());
+}
+
+// A file manager runs the desktop entry's command with the files the user
+// chose, expanding its field code (%F: all of them, %f: one); all of them
+// arrive, in their order, in one start.
+TEST_F(Startup, TheDesktopEntryTakesAllChosenFilesInOneStart) {
+    std::istringstream entry(tdtest::ReadFile(TD_SOURCE_DIR "/app/tunedeck.desktop"));
+    std::string exec;
+    for (std::string line; std::getline(entry, line);) {
+        if (line.rfind("Exec=", 0) == 0) exec = line.substr(5);
+    }
+    std::vector<std::string> chosen;
+    for (int i = 1; i <= 5; ++i) chosen.push_back(Song("chosen-" + std::to_string(i) + ".wav"));
+    std::istringstream words(exec);
+    std::string program;
+    words >> program;
+    ASSERT_EQ(program, "tunedeck") << exec;
+    std::vector<std::string> args;
+    for (std::string word; words >> word;) {
+        if (word == "%F") {
+            args.insert(args.end(), chosen.begin(), chosen.end());
+        } else if (word == "%f") {
+            args.push_back(chosen.front());
+        } else {
+            args.push_back(word);
+        }
+    }
+    Instance instance(args);
+    ASSERT_TRUE(instance.shown());
+    ASSERT_TRUE(WaitPlayed(chosen.size())) << "Exec=" << exec;
+    EXPECT_EQ(PlayedSongs(), chosen);
+}
+
+// A file that cannot be queued is named, once, and the others are queued
+// all the same: by a hand-off on standard error, by a first start in a box.
+TEST_F(Startup, AFileThatCannotBeQueuedIsNamedAndTheOthersAreQueued) {
+    const std::string tooLong = "/" + std::string(5000, 'n') + ".wav";
+    const std::string a = Song("a.wav"), b = Song("b.wav");
+    {
+        SCOPED_TRACE("a hand-off");
+        Instance instance;
+        const Exit exit = RunProgram({Tunedeck(), a, tooLong, b});
+        EXPECT_EQ(exit.code, 1);
+        EXPECT_EQ(exit.err, "tunedeck: " + tooLong + " was not queued: the file name is too long.\n");
+        ASSERT_TRUE(WaitPlayed(2));
+        EXPECT_EQ(PlayedSongs(), (std::vector<std::string>{a, b}));
+        EXPECT_EQ(instance.Close(), 0);
+    }
+    SCOPED_TRACE("a first start");
+    std::filesystem::remove(PlayerLog());
+    Instance instance({b, tooLong, a});
+    ASSERT_TRUE(instance.shown());
+    const std::optional<std::string> box = WaitForWindow("^Tunedeck: Error!$", instance.pid());
+    ASSERT_TRUE(box) << "no box named the file";
+    PressEnter(*box);
+    ASSERT_TRUE(WaitPlayed(2));
+    EXPECT_EQ(PlayedSongs(), (std::vector<std::string>{b, a}));
+    EXPECT_EQ(instance.Close(), 0);
+}
+
+// A thousand files are one hand-off: one connection to the instance.
+TEST_F(Startup, AThousandFilesAreHandedOverInOneConnection) {
+    WriteProfile({.newAction = 1, .autoPlay = 0, .extra = ""});
+    Instance instance;
+    ASSERT_TRUE(instance.shown());
+    const std::string trace = tdtest::Scratch("connects.trace");
+    std::vector<std::string> command = {"strace", "-f", "-qq", "-e", "trace=connect", "-o", trace, Tunedeck()};
+    for (int i = 0; i < 1000; ++i) command.push_back(Song("many-" + std::to_string(i) + ".wav"));
+    // The leak checker of a sanitizer build does not work under strace.
+    const Exit exit = RunProgram(command, {{"ASAN_OPTIONS", "detect_leaks=0"}});
+    ASSERT_EQ(exit.code, 0) << exit.err;
+    const std::string calls = tdtest::ReadFile(trace);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), '\n'), 1) << calls;
+    std::map<std::string, std::string> status = Status();
+    EXPECT_EQ(status["length"], "1000");
+    EXPECT_EQ(status["song"], Song("many-0.wav"));
+    EXPECT_EQ(status["state"], "stopped");
+    EXPECT_EQ(instance.Close(), 0);
+}
+
+TEST_F(Startup, RemoteControlsWithoutARunningTunedeckSaySoInOneLine) {
+    for (const char* option : {"--play", "--pause", "--stop", "--next", "--previous", "--status", "--quit"}) {
+        SCOPED_TRACE(option);
+        const Exit exit = RunProgram({Tunedeck(), option});
+        EXPECT_FALSE(exit.hung);
+        EXPECT_EQ(exit.code, 1);
+        EXPECT_EQ(exit.out, "");
+        EXPECT_EQ(exit.err, "tunedeck: Tunedeck is not running.\n");
+        EXPECT_FALSE(InstanceBlockExists());
+    }
     EXPECT_TRUE(FindWindows("^Tunedeck").empty());
+}
+
+// The remote controls work as the buttons do, and --status tells what the
+// display shows.
+TEST_F(Startup, RemoteControlsDriveTheRunningTunedeck) {
+    WriteProfile({.newAction = 1, .autoPlay = 0, .extra = ""});
+    const std::string a = Song("a.wav"), b = Song("b.wav"), c = Song("c.wav");
+    Instance instance({a, b, c}, {{"FAKE_PLAYER_MS", "600000"}});
+    ASSERT_TRUE(instance.shown());
+    const auto control = [](const char* option) {
+        const Exit exit = RunProgram({Tunedeck(), option});
+        EXPECT_EQ(exit.code, 0) << option << ": " << exit.err;
+        EXPECT_EQ(exit.out, "") << option;
+        EXPECT_EQ(exit.err, "") << option;
+    };
+    using Lines = std::map<std::string, std::string>;
+    EXPECT_EQ(Status(), (Lines{{"state", "stopped"}, {"position", "1"}, {"length", "3"}, {"time", ""},
+                               {"song", a}, {"player", ""}}));
+
+    control("--play");
+    ASSERT_TRUE(WaitPlayed(1));
+    EXPECT_TRUE(tdtest::WaitUntil([] { return Status()["player"] == "fake_player"; }));
+    EXPECT_EQ(Status()["state"], "playing");
+    // The display shows 0:00 at its second tick after the start, then counts.
+    EXPECT_TRUE(tdtest::WaitUntil([] { return Status()["time"] == "0:01"; }, 20s)) << Status()["time"];
+
+    control("--next");
+    ASSERT_TRUE(WaitPlayed(2));
+    EXPECT_EQ(PlayedSongs().back(), b);
+    EXPECT_TRUE(tdtest::WaitUntil([&] { return Status()["position"] == "2"; }));
+    EXPECT_EQ(Status()["song"], b);
+
+    control("--previous");
+    ASSERT_TRUE(WaitPlayed(3));
+    EXPECT_EQ(PlayedSongs().back(), a);
+    control("--pause");
+    EXPECT_TRUE(tdtest::WaitUntil([] { return Status()["state"] == "paused"; }));
+    control("--pause");
+    EXPECT_TRUE(tdtest::WaitUntil([] { return Status()["state"] == "playing"; }));
+
+    control("--stop");
+    EXPECT_TRUE(tdtest::WaitUntil([] { return Status()["state"] == "stopped"; }));
+    Lines status = Status();
+    EXPECT_EQ(status["position"], "1");
+    EXPECT_EQ(status["length"], "3");
+    EXPECT_EQ(status["time"], "");
+    control("--stop");
+    EXPECT_EQ(Status(), (Lines{{"state", "empty"}, {"position", "0"}, {"length", "0"}, {"time", ""},
+                               {"song", ""}, {"player", ""}}));
+    EXPECT_EQ(PlayedSongs().size(), 3u);
+    EXPECT_EQ(instance.Close(), 0);
+}
+
+// --quit closes Tunedeck as its close button does: it ends normally and
+// keeps its place, and the song that plays goes on.
+TEST_F(Startup, QuitClosesTunedeckAsItsCloseButtonDoes) {
+    Instance instance({Song("a.wav")}, {{"FAKE_PLAYER_MS", "600000"}});
+    ASSERT_TRUE(instance.shown());
+    ASSERT_TRUE(WaitPlayed(1));
+    const Position place{230, 170};
+    MoveWindow(instance.window(), place.x, place.y);
+    ASSERT_TRUE(tdtest::WaitUntil([&] { return WindowPosition(instance.window()) == place; }));
+    const Exit exit = RunProgram({Tunedeck(), "--quit"});
+    EXPECT_EQ(exit.code, 0) << exit.err;
+    EXPECT_EQ(instance.WaitEnd(), std::optional<int>(0));
+    EXPECT_TRUE(tdtest::WaitUntil([] { return !InstanceBlockExists(); }, 10s));
+    const std::vector<tdtest::FakePlayerRun> runs = tdtest::ReadFakePlayerLog(PlayerLog());
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(kill(static_cast<pid_t>(runs[0].pid), 0), 0) << "closing stopped the song";
+
+    Instance next;
+    EXPECT_TRUE(tdtest::WaitUntil([&] { return WindowPosition(next.window()) == place; }));
 }
 
 TEST_F(Startup, FirstStartWithFilePlaysIt) {

@@ -392,7 +392,7 @@ std::optional<int> Instance::Close() {
 
 std::optional<int> Instance::WaitEnd(std::chrono::milliseconds limit) {
     if (!pid_) return std::nullopt;
-    std::optional<int> code = WaitExit(pid_, limit);
+    const std::optional<int> code = WaitExit(pid_, limit);
     if (code) pid_ = 0;
     return code;
 }

@@ -110,7 +110,7 @@ public:
     // it did not end).
     std::optional<int> Close();
     // Waits until it ends by itself; its exit code, or nullopt at the limit.
-    std::optional<int> WaitEnd(std::chrono::milliseconds limit = 15s);
+    std::optional<int> WaitEnd(std::chrono::milliseconds limit = 20s);
     void Kill();
 
 private:

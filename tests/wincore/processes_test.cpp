@@ -366,6 +366,74 @@ TEST_F(ProcessesTest, RequestsThatMustNotBeTakenGetARefusal) {
     DosFreeMem(block);
 }
 
+// A small block given only to read may come as its bytes right after the
+// request: it is checked as a mapped block is, and a request that announces
+// more or other than it brings is dropped.
+TEST_F(ProcessesTest, ABlockSentInlineIsCheckedAsAMappedOne) {
+    std::string bytes(64, 'x');
+    bytes[20] = '\0';
+    const int devNull = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    struct Case {
+        const char* name;
+        uint32_t version;
+        uint64_t offset;
+        uint32_t announced;  // inlineSize
+        size_t sent;         // bytes of the block that follow
+        bool withFd;
+        bool replied;
+        Status expected;
+    };
+    const Case cases[] = {
+        {"TheStringInsideIt", kVersion, 10, 64, 64, false, true, kDelivered},
+        {"NoZeroAfterTheOffset", kVersion, 21, 64, 64, false, true, kRefused},
+        {"OffsetOutsideTheBlock", kVersion, 64, 64, 64, false, true, kRefused},
+        {"NothingAnnounced", kVersion, 0, 0, 0, false, false, kRefused},
+        {"MoreThanAnInlineBlock", kVersion, 0, kMaxInlineBlock + 1, 64, false, false, kRefused},
+        {"MoreBytesThanAnnounced", kVersion, 10, 32, 64, false, false, kRefused},
+        {"ADescriptorAsWell", kVersion, 10, 64, 64, true, false, kRefused},
+        {"AnOldVersion", 1, 10, 64, 64, false, false, kRefused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Request req = Frame(hwnd_, WM_HANDOFF);
+        req.version = c.version;
+        req.hasBlock = 2;
+        req.mp1 = 1;
+        req.blockOffset = c.offset;
+        req.inlineSize = c.announced;
+        std::vector<char> frame(sizeof req + c.sent);
+        std::memcpy(frame.data(), &req, sizeof req);
+        std::memcpy(frame.data() + sizeof req, bytes.data(), c.sent);
+        const int fd = Connect();
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(SendBytes(fd, frame.data(), frame.size(), c.withFd ? std::vector<int>{devNull} : std::vector<int>{}));
+        const Outcome o = Await(fd);
+        close(fd);
+        ASSERT_EQ(o.replied, c.replied);
+        if (c.replied) {
+            EXPECT_EQ(o.reply.status, static_cast<uint32_t>(c.expected));
+        }
+    }
+    close(devNull);
+    EXPECT_EQ(Strings(), std::vector<std::string>{"xxxxxxxxxx"});
+}
+
+ULONG TakeHandOffsAtOnce(ULONG msg, BOOL, MPARAM) { return msg == WM_HANDOFF ? REMOTE_TAKE_AT_ONCE : REMOTE_TAKE; }
+
+// A message the process takes at once is answered while its window is still
+// busy, and delivered once it is free.
+TEST_F(ProcessesTest, AMessageTakenAtOnceIsAnsweredBeforeItsWindowHandlesIt) {
+    PlatAcceptFromProcesses(TakeHandOffsAtOnce);
+    Hold();
+    std::string output;
+    EXPECT_EQ(HandOff("while busy", &output), 0) << output;
+    EXPECT_EQ(output, "result 0 error 0");
+    EXPECT_TRUE(Strings().empty());
+    Release();
+    EXPECT_TRUE(tdtest::WaitUntil([&] { return Strings() == std::vector<std::string>{"\"while busy"}; }));
+    PlatAcceptFromProcesses(nullptr);
+}
+
 // How the sender of a waiting request gives up.
 enum class GiveUp { HangsUp, DeadlinePasses };
 

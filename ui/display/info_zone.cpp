@@ -243,6 +243,9 @@ MRESULT fnInfoZone(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             break;
         case DM_DRAGOVER:
             return MRFROM2SHORT(DOR_DROP, DO_UNKNOWN);
+        case WM_IZ_QUERYSHOWN:
+            *static_cast<IZ_SHOWN*>(mp1) = IZ_SHOWN{seconds, pszPlayer ? pszPlayer : ""};
+            return nullptr;
     }
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }

@@ -16,6 +16,7 @@
 #include "ui/display/info_zone.h"
 #include "ui/main/media_commands.h"
 #include "ui/main/placement.h"
+#include "ui/main/remote_requests.h"
 #include "ui/main/song_folder.h"
 
 namespace {
@@ -342,6 +343,15 @@ MRESULT fnTunedeck(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             break;
         case WM_SHOWSELF:
             if (!fClosed) WinSetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER | SWP_ACTIVATE | SWP_SHOW);
+            return nullptr;
+        case WM_QUEUEFILES:
+            if (!fClosed) QueueGivenEntries(hwnd, mp1);
+            return nullptr;
+        case WM_QUERYSTATUS:
+            WriteStatus(hwnd, mp1);
+            return nullptr;
+        case WM_REMOTECLOSE:
+            WinPostMsg(hwnd, WM_CLOSE, nullptr, nullptr);
             return nullptr;
         case WM_SONGDONE:
             if (!fClosed) LoadSongList(hwnd, static_cast<const char*>(mp1), QCMD_ENDED);

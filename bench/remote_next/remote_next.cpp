@@ -1,0 +1,174 @@
+// `tunedeck --next` from the command's start to the next player's start,
+// against a press of the main window's Next button from the press to the
+// next player's start; the two take turns.
+//
+//   td_remote_next NAME ROUNDS RUNS TUNEDECK SCRATCH
+//
+// A Tunedeck instance must be running with auto play on, Append, and the
+// fake player for *.WAV, started with a FAKE_PLAYER_MS longer than the
+// measurement (each song plays until it is stopped) and FAKE_PLAYER_LOG
+// naming the log this tool reads (from its own environment). The button is
+// pressed through an xdotool that is already connected to the X server and
+// has the pointer on the button, so that only the release that makes the
+// button act is timed.
+// Both Next and the button stop the playing song and start the next one;
+// the figure is the median of each round's runs.
+#include <fcntl.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/Tunedeck.h"
+#include "bench/common/bench_util.h"
+#include "platform/platform.h"
+#include "resources/resources.h"
+
+namespace {
+
+// The start times of the players, in the order they started.
+std::vector<long long> Starts(const std::string& path) {
+    std::vector<long long> starts;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string kind;
+        long pid = 0;
+        long long ns = 0;
+        fields >> kind >> pid >> ns;
+        if (kind == "START") starts.push_back(ns);
+    }
+    return starts;
+}
+
+// Waits for the player after the first `seen` ones and returns its start.
+long long WaitStart(const std::string& log, size_t seen) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+        const std::vector<long long> starts = Starts(log);
+        if (starts.size() > seen) return starts[seen];
+        if (std::chrono::steady_clock::now() > deadline) tdbench::Fail("no next player started");
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+}
+
+std::string Xdotool(const std::string& args) {
+    FILE* out = popen(("xdotool " + args + " 2>/dev/null").c_str(), "r");
+    if (!out) tdbench::Fail("cannot run xdotool");
+    std::string text;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, out)) text += buffer;
+    if (pclose(out) != 0) tdbench::Fail("xdotool " + args + " failed");
+    return text;
+}
+
+// Where the Next button of the main window is, in window pixels, from its
+// dialog template (dialog units are 2 pixels, counted from the bottom).
+std::pair<int, int> NextButton(const std::string& window) {
+    const DLGTEMPLATE_DEF* dialog = PlatFindDialog(DLG_MAIN);
+    if (!dialog) tdbench::Fail("no main window template");
+    const std::string geometry = Xdotool("getwindowgeometry " + window);
+    const size_t at = geometry.find("Geometry:");
+    int width = 0, height = 0;
+    if (at == std::string::npos || std::sscanf(geometry.c_str() + at + 9, " %dx%d", &width, &height) != 2) {
+        tdbench::Fail("no geometry for the main window");
+    }
+    for (ULONG i = 1; i < dialog->cItems; ++i) {
+        const DLGITEM_DEF& item = dialog->pItems[i];
+        if (item.id == PB_NEXT) return {2 * item.x + item.cx, height - (2 * item.y + item.cy)};
+    }
+    tdbench::Fail("no Next button in the main window's template");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 6) tdbench::Fail("usage: td_remote_next NAME ROUNDS RUNS TUNEDECK SCRATCH");
+    const std::string name = argv[1];
+    const int rounds = std::atoi(argv[2]);
+    const int runs = std::atoi(argv[3]);
+    const std::string tunedeck = argv[4];
+    const std::string scratch = argv[5];
+    const char* log = std::getenv("FAKE_PLAYER_LOG");
+    if (rounds < 1 || runs < 1) tdbench::Fail("ROUNDS and RUNS must be at least 1");
+    if (!log || !*log) tdbench::Fail("FAKE_PLAYER_LOG is not set");
+
+    // One song for each step and one to start with, in one hand-off.
+    std::vector<std::string> command = {tunedeck};
+    std::filesystem::create_directories(scratch + "/next");
+    for (int k = 0; k < 2 * rounds * runs + 2; ++k) {
+        command.push_back(scratch + "/next/song-" + std::to_string(k) + ".wav");
+        std::ofstream(command.back()).put('\0');
+    }
+    if (tdbench::Reap(tdbench::Spawn(command)) != 0) tdbench::Fail("the songs could not be handed over");
+    WaitStart(log, 0);
+
+    HAB hab = WinInitialize(0);
+    RegisterResources();
+    HWND* phwnd = nullptr;
+    if (DosGetNamedSharedMem(reinterpret_cast<PPVOID>(&phwnd), "\\SHAREMEM\\TD_HWND", PAG_READ) != NO_ERROR) {
+        tdbench::Fail("no Tunedeck instance runs");
+    }
+    PID pid = 0;
+    TID tid = 0;
+    WinQueryWindowProcess(*phwnd, &pid, &tid);
+    std::istringstream found(Xdotool("search --sync --onlyvisible --all --pid " + std::to_string(pid) +
+                                     " --name '^Tunedeck V'"));
+    std::string window;
+    if (!(found >> window)) tdbench::Fail("the instance shows no main window");
+    const auto [x, y] = NextButton(window);
+
+    // A connected xdotool that carries out each line as it comes.
+    FILE* presser = popen("xdotool - > /dev/null 2>&1", "w");
+    if (!presser) tdbench::Fail("cannot run xdotool");
+    std::fprintf(presser, "mousemove --window %s %d %d\n", window.c_str(), x, y);
+    std::fflush(presser);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    size_t seen = Starts(log).size();
+    // A button acts when it is released: the press goes first, untimed.
+    const auto press = [&] {
+        std::fputs("mousedown 1\n", presser);
+        std::fflush(presser);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const long long start = tdbench::NowNs();
+        std::fputs("mouseup 1\n", presser);
+        std::fflush(presser);
+        return tdbench::NsToMs(WaitStart(log, seen++) - start);
+    };
+    const auto next = [&] {
+        const long long start = tdbench::NowNs();
+        if (tdbench::Reap(tdbench::Spawn({tunedeck, "--next"})) != 0) tdbench::Fail("tunedeck --next failed");
+        return tdbench::NsToMs(WaitStart(log, seen++) - start);
+    };
+    std::vector<double> figures, references, added;
+    for (int r = 0; r < rounds; ++r) {
+        std::vector<double> fig, ref;
+        for (int k = 0; k < runs; ++k) {
+            ref.push_back(press());
+            fig.push_back(next());
+        }
+        const double f = tdbench::Summarise(fig).median;
+        const double b = tdbench::Summarise(ref).median;
+        figures.push_back(f);
+        references.push_back(b);
+        added.push_back(f - b);
+    }
+    pclose(presser);
+    tdbench::Result(name)
+        .Add("figure", tdbench::Summarise(figures))
+        .Add("ref", tdbench::Summarise(references))
+        .Add("added", tdbench::Summarise(added))
+        .Add("unit", "ms")
+        .Print();
+    DosFreeMem(phwnd);
+    WinTerminate(hab);
+    return 0;
+}

@@ -1,0 +1,125 @@
+#include "ui/main/remote_requests.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/Tunedeck.h"
+#include "queue/controller.h"
+#include "settings/settings.h"
+#include "ui/display/info_zone.h"
+
+namespace {
+
+// A queue entry string: the double quote and a path of up to CCHMAXPATH
+// bytes.
+constexpr size_t CCH_ENTRY_MAX = CCHMAXPATH + 1;
+
+// The entries in the block, in order.
+std::vector<const char*> SplitEntries(const char* pEntries, size_t cb) {
+    std::vector<const char*> entries;
+    size_t offset = 0;
+    while (offset < cb) {
+        const char* pszEntry = pEntries + offset;
+        const size_t cch = strnlen(pszEntry, cb - offset);
+        if (cch == cb - offset) break;
+        if (cch > 1 && cch <= CCH_ENTRY_MAX && pszEntry[0] == '"') entries.push_back(pszEntry);
+        offset += cch + 1;
+    }
+    return entries;
+}
+
+// While alive, new songs are appended whatever the queuing option says.
+// Only a song added to an empty queue can start a player (and so show a
+// box); appending to a queue that has songs shows none.
+class AppendingForBatch {
+public:
+    AppendingForBatch() : ulSaved_(GenOptions.fNewAction) { GenOptions.fNewAction = 1; }
+    ~AppendingForBatch() { GenOptions.fNewAction = ulSaved_; }
+    AppendingForBatch(const AppendingForBatch&) = delete;
+    AppendingForBatch& operator=(const AppendingForBatch&) = delete;
+
+private:
+    const ULONG ulSaved_;
+};
+
+void AddEntry(HWND hwnd, const char* pszEntry) { LoadSongList(hwnd, pszEntry, QCMD_ADD); }
+
+std::string Escaped(const char* psz) {
+    std::string text;
+    for (; *psz; ++psz) {
+        if (*psz == '\\') {
+            text += "\\\\";
+        } else if (*psz == '\n') {
+            text += "\\n";
+        } else {
+            text += *psz;
+        }
+    }
+    return text;
+}
+
+const char* StateName() {
+    switch (Status) {
+        case QSTAT_PLAYING:
+            return SongPaused() ? "paused" : "playing";
+        case QSTAT_SWITCHING:
+            return "playing";
+        case QSTAT_STOPPED:
+            return "stopped";
+        default:
+            return "empty";
+    }
+}
+
+}  // namespace
+
+void QueueEntries(HWND hwnd, const char* pEntries, size_t cb) {
+    const std::vector<const char*> entries = SplitEntries(pEntries, cb);
+    if (entries.empty()) return;
+    size_t iNext = 0;
+    if (GenOptions.fNewAction == 2) {
+        // Each insert goes right after the current song, so the files go in
+        // from the last; into an empty queue the first goes first, as it
+        // becomes the current song.
+        if (Status == QSTAT_EMPTY) AddEntry(hwnd, entries[iNext++]);
+        for (size_t i = entries.size(); i > iNext; --i) AddEntry(hwnd, entries[i - 1]);
+        return;
+    }
+    AddEntry(hwnd, entries[iNext++]);
+    // The first replaced the queue or joined it: the others join it.
+    AppendingForBatch appending;
+    for (; iNext < entries.size(); ++iNext) AddEntry(hwnd, entries[iNext]);
+}
+
+void QueueGivenEntries(HWND hwnd, const void* pBlock) {
+    ULONG cb = 0;
+    ULONG fl = 0;
+    if (DosQueryMem(const_cast<void*>(pBlock), &cb, &fl) != NO_ERROR) return;
+    QueueEntries(hwnd, static_cast<const char*>(pBlock), cb);
+}
+
+void WriteStatus(HWND hwnd, void* pBlock) {
+    ULONG cb = 0;
+    ULONG fl = 0;
+    if (DosQueryMem(pBlock, &cb, &fl) != NO_ERROR || !(fl & PAG_WRITE) || cb == 0) return;
+    IZ_SHOWN shown = {};
+    WinSendMsg(WinWindowFromID(hwnd, ID_INFOZONE), WM_IZ_QUERYSHOWN, MPFROMP(&shown), nullptr);
+    char szTime[32] = "";
+    if (shown.lSeconds >= 0) {
+        std::snprintf(szTime, sizeof szTime, "%ld:%02ld", static_cast<long>(shown.lSeconds / 60),
+                      static_cast<long>(shown.lSeconds % 60));
+    }
+    // With an empty queue the display shows its idle texts, no player.
+    const char* pszSong = pCurSong ? pCurSong->pszFile : "";
+    const char* pszPlayer = pCurSong ? shown.pszPlayer : "";
+    if (*pszSong == '"') ++pszSong;
+    const std::string text = std::string("state: ") + StateName() + "\nposition: " + std::to_string(sQueCur) +
+                             "\nlength: " + std::to_string(sQueSize) + "\ntime: " + szTime +
+                             "\nsong: " + Escaped(pszSong) + "\nplayer: " + Escaped(pszPlayer) + "\n";
+    const size_t cch = std::min<size_t>(text.size(), cb - 1);
+    std::memcpy(pBlock, text.data(), cch);
+    static_cast<char*>(pBlock)[cch] = '\0';
+}
