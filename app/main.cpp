@@ -12,6 +12,7 @@
 #include "app/options.h"
 #include "platform/platform.h"
 #include "queue/controller.h"
+#include "queue/queue_store.h"
 #include "resources/resources.h"
 #include "settings/known_players.h"
 #include "settings/settings.h"
@@ -97,6 +98,7 @@ int main(int argc, char* argv[]) {
     }
     *SharedHwnd = hwndMain;
 
+    RestoreQueue(hwndMain);
     if (cFiles == 1) {
         const char* pszFile = options.files[0];
         std::string entry;
@@ -120,6 +122,7 @@ int main(int argc, char* argv[]) {
 
     QMSG qmsg;
     while (WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0)) WinDispatchMsg(hab, &qmsg);
+    SaveQueue();
 
     WinDestroyMsgQueue(hmq);
     WinTerminate(hab);

@@ -3,6 +3,7 @@
 
 #include "platform/types.h"
 #include "platform/kernel.h"
+#include "platform/idle.h"
 #include "platform/profile.h"
 #include "platform/window.h"
 #include "platform/resources.h"

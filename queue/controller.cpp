@@ -15,6 +15,7 @@ LIST_DATA* pSongList = nullptr;
 LIST_DATA* pCurSong = nullptr;
 LONG sQueSize = 0;
 LONG sQueCur = 0;
+ULONG ulQueueChanges = 0;
 
 namespace {
 
@@ -101,9 +102,10 @@ void* CommonEnding(HWND hwnd) {
     return nullptr;
 }
 
-void* AddSong(HWND hwnd, const char* pszNewSong) {
+// One song, queued as ulNewAction says (GenOptions.fNewAction's values).
+void* AddSong(HWND hwnd, const char* pszNewSong, ULONG ulNewAction) {
     if (!pszNewSong) return nullptr;
-    if (GenOptions.fNewAction == 0) {
+    if (ulNewAction == 0) {
         SLDeleteAll();
         sQueSize = 0;
         sQueCur = 0;
@@ -123,14 +125,14 @@ void* AddSong(HWND hwnd, const char* pszNewSong) {
     } else if (Status == QSTAT_SWITCHING) {
         // The pending song stays pending and keeps its position: an inserted
         // song goes right after it, so it is the one that plays next.
-        if (GenOptions.fNewAction == 2) {
+        if (ulNewAction == 2) {
             SLInsert(pszNewSong, pSongList);
         } else {
             SLAppend(pszNewSong);
         }
     } else {
         // Any value other than 2 appends, which loses no queued song.
-        if (GenOptions.fNewAction == 2) {
+        if (ulNewAction == 2) {
             SLInsert(pszNewSong, pCurSong);
         } else {
             SLAppend(pszNewSong);
@@ -238,9 +240,10 @@ void* SongEnded(HWND hwnd) {
 }  // namespace
 
 void* LoadSongList(HWND hwnd, const char* pszNewSong, ULONG cmd) {
+    if (cmd != QCMD_CURRENT) ++ulQueueChanges;
     switch (cmd) {
         case QCMD_ADD:
-            return AddSong(hwnd, pszNewSong);
+            return AddSong(hwnd, pszNewSong, GenOptions.fNewAction);
         case QCMD_STOP:
             return StopSong(hwnd);
         case QCMD_NEXT:
@@ -257,4 +260,52 @@ void* LoadSongList(HWND hwnd, const char* pszNewSong, ULONG cmd) {
             // No sender uses any other code.
             return nullptr;
     }
+}
+
+void AddSongs(HWND hwnd, const std::vector<std::string>& entries) {
+    if (entries.empty()) return;
+    ++ulQueueChanges;
+    const ULONG ulNewAction = GenOptions.fNewAction;
+    if (ulNewAction != 2) {
+        // Only the first replaces the queue; the others follow it.
+        AddSong(hwnd, entries.front().c_str(), ulNewAction);
+        for (size_t i = 1; i < entries.size(); ++i) AddSong(hwnd, entries[i].c_str(), ulNewAction == 0 ? 1 : ulNewAction);
+        return;
+    }
+    // Each insert goes right after the same song, so they go in backwards;
+    // into an empty queue the first goes first, as it becomes current.
+    size_t iFirstBackwards = 0;
+    if (Status == QSTAT_EMPTY) {
+        AddSong(hwnd, entries.front().c_str(), ulNewAction);
+        iFirstBackwards = 1;
+    }
+    for (size_t i = entries.size(); i > iFirstBackwards; --i) AddSong(hwnd, entries[i - 1].c_str(), ulNewAction);
+}
+
+void SetQueue(HWND hwnd, const std::vector<std::string>& entries, LONG iCurrent) {
+    ++ulQueueChanges;
+    const bool fGoesOn = Status == QSTAT_PLAYING && iCurrent >= 0 && iCurrent < static_cast<LONG>(entries.size());
+    if (!fGoesOn && (Status == QSTAT_PLAYING || Status == QSTAT_SWITCHING)) StopSong(hwnd);
+    SLDeleteAll();
+    pSongList = pCurSong = nullptr;
+    for (const std::string& entry : entries) SLAppend(entry.c_str());
+    sQueSize = static_cast<LONG>(entries.size());
+    if (entries.empty()) {
+        Status = QSTAT_EMPTY;
+        sQueCur = 0;
+        SendDisplay(hwnd, WM_IZ_SETSONG, 0, 0);
+        SendQueCur(hwnd);
+        SendQueTot(hwnd);
+        return;
+    }
+    const LONG iNew = iCurrent >= 0 && iCurrent < sQueSize ? iCurrent : 0;
+    pCurSong = rootSong;
+    for (LONG i = 0; i < iNew; ++i) pCurSong = pCurSong->Next;
+    sQueCur = iNew + 1;
+    SendQueCur(hwnd);
+    SendQueTot(hwnd);
+    if (fGoesOn) return;
+    Status = QSTAT_STOPPED;
+    SendDisplay(hwnd, WM_IZ_STOPPED, 0, 0);
+    SendSongText(hwnd, pCurSong);
 }

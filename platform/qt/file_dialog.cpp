@@ -3,12 +3,14 @@
 // szFullFile may name a directory and then patterns ("*.MP3;*.WAV", matched
 // without regard to case) or a file name; "*.EXE" lists executable files,
 // since programs here carry no extension.
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QListView>
+#include <QPushButton>
 #include <QSortFilterProxyModel>
 
 #include <cstring>
@@ -84,6 +86,24 @@ std::vector<QByteArray> ListedNames(const QListView& view) {
     return names;
 }
 
+// The "Open Folder" button of an open dialog that may choose a folder: the
+// folder selected in the list, else the one shown, ends the dialog as chosen.
+void OfferFolder(QFileDialog& dialog, QString& folder) {
+    auto* buttons = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    if (!buttons) return;
+    QPushButton* button = buttons->addButton(QStringLiteral("Open &Folder"), QDialogButtonBox::ActionRole);
+    QObject::connect(button, &QPushButton::clicked, &dialog, [&dialog, &folder] {
+        folder = dialog.directory().absolutePath();
+        for (const QString& file : dialog.selectedFiles()) {
+            if (QFileInfo(file).isDir()) {
+                folder = QFileInfo(file).absoluteFilePath();
+                break;
+            }
+        }
+        static_cast<QDialog&>(dialog).done(QDialog::Accepted);
+    });
+}
+
 }  // namespace
 
 bool QtPresenter::fileDialog(HWND hwndOwner, const FILEDLG& fd, std::vector<std::string>& chosen) {
@@ -111,6 +131,8 @@ bool QtPresenter::fileDialog(HWND hwndOwner, const FILEDLG& fd, std::vector<std:
     auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"));
     // Files that do not match are hidden, not only greyed.
     if (model) model->setNameFilterDisables(false);
+    QString folder;
+    if ((fd.fl & FDS_FOLDER_TOO) && !save) OfferFolder(dialog, folder);
     dialog.setWindowModality(KeepAboveOwner(&dialog, hwndOwner) ? Qt::WindowModal : Qt::ApplicationModal);
 
     // A test chooses once the dialog lists its directory; its choice ends
@@ -156,6 +178,10 @@ bool QtPresenter::fileDialog(HWND hwndOwner, const FILEDLG& fd, std::vector<std:
     if (result != QDialog::Accepted) return false;
     if (!testChoice.empty()) {
         chosen = testChoice;
+        return true;
+    }
+    if (!folder.isEmpty()) {
+        chosen.push_back(QFile::encodeName(folder).toStdString());
         return true;
     }
     for (const QString& file : dialog.selectedFiles()) {
