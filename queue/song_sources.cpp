@@ -181,8 +181,12 @@ void AddSongSource(PCSZ pszPath, std::vector<std::string>& entries, SOURCE_SKIPS
 std::string SourceSkipsText(const SOURCE_SKIPS& skips) {
     std::string text;
     if (skips.cNotLocal) {
-        text += Plural(skips.cNotLocal, "entry of the song list was", "entries of the song lists were") +
-                " left out: they are web addresses, not files on this computer. Tunedeck queues only files.\n";
+        text += skips.cNotLocal == 1
+                    ? std::string("1 entry of the song list was left out: it is a web address, not a file on this "
+                                  "computer. Tunedeck queues only files.\n")
+                    : std::to_string(skips.cNotLocal) +
+                          " entries of the song lists were left out: they are web addresses, not files on this "
+                          "computer. Tunedeck queues only files.\n";
     }
     if (skips.cTooLong) {
         const std::string name = FNOnly(skips.strTooLong.c_str());
