@@ -84,8 +84,10 @@ TEST_F(Faults, InstanceKilledAtRandomMoments) {
         if (!handOffCode) KillAndReap(handOff);
         ASSERT_TRUE(handOffCode) << "a start that met the dying instance did not end";
 
-        // The next start becomes the instance, with the profile's player.
+        // The next start becomes the instance, with the profile's player (and
+        // without the queue the killed one kept, which it would restore).
         std::filesystem::remove(PlayerLog());
+        std::filesystem::remove(QueueFilePath());
         const std::string probe = Song("probe.wav");
         Instance next({probe});
         ASSERT_TRUE(next.shown());

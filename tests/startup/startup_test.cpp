@@ -289,6 +289,9 @@ TEST_F(Startup, PlayersGetTheEnvironmentAsTheUserLeftIt) {
         SCOPED_TRACE(row.variable + ", " + row.label);
         KillPlayers();
         std::filesystem::remove(PlayerLog());
+        // Each row is a first start: the queue the last one kept would
+        // leave this one's song waiting behind it.
+        std::filesystem::remove(QueueFilePath());
         Instance instance({Song("a.wav")}, {{"FAKE_PLAYER_MS", "60000"}, {row.variable, row.userValue}});
         ASSERT_TRUE(WaitPlayed(1));
         const long pid = tdtest::ReadFakePlayerLog(PlayerLog()).front().pid;
