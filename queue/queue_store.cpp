@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "queue/controller.h"
@@ -19,6 +20,9 @@ constexpr char kQueueFile[] = "/queue.m3u8";
 // look writes.
 ULONG ulSavedChanges = ~0u;
 bool fStoreOn = false;
+// The queue belongs to the main thread; another thread that waits for
+// input runs the idle hooks too, and leaves the queue alone.
+std::thread::id idMainThread;
 // What the file holds while the setting is off: nothing (it was removed).
 bool fForgotten = false;
 // A write that failed is said once, and tried again at the next look.
@@ -43,6 +47,7 @@ void SayFailure(const std::string& file) {
 
 void RestoreQueue(HWND hwnd) {
     fStoreOn = true;
+    idMainThread = std::this_thread::get_id();
     PlatAddIdleHook(SaveQueue);
     if (!KeepQueueOn()) return;
     const std::string file = QueueFile();
@@ -56,7 +61,7 @@ void RestoreQueue(HWND hwnd) {
 }
 
 void SaveQueue() {
-    if (!fStoreOn) return;
+    if (!fStoreOn || std::this_thread::get_id() != idMainThread) return;
     if (!KeepQueueOn()) {
         if (fForgotten) return;
         const std::string file = QueueFile();
