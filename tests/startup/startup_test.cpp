@@ -373,6 +373,7 @@ TEST_F(Startup, ANewStartBecomesTheInstanceAfterTheOldOneEnds) {
     for (const bool killed : {false, true}) {
         SCOPED_TRACE(killed ? "killed with SIGKILL" : "closed");
         std::filesystem::remove(PlayerLog());
+        std::filesystem::remove(QueueFilePath());  // a first start: no queue kept
         {
             Instance old;
             if (killed) {
