@@ -33,6 +33,13 @@ struct LIST_ITEM {
 // Main thread.
 std::vector<LIST_ITEM> aItems;
 bool fEdited = false;
+// Set while the page itself selects items, so that their notifications do
+// not each look at the whole list.
+bool fShowing = false;
+
+// Each selected item costs the list box a look at all items: a block added
+// by ADD is selected whole only up to this size, else only its last entry.
+constexpr size_t kMostSelectedAdded = 1000;
 
 char szAddTitle[] = "Add songs to the list";
 char szOpenTitle[] = "Open a song list";
@@ -90,11 +97,13 @@ void ShowList(HWND hwnd, const std::vector<bool>& selected) {
     WinSendDlgItemMsg(hwnd, LB_SL_FILES, LM_DELETEALL, nullptr, nullptr);
     LBOXINFO info = {LIT_END, static_cast<ULONG>(texts.size()), 0, 0};
     WinSendDlgItemMsg(hwnd, LB_SL_FILES, LM_INSERTMULTITEMS, MPFROMP(&info), MPFROMP(texts.data()));
+    fShowing = true;
     for (size_t i = 0; i < selected.size() && i < aItems.size(); ++i) {
         if (selected[i]) {
             WinSendDlgItemMsg(hwnd, LB_SL_FILES, LM_SELECTITEM, MPFROMSHORT(static_cast<SHORT>(i)), MPFROMSHORT(TRUE));
         }
     }
+    fShowing = false;
     UpdateButtons(hwnd);
 }
 
@@ -167,7 +176,8 @@ void AddToList(HWND hwnd) {
     for (const std::string& entry : entries) added.push_back({entry, false});
     aItems.insert(aItems.begin() + static_cast<std::ptrdiff_t>(at), added.begin(), added.end());
     std::vector<bool> mask(aItems.size(), false);
-    std::fill(mask.begin() + static_cast<std::ptrdiff_t>(at), mask.begin() + static_cast<std::ptrdiff_t>(at + added.size()), true);
+    const size_t first = added.size() <= kMostSelectedAdded ? at : at + added.size() - 1;
+    std::fill(mask.begin() + static_cast<std::ptrdiff_t>(first), mask.begin() + static_cast<std::ptrdiff_t>(at + added.size()), true);
     fEdited = fEdited || !added.empty();
     ShowList(hwnd, mask);
     SayWhatWasSkipped(hwnd, skips);
@@ -343,7 +353,7 @@ MRESULT fnSongList(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             break;
         case WM_CONTROL:
             if (SHORT1FROMMP(mp1) == LB_SL_FILES && SHORT2FROMMP(mp1) == LN_SELECT) {
-                UpdateButtons(hwnd);
+                if (!fShowing) UpdateButtons(hwnd);
                 return 0;
             }
             break;
