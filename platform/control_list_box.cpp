@@ -49,7 +49,9 @@ LONG InsertMany(HWND hwnd, const LBOXINFO* pInfo, const PCSZ* apszTexts) {
         const LONG at = data.valid(pInfo->lItemIndex) ? pInfo->lItemIndex : data.count();
         std::vector<ListItem> added;
         added.reserve(pInfo->ulItemCount);
-        for (ULONG i = 0; i < pInfo->ulItemCount; ++i) added.push_back(ListItem{apszTexts[i] ? apszTexts[i] : "", false});
+        for (ULONG i = 0; i < pInfo->ulItemCount; ++i) {
+            added.push_back(ListItem{apszTexts[i] ? apszTexts[i] : "", false});
+        }
         data.items.insert(data.items.begin() + at, added.begin(), added.end());
         inserted = static_cast<LONG>(added.size());
         return inserted ? CHANGE_ITEMS : 0u;
@@ -146,7 +148,8 @@ MRESULT ListBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case LM_INSERTITEM:
             return FromIndex(Insert(hwnd, IndexOf(mp1), static_cast<const char*>(mp2)));
         case LM_INSERTMULTITEMS:
-            return FromIndex(InsertMany(hwnd, static_cast<const LBOXINFO*>(mp1), static_cast<const PCSZ*>(mp2)));
+            return FromIndex(
+                InsertMany(hwnd, static_cast<const LBOXINFO*>(mp1), static_cast<const PCSZ*>(mp2)));
         case LM_DELETEITEM:
             return FromIndex(Delete(hwnd, IndexOf(mp1)));
         case LM_DELETEALL:

@@ -269,7 +269,8 @@ void AddSongs(HWND hwnd, const std::vector<std::string>& entries) {
     if (ulNewAction != 2) {
         // Only the first replaces the queue; the others follow it.
         AddSong(hwnd, entries.front().c_str(), ulNewAction);
-        for (size_t i = 1; i < entries.size(); ++i) AddSong(hwnd, entries[i].c_str(), ulNewAction == 0 ? 1 : ulNewAction);
+        const ULONG ulRest = ulNewAction == 0 ? 1 : ulNewAction;
+        for (size_t i = 1; i < entries.size(); ++i) AddSong(hwnd, entries[i].c_str(), ulRest);
         return;
     }
     // Each insert goes right after the same song, so they go in backwards;
@@ -279,12 +280,15 @@ void AddSongs(HWND hwnd, const std::vector<std::string>& entries) {
         AddSong(hwnd, entries.front().c_str(), ulNewAction);
         iFirstBackwards = 1;
     }
-    for (size_t i = entries.size(); i > iFirstBackwards; --i) AddSong(hwnd, entries[i - 1].c_str(), ulNewAction);
+    for (size_t i = entries.size(); i > iFirstBackwards; --i) {
+        AddSong(hwnd, entries[i - 1].c_str(), ulNewAction);
+    }
 }
 
 void SetQueue(HWND hwnd, const std::vector<std::string>& entries, LONG iCurrent) {
     ++ulQueueChanges;
-    const bool fGoesOn = Status == QSTAT_PLAYING && iCurrent >= 0 && iCurrent < static_cast<LONG>(entries.size());
+    const bool fGoesOn =
+        Status == QSTAT_PLAYING && iCurrent >= 0 && iCurrent < static_cast<LONG>(entries.size());
     if (!fGoesOn && (Status == QSTAT_PLAYING || Status == QSTAT_SWITCHING)) StopSong(hwnd);
     SLDeleteAll();
     pSongList = pCurSong = nullptr;

@@ -28,7 +28,8 @@ bool EndsWith(std::string_view text, std::string_view end) {
 
 std::string_view Trimmed(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
+        text.remove_suffix(1);
     return text;
 }
 
@@ -103,7 +104,8 @@ void ReadM3U(std::string_view text, const std::string& folder, SONG_LIST& list) 
             fNextIsCurrent = fNextIsCurrent || line == kCurrentMark;
             continue;
         }
-        if (AddEntry(line, folder, list) && fNextIsCurrent) list.iCurrent = static_cast<LONG>(list.paths.size() - 1);
+        if (AddEntry(line, folder, list) && fNextIsCurrent)
+            list.iCurrent = static_cast<LONG>(list.paths.size() - 1);
         fNextIsCurrent = false;
     }
 }
@@ -198,11 +200,11 @@ std::string FormatSongList(const std::vector<std::string>& paths, LONG iCurrent)
             text += '\n';
         }
         const std::string& path = paths[i];
-        const bool plain = !path.empty() && path.front() != '#' && !IsAddress(path) &&
-                           std::none_of(path.begin(), path.end(), [](char c) {
-                               return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-                           }) &&
-                           Trimmed(path) == path;
+        const bool plain =
+            !path.empty() && path.front() != '#' && !IsAddress(path) &&
+            std::none_of(path.begin(), path.end(),
+                         [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }) &&
+            Trimmed(path) == path;
         text += plain ? path : AsAddress(path);
         text += '\n';
     }

@@ -37,7 +37,8 @@ int NaturalCompare(std::string_view a, std::string_view b) {
             while (ea < a.size() && IsDigit(a[ea])) ++ea;
             while (eb < b.size() && IsDigit(b[eb])) ++eb;
             if (ea - ia != eb - jb) return ea - ia < eb - jb ? -1 : 1;
-            if (const int c = a.substr(ia, ea - ia).compare(b.substr(jb, eb - jb)); c != 0) return c < 0 ? -1 : 1;
+            if (const int c = a.substr(ia, ea - ia).compare(b.substr(jb, eb - jb)); c != 0)
+                return c < 0 ? -1 : 1;
             i = ea;
             j = eb;
             continue;
@@ -133,7 +134,8 @@ void AddFolder(const std::string& folder, const std::vector<std::string>& lists,
         if (fFolder || SomePlayerPlays(entry->d_name, lists)) names.push_back({entry->d_name, fFolder});
     }
     closedir(dir);
-    std::sort(names.begin(), names.end(), [](const NAME& a, const NAME& b) { return NaturalCompare(a.name, b.name) < 0; });
+    std::sort(names.begin(), names.end(),
+              [](const NAME& a, const NAME& b) { return NaturalCompare(a.name, b.name) < 0; });
     for (const NAME& name : names) {
         if (name.fFolder) {
             AddFolder(prefix + name.name, lists, visited, entries, skips);
@@ -181,24 +183,27 @@ void AddSongSource(PCSZ pszPath, std::vector<std::string>& entries, SOURCE_SKIPS
 std::string SourceSkipsText(const SOURCE_SKIPS& skips) {
     std::string text;
     if (skips.cNotLocal) {
-        text += skips.cNotLocal == 1
-                    ? std::string("1 entry of the song list was left out: it is a web address, not a file on this "
-                                  "computer. Tunedeck queues only files.\n")
-                    : std::to_string(skips.cNotLocal) +
-                          " entries of the song lists were left out: they are web addresses, not files on this "
-                          "computer. Tunedeck queues only files.\n";
+        text +=
+            skips.cNotLocal == 1
+                ? std::string(
+                      "1 entry of the song list was left out: it is a web address, not a file on this "
+                      "computer. Tunedeck queues only files.\n")
+                : std::to_string(skips.cNotLocal) +
+                      " entries of the song lists were left out: they are web addresses, not files on this "
+                      "computer. Tunedeck queues only files.\n";
     }
     if (skips.cTooLong) {
         const std::string name = FNOnly(skips.strTooLong.c_str());
         text += skips.cTooLong == 1
                     ? "The file name is too long to be queued:\n" + name +
                           "\n(Move the file to a folder with a shorter path.)\n"
-                    : Plural(skips.cTooLong, "file name is", "file names are") + " too long to be queued, " + name +
-                          " among them.\n(Move the files to a folder with a shorter path.)\n";
+                    : Plural(skips.cTooLong, "file name is", "file names are") + " too long to be queued, " +
+                          name + " among them.\n(Move the files to a folder with a shorter path.)\n";
     }
     if (skips.cUnreadable) {
         text += "This could not be read, so nothing in it was queued:\n" + skips.strUnreadable +
-                (skips.cUnreadable > 1 ? "\n(and " + Plural(skips.cUnreadable - 1, "other", "others") + ")" : "") +
+                (skips.cUnreadable > 1 ? "\n(and " + Plural(skips.cUnreadable - 1, "other", "others") + ")"
+                                       : "") +
                 "\nCheck that it exists and that you may read it.\n";
     }
     if (!text.empty()) text.pop_back();

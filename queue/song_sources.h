@@ -12,10 +12,10 @@
 
 // What was left out on the way, for one message to the user.
 typedef struct stSOURCE_SKIPS {
-    ULONG cNotLocal = 0;    // list entries that are no files on this computer (web addresses)
-    ULONG cTooLong = 0;     // paths too long for a queue entry
+    ULONG cNotLocal = 0;        // list entries that are no files on this computer (web addresses)
+    ULONG cTooLong = 0;         // paths too long for a queue entry
     std::string strTooLong;     // the first of those
-    ULONG cUnreadable = 0;  // folders and lists that could not be read
+    ULONG cUnreadable = 0;      // folders and lists that could not be read
     std::string strUnreadable;  // the first of those
 } SOURCE_SKIPS;
 

@@ -51,7 +51,8 @@ bool IsSongListPage(HWND hwnd) { return WinWindowFromID(hwnd, LB_SL_FILES) != NU
 std::vector<LONG> Selected(HWND hwnd) {
     std::vector<LONG> selected;
     for (LONG i = LIT_FIRST;;) {
-        i = LONGFROMMR(WinSendDlgItemMsg(hwnd, LB_SL_FILES, LM_QUERYSELECTION, MPFROMSHORT(static_cast<SHORT>(i)), nullptr));
+        i = LONGFROMMR(WinSendDlgItemMsg(hwnd, LB_SL_FILES, LM_QUERYSELECTION,
+                                         MPFROMSHORT(static_cast<SHORT>(i)), nullptr));
         if (i == LIT_NONE) return selected;
         selected.push_back(i);
     }
@@ -65,7 +66,9 @@ std::vector<bool> SelectionMask(HWND hwnd) {
     return mask;
 }
 
-void EnableButton(HWND hwnd, ULONG id, bool fOn) { WinEnableWindow(WinWindowFromID(hwnd, id), fOn ? TRUE : FALSE); }
+void EnableButton(HWND hwnd, ULONG id, bool fOn) {
+    WinEnableWindow(WinWindowFromID(hwnd, id), fOn ? TRUE : FALSE);
+}
 
 // Each button is enabled exactly when pressing it does something.
 void UpdateButtons(HWND hwnd) {
@@ -100,7 +103,8 @@ void ShowList(HWND hwnd, const std::vector<bool>& selected) {
     fShowing = true;
     for (size_t i = 0; i < selected.size() && i < aItems.size(); ++i) {
         if (selected[i]) {
-            WinSendDlgItemMsg(hwnd, LB_SL_FILES, LM_SELECTITEM, MPFROMSHORT(static_cast<SHORT>(i)), MPFROMSHORT(TRUE));
+            WinSendDlgItemMsg(hwnd, LB_SL_FILES, LM_SELECTITEM, MPFROMSHORT(static_cast<SHORT>(i)),
+                              MPFROMSHORT(TRUE));
         }
     }
     fShowing = false;
@@ -177,7 +181,8 @@ void AddToList(HWND hwnd) {
     aItems.insert(aItems.begin() + static_cast<std::ptrdiff_t>(at), added.begin(), added.end());
     std::vector<bool> mask(aItems.size(), false);
     const size_t first = added.size() <= kMostSelectedAdded ? at : at + added.size() - 1;
-    std::fill(mask.begin() + static_cast<std::ptrdiff_t>(first), mask.begin() + static_cast<std::ptrdiff_t>(at + added.size()), true);
+    std::fill(mask.begin() + static_cast<std::ptrdiff_t>(first),
+              mask.begin() + static_cast<std::ptrdiff_t>(at + added.size()), true);
     fEdited = fEdited || !added.empty();
     ShowList(hwnd, mask);
     SayWhatWasSkipped(hwnd, skips);
@@ -233,7 +238,8 @@ std::string FieldText(HWND hwnd) {
 std::string ListFileName(HWND hwnd, PSZ pszTitle, ULONG fl, const std::string& strPattern) {
     std::string name = FieldText(hwnd);
     if (name.empty()) {
-        const std::vector<std::string> chosen = AskForFiles(hwnd, pszTitle, fl, StartFolder(hwnd) + strPattern);
+        const std::vector<std::string> chosen =
+            AskForFiles(hwnd, pszTitle, fl, StartFolder(hwnd) + strPattern);
         if (chosen.empty()) return {};
         name = chosen.front();
         WinSetDlgItemText(hwnd, EF_SL_FILENAME, name.c_str());
@@ -309,9 +315,10 @@ void SaveList(HWND hwnd) {
         return;
     }
     if (!EndsInM3U(name)) {
-        ShowSetupError(hwnd, ("Song lists are saved as M3U8: give the list a name that ends in .m3u8 (or .m3u).\n" +
-                              name + "\nwas not written.")
-                                 .c_str());
+        ShowSetupError(hwnd,
+                       ("Song lists are saved as M3U8: give the list a name that ends in .m3u8 (or .m3u).\n" +
+                        name + "\nwas not written.")
+                           .c_str());
         return;
     }
     std::vector<std::string> paths;
@@ -337,7 +344,8 @@ void ApplySongList(HWND hwndMain) {
     entries.reserve(aItems.size());
     for (const LIST_ITEM& item : aItems) {
         const bool fSame = pszCurrent && item.strEntry == strCurrent;
-        if (fSame && (iCurrent < 0 || (item.fWasCurrent && !aItems[static_cast<size_t>(iCurrent)].fWasCurrent)))
+        if (fSame &&
+            (iCurrent < 0 || (item.fWasCurrent && !aItems[static_cast<size_t>(iCurrent)].fWasCurrent)))
             iCurrent = static_cast<LONG>(entries.size());
         entries.push_back(item.strEntry);
     }

@@ -10,7 +10,8 @@ std::vector<std::string> ReadableNames(const std::vector<std::string>& entries) 
     paths.reserve(entries.size());
     std::unordered_map<std::string_view, size_t> uses;
     for (const std::string& entry : entries) {
-        const std::string_view path = entry.empty() || entry[0] != '"' ? entry : std::string_view(entry).substr(1);
+        const std::string_view path =
+            entry.empty() || entry[0] != '"' ? entry : std::string_view(entry).substr(1);
         paths.push_back(path);
         ++uses[FNOnly(path.data())];
     }
@@ -23,7 +24,8 @@ std::vector<std::string> ReadableNames(const std::vector<std::string>& entries) 
             continue;
         }
         const size_t cchFolder = path.size() - name.size();
-        const std::string_view folder = cchFolder <= 1 ? path.substr(0, cchFolder) : path.substr(0, cchFolder - 1);
+        const std::string_view folder =
+            cchFolder <= 1 ? path.substr(0, cchFolder) : path.substr(0, cchFolder - 1);
         names.push_back(std::string(name) + "  (" + std::string(folder.empty() ? "." : folder) + ")");
     }
     return names;

@@ -43,6 +43,6 @@ void AddSongs(HWND hwnd, const std::vector<std::string>& entries) {
 }
 
 void SetQueue(HWND hwnd, const std::vector<std::string>& entries, LONG iCurrent) {
-    fakequeue::Calls().push_back({hwnd, false, std::to_string(entries.size()) + "@" + std::to_string(iCurrent),
-                                  fakequeue::SET_QUEUE});
+    const std::string what = std::to_string(entries.size()) + "@" + std::to_string(iCurrent);
+    fakequeue::Calls().push_back({hwnd, false, what, fakequeue::SET_QUEUE});
 }

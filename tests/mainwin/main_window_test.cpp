@@ -507,8 +507,8 @@ TEST_F(MainWindow, DropQueuesFoldersAndListsAsTheSongsTheyHold) {
                 tdtest::Scratch("lists/sub/a.mp3"), "/abs/b.ogg"});
     ASSERT_EQ(uitest::Boxes().shown.size(), 1u);
     EXPECT_EQ(uitest::Boxes().shown[0].text,
-              "2 entries of the song lists were left out: they are web addresses, not files on this computer. "
-              "Tunedeck queues only files.");
+              "2 entries of the song lists were left out: they are web addresses, not files on this "
+              "computer. Tunedeck queues only files.");
 }
 
 TEST_F(MainWindow, DropRefusesNamesTooLongForAnEntry) {

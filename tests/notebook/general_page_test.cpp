@@ -125,7 +125,8 @@ TEST_F(GeneralPage, DeactivatingStoresTheControls) {
 TEST_F(GeneralPage, KeepTheQueueIsStoredInTheProfile) {
     LoadProfile([](HINI) {});
     EXPECT_EQ(GenOptions.fKeepQueue, 1u);
-    RunNotebook(Steps({{Do("check it is on", [] { EXPECT_TRUE(IsChecked(Ctl(PAGE_GENERAL, CB_KEEP_QUEUE))); })},
+    RunNotebook(Steps({{Do("check it is on",
+                           [] { EXPECT_TRUE(IsChecked(Ctl(PAGE_GENERAL, CB_KEEP_QUEUE))); })},
                        ClickCtl(PAGE_GENERAL, CB_KEEP_QUEUE),
                        CloseWithOK()}));
     EXPECT_EQ(GenOptions.fKeepQueue, 0u);
@@ -135,7 +136,8 @@ TEST_F(GeneralPage, KeepTheQueueIsStoredInTheProfile) {
 
     LoadProfile([](HINI hini) { WriteULong(hini, "Tunedeck", "KeepQueue", 7); });
     EXPECT_TRUE(KeepQueueOn());
-    RunNotebook(Steps({{Do("check it shows on", [] { EXPECT_TRUE(IsChecked(Ctl(PAGE_GENERAL, CB_KEEP_QUEUE))); })},
+    RunNotebook(Steps({{Do("check it shows on",
+                           [] { EXPECT_TRUE(IsChecked(Ctl(PAGE_GENERAL, CB_KEEP_QUEUE))); })},
                        CloseWithEscape()}));
 }
 

@@ -172,7 +172,8 @@ TEST_F(NotebookTest, SongListButtonsAreEnabledOnlyWhenTheyCanAct) {
         std::vector<Step> steps = TurnTo(PAGE_SONGLISTS);
         for (ULONG id : aidSongListButtons) {
             const bool fCanAct = id == PB_SL_ADD || id == PB_SL_OPEN;
-            steps.push_back(Do("check " + std::to_string(id) + (fCanAct ? " is enabled" : " is disabled"), [id, fCanAct] {
+            const std::string what = "check " + std::to_string(id) + (fCanAct ? " is enabled" : " is disabled");
+            steps.push_back(Do(what, [id, fCanAct] {
                 EXPECT_EQ(WinIsWindowEnabled(Ctl(PAGE_SONGLISTS, id)) != FALSE, fCanAct);
             }));
             if (fCanAct) continue;

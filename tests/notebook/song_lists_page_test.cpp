@@ -110,18 +110,23 @@ TEST_F(SongListsPage, EditsTheQueueAndOKMakesTheListTheQueue) {
     RunNotebook(Steps({
         TurnTo(PAGE_SONGLISTS),
         Expect("the queue with the current song selected",
-               {"song 1.mp3", "song 2.mp3", "song 3.mp3  (" + dir_ + "/x)", "song 3.mp3  (" + dir_ + "/y)"}, {1},
-               kAllButtons),
+               {"song 1.mp3", "song 2.mp3", "song 3.mp3  (" + dir_ + "/x)", "song 3.mp3  (" + dir_ + "/y)"},
+               {1}, kAllButtons),
         ClickCtl(PAGE_SONGLISTS, PB_SL_DOWN),
-        Expect("it moved down", {"song 1.mp3", "song 3.mp3  (" + dir_ + "/x)", "song 2.mp3", "song 3.mp3  (" + dir_ + "/y)"},
+        Expect("it moved down",
+               {"song 1.mp3", "song 3.mp3  (" + dir_ + "/x)", "song 2.mp3", "song 3.mp3  (" + dir_ + "/y)"},
                {2}, kAllButtons),
         ClickCtl(PAGE_SONGLISTS, PB_SL_REMOVE),
-        Expect("the next one took its place", {"song 1.mp3", "song 3.mp3  (" + dir_ + "/x)", "song 3.mp3  (" + dir_ + "/y)"},
-               {2}, {PB_SL_ADD, PB_SL_REMOVE, PB_SL_UP, PB_SL_OPEN, PB_SL_SAVE}),
+        Expect("the next one took its place",
+               {"song 1.mp3", "song 3.mp3  (" + dir_ + "/x)", "song 3.mp3  (" + dir_ + "/y)"}, {2},
+               {PB_SL_ADD, PB_SL_REMOVE, PB_SL_UP, PB_SL_OPEN, PB_SL_SAVE}),
         ClickCtl(PAGE_SONGLISTS, PB_SL_REMOVE),
         Expect("a name no longer shared shows alone", {"song 1.mp3", "song 3.mp3"}, {1},
                {PB_SL_ADD, PB_SL_REMOVE, PB_SL_UP, PB_SL_OPEN, PB_SL_SAVE}),
-        {Do("answer the file dialog with a song and a folder", [=] { QueueFileAnswer({added, folder}); })},
+        {Do("answer the file dialog with a song and a folder",
+            [=] {
+                QueueFileAnswer({added, folder});
+            })},
         ClickCtl(PAGE_SONGLISTS, PB_SL_ADD),
         WaitForFileDialogs(),
         Expect("inserted after the selection, in natural order, and selected",
@@ -129,18 +134,22 @@ TEST_F(SongListsPage, EditsTheQueueAndOKMakesTheListTheQueue) {
                {PB_SL_ADD, PB_SL_REMOVE, PB_SL_UP, PB_SL_OPEN, PB_SL_SAVE}),
         ClickCtl(PAGE_SONGLISTS, PB_SL_UP),
         Expect("the selected block moved up",
-               {"song 1.mp3", "new.mp3", "track 2.mp3", "track 10.mp3", "song 3.mp3"}, {1, 2, 3}, kAllButtons),
+               {"song 1.mp3", "new.mp3", "track 2.mp3", "track 10.mp3", "song 3.mp3"}, {1, 2, 3},
+               kAllButtons),
         CloseWithOK(),
     }));
-    EXPECT_EQ(QueuePaths(), Paths({"song 1.mp3", "new.mp3", "folder/track 2.mp3", "folder/track 10.mp3", "x/song 3.mp3"}));
+    EXPECT_EQ(QueuePaths(),
+              Paths({"song 1.mp3", "new.mp3", "folder/track 2.mp3", "folder/track 10.mp3", "x/song 3.mp3"}));
     EXPECT_EQ(CurrentPath(), dir_ + "/song 1.mp3") << "the current song was removed: the first is current";
     EXPECT_EQ(Status, ULONG(QSTAT_STOPPED));
     EXPECT_EQ(sQueCur, 1);
     EXPECT_EQ(sQueSize, 5);
     ASSERT_EQ(FileDialogsSeen().size(), 1u);
     EXPECT_EQ(FileDialogsSeen()[0].title, "Add songs to the list");
-    EXPECT_EQ(FileDialogsSeen()[0].fl, ULONG(FDS_CENTER | FDS_OPEN_DIALOG | FDS_MULTIPLESEL | FDS_FOLDER_TOO));
-    EXPECT_EQ(FileDialogsSeen()[0].initial, dir_ + "/x/*.MP3;*.M3U;*.M3U8;*.PLS") << "where the selected song is";
+    EXPECT_EQ(FileDialogsSeen()[0].fl,
+              ULONG(FDS_CENTER | FDS_OPEN_DIALOG | FDS_MULTIPLESEL | FDS_FOLDER_TOO));
+    EXPECT_EQ(FileDialogsSeen()[0].initial, dir_ + "/x/*.MP3;*.M3U;*.M3U8;*.PLS")
+        << "where the selected song is";
 }
 
 // Items chosen with the mouse and the keyboard: a click toggles the item
@@ -192,8 +201,7 @@ TEST_F(SongListsPage, OKKeepsThePlayingSongOnlyWhenItStaysInTheList) {
         SetQueue(NULLHANDLE, Entries({"song 1.mp3", "song 2.mp3", "x/song 3.mp3"}), 1);
         Status = QSTAT_PLAYING;  // as if its player ran
         RunNotebook(Steps({TurnTo(PAGE_SONGLISTS),
-                           ClickCtl(PAGE_SONGLISTS, fRemoveIt ? PB_SL_REMOVE : PB_SL_UP),
-                           CloseWithOK()}));
+                           ClickCtl(PAGE_SONGLISTS, fRemoveIt ? PB_SL_REMOVE : PB_SL_UP), CloseWithOK()}));
         if (fRemoveIt) {
             EXPECT_EQ(QueuePaths(), Paths({"song 1.mp3", "x/song 3.mp3"}));
             EXPECT_EQ(Status, ULONG(QSTAT_STOPPED));
@@ -220,14 +228,17 @@ TEST_F(SongListsPage, SavesM3U8AndOpensLists) {
         {Do("answer the save dialog", [=] { QueueFileAnswer({saved}); })},
         ClickCtl(PAGE_SONGLISTS, PB_SL_SAVE),
         WaitForFileDialogs(),
-        {Do("check the saved list", [saved, notes, dir = dir_] {
-            EXPECT_EQ(Text(Ctl(PAGE_SONGLISTS, EF_SL_FILENAME)), saved + ".m3u8");
-            EXPECT_EQ(tdtest::ReadFile(saved + ".m3u8"), "#EXTM3U\n" + dir + "/song 1.mp3\n" + dir + "/song 2.mp3\n" +
-                                                             dir + "/x/song 3.mp3\n" + dir + "/y/song 3.mp3\n");
-            WinSetWindowText(Ctl(PAGE_SONGLISTS, EF_SL_FILENAME), notes.c_str());
-        })},
+        {Do("check the saved list",
+            [saved, notes, dir = dir_] {
+                EXPECT_EQ(Text(Ctl(PAGE_SONGLISTS, EF_SL_FILENAME)), saved + ".m3u8");
+                EXPECT_EQ(tdtest::ReadFile(saved + ".m3u8"), "#EXTM3U\n" + dir + "/song 1.mp3\n" + dir +
+                                                                 "/song 2.mp3\n" + dir + "/x/song 3.mp3\n" +
+                                                                 dir + "/y/song 3.mp3\n");
+                WinSetWindowText(Ctl(PAGE_SONGLISTS, EF_SL_FILENAME), notes.c_str());
+            })},
         ClickCtl(PAGE_SONGLISTS, PB_SL_SAVE),
-        {Do("type the list to open", [=] { WinSetWindowText(Ctl(PAGE_SONGLISTS, EF_SL_FILENAME), pls.c_str()); })},
+        {Do("type the list to open",
+            [=] { WinSetWindowText(Ctl(PAGE_SONGLISTS, EF_SL_FILENAME), pls.c_str()); })},
         ClickCtl(PAGE_SONGLISTS, PB_SL_OPEN),
         Expect("the list's entries", {"first.ogg", "song 1.mp3"}, {}, {PB_SL_ADD, PB_SL_OPEN, PB_SL_SAVE}),
         CloseWithOK(),
@@ -237,7 +248,8 @@ TEST_F(SongListsPage, SavesM3U8AndOpensLists) {
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].text, "This file is not a song list, so Tunedeck does not write over it:\n" + notes +
                                  "\nChoose another name.");
-    EXPECT_EQ(boxes[1].text.rfind("1 entry of the song list was left out: it is a web address", 0), 0u) << boxes[1].text;
+    EXPECT_EQ(boxes[1].text.rfind("1 entry of the song list was left out: it is a web address", 0), 0u)
+        << boxes[1].text;
     EXPECT_EQ(QueuePaths(), (std::vector<std::string>{"/abs/first.ogg", dir_ + "/song 1.mp3"}));
 }
 

@@ -154,7 +154,8 @@ void RunStep(const std::string& step) {
         const size_t first = verb == "setqueue" ? 2 : 1;
         std::vector<std::string> entries;
         for (size_t i = first; i < words.size(); ++i) {
-            entries.push_back(Entry(Song(words[i].find('.') == std::string::npos ? words[i] + ".mp3" : words[i])));
+            const bool fBare = words[i].find('.') == std::string::npos;
+            entries.push_back(Entry(Song(fBare ? words[i] + ".mp3" : words[i])));
         }
         ASSERT_GE(words.size(), first);
         // Called as the main window calls them, so that their songs count

@@ -1,8 +1,9 @@
 // What a path the user gives stands for in the queue: a folder's songs in
 // natural order, a song list's entries, and what was left out; and the list
 // file format the kept queue is written in.
-#include <gtest/gtest.h>
+#include "queue/song_sources.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,7 +12,6 @@
 #include <vector>
 
 #include "queue/song_list_file.h"
-#include "queue/song_sources.h"
 #include "settings/settings.h"
 #include "tests/support/test_support.h"
 
@@ -48,9 +48,14 @@ TEST_F(SongSources, NaturalOrderTakesNumbersByValueAndLettersWithoutCase) {
         const char* first;
         const char* second;
     } cases[] = {
-        {"Track 2.mp3", "Track 10.mp3"}, {"track 9", "Track 10"}, {"a.mp3", "B.mp3"},
-        {"01 Intro", "2 Song"},          {"disc1/x", "disc2/a"},  {"Song", "Song 1"},
-        {"x 007", "x 8"},                {"A", "a"},  // equal but for case: by their bytes
+        {"Track 2.mp3", "Track 10.mp3"},
+        {"track 9", "Track 10"},
+        {"a.mp3", "B.mp3"},
+        {"01 Intro", "2 Song"},
+        {"disc1/x", "disc2/a"},
+        {"Song", "Song 1"},
+        {"x 007", "x 8"},
+        {"A", "a"},  // equal but for case: by their bytes
     };
     for (const auto& c : cases) {
         EXPECT_TRUE(NaturalLess(c.first, c.second)) << c.first << " before " << c.second;
@@ -63,14 +68,16 @@ TEST_F(SongSources, NaturalOrderTakesNumbersByValueAndLettersWithoutCase) {
 // names fall, a link back up walked once.
 TEST_F(SongSources, AFolderQueuesWhatPlayersPlayInNaturalOrder) {
     const std::string root = tdtest::Scratch("album");
-    for (const char* name : {"Track 10.mp3", "Track 2.MP3", "Track 1.ogg", "cover.jpg", "notes.txt", ".hidden.mp3",
-                             "b/03 three.flac", "b/1 one.mid", "a/only.ogg", ".git/x.mp3", "noextension", "Track 3."})
+    for (const char* name :
+         {"Track 10.mp3", "Track 2.MP3", "Track 1.ogg", "cover.jpg", "notes.txt", ".hidden.mp3",
+          "b/03 three.flac", "b/1 one.mid", "a/only.ogg", ".git/x.mp3", "noextension", "Track 3."})
         tdtest::WriteFile(root + "/" + name, "x");
     ASSERT_EQ(symlink(root.c_str(), (root + "/b/loop").c_str()), 0);
 
     SOURCE_SKIPS skips;
-    EXPECT_EQ(Entries(root + "/", skips), Quoted({root + "/a/only.ogg", root + "/b/1 one.mid", root + "/b/03 three.flac",
-                                                  root + "/Track 1.ogg", root + "/Track 2.MP3", root + "/Track 10.mp3"}));
+    EXPECT_EQ(Entries(root + "/", skips),
+              Quoted({root + "/a/only.ogg", root + "/b/1 one.mid", root + "/b/03 three.flac",
+                      root + "/Track 1.ogg", root + "/Track 2.MP3", root + "/Track 10.mp3"}));
     EXPECT_EQ(SourceSkipsText(skips), "");
 }
 
@@ -80,7 +87,8 @@ TEST_F(SongSources, AFolderQueuesTwentyThousandSongsInOrder) {
     for (int i = 1; i <= 20000; ++i) tdtest::WriteFile(root + "/Song " + std::to_string(i) + ".mp3", "");
     const std::vector<std::string> entries = Entries(root);
     ASSERT_EQ(entries.size(), 20000u);
-    for (int i = 1; i <= 20000; i += 997) EXPECT_EQ(entries[i - 1], "\"" + root + "/Song " + std::to_string(i) + ".mp3");
+    for (int i = 1; i <= 20000; i += 997)
+        EXPECT_EQ(entries[i - 1], "\"" + root + "/Song " + std::to_string(i) + ".mp3");
 }
 
 TEST_F(SongSources, AListQueuesItsEntriesInOrder) {
@@ -100,12 +108,14 @@ TEST_F(SongSources, AListQueuesItsEntriesInOrder) {
                                               "# a comment\n"
                                               "six no player.txt\n");
     SOURCE_SKIPS skips;
-    EXPECT_EQ(Entries(m3u, skips), Quoted({dir + "/sub/one.mp3", "/abs/two.ogg", "/abs/three and%.flac",
-                                           "/abs/four.mp3", dir + "/../up/five.mid", dir + "/six no player.txt"}));
+    EXPECT_EQ(Entries(m3u, skips),
+              Quoted({dir + "/sub/one.mp3", "/abs/two.ogg", "/abs/three and%.flac", "/abs/four.mp3",
+                      dir + "/../up/five.mid", dir + "/six no player.txt"}));
     EXPECT_EQ(skips.cNotLocal, 2u);
-    EXPECT_EQ(SourceSkipsText(skips),
-              "2 entries of the song lists were left out: they are web addresses, not files on this computer. "
-              "Tunedeck queues only files.");
+    EXPECT_EQ(
+        SourceSkipsText(skips),
+        "2 entries of the song lists were left out: they are web addresses, not files on this computer. "
+        "Tunedeck queues only files.");
 }
 
 TEST_F(SongSources, APlsListQueuesItsFilesByNumber) {
@@ -139,7 +149,8 @@ TEST_F(SongSources, WhatCannotBeQueuedIsCountedForOneMessage) {
     if (!fRoot) {
         EXPECT_TRUE(entries.empty());
         EXPECT_EQ(skips.cUnreadable, 1u);
-        EXPECT_NE(SourceSkipsText(skips).find("could not be read, so nothing in it was queued:\n" + locked), std::string::npos);
+        EXPECT_NE(SourceSkipsText(skips).find("could not be read, so nothing in it was queued:\n" + locked),
+                  std::string::npos);
     }
 
     const std::string tooLong = "/" + std::string(CCHMAXPATH, 'n') + ".mp3";
@@ -161,8 +172,9 @@ TEST_F(SongSources, TheOpenDialogListsPlayersPatternsThenLists) {
 // The written list reads back the same, names that a line cannot hold
 // included, with the current song marked.
 TEST(SongListFile, WritesM3U8ThatReadsBackWithItsCurrentSong) {
-    const std::vector<std::string> paths = {"/music/a b.mp3", "/music/line\nbreak.ogg", "/music/#hash.mp3",
-                                            "/music/trailing space ", "/music/100%.flac", "/m/\xC3\xA9t\xC3\xA9.mp3"};
+    const std::vector<std::string> paths = {"/music/a b.mp3",   "/music/line\nbreak.ogg",
+                                            "/music/#hash.mp3", "/music/trailing space ",
+                                            "/music/100%.flac", "/m/\xC3\xA9t\xC3\xA9.mp3"};
     const std::string file = tdtest::Scratch("state/queue.m3u8");
     std::filesystem::create_directories(tdtest::Scratch("state"));
     ASSERT_TRUE(WriteSongList(file.c_str(), paths, 3));

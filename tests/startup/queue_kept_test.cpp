@@ -1,12 +1,11 @@
 // The queue kept between runs, with the real program: closed and started
 // again, killed with SIGKILL, and with the setting that forgets it.
+#include <gtest/gtest.h>
 #include <time.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "app/Tunedeck.h"
 #include "tests/startup/process_support.h"
@@ -54,7 +53,8 @@ TEST_F(QueueKept, ARestartRestoresTheQueueStoppedAtItsSong) {
         HandOff(b);
         HandOff(c);
         ClickButton(instance.window(), PB_NEXT);
-        ASSERT_TRUE(WaitForQueue("#EXTM3U\n" + a + "\n#TUNEDECK-CURRENT\n" + b + "\n" + c + "\n")) << QueueText();
+        ASSERT_TRUE(WaitForQueue("#EXTM3U\n" + a + "\n#TUNEDECK-CURRENT\n" + b + "\n" + c + "\n"))
+            << QueueText();
         EXPECT_EQ(instance.Close(), 0);
     }
     EXPECT_TRUE(PlayedSongs().empty());
@@ -86,7 +86,8 @@ TEST_F(QueueKept, ASigkillLosesAtMostTheLastChange) {
         HandOff(b);
         ClickButton(instance.window(), PB_NEXT);
         HandOff(c);
-        ASSERT_TRUE(WaitForQueue("#EXTM3U\n" + a + "\n#TUNEDECK-CURRENT\n" + b + "\n" + c + "\n")) << QueueText();
+        ASSERT_TRUE(WaitForQueue("#EXTM3U\n" + a + "\n#TUNEDECK-CURRENT\n" + b + "\n" + c + "\n"))
+            << QueueText();
         HandOff(d);
         instance.Kill();  // SIGKILL, and reaped
     }

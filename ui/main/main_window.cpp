@@ -73,7 +73,8 @@ void Drop(HWND hwnd, PDRAGINFO pdinfo) {
             CountTooLong(path.c_str(), skips);
             continue;
         }
-        const ULONG cch = DrgQueryStrName(pditem->hstrContainerName, static_cast<ULONG>(path.size()), path.data());
+        const ULONG cch =
+            DrgQueryStrName(pditem->hstrContainerName, static_cast<ULONG>(path.size()), path.data());
         DrgQueryStrName(pditem->hstrSourceName, static_cast<ULONG>(path.size() - cch), path.data() + cch);
         path.resize(std::strlen(path.c_str()));
         paths.push_back(std::move(path));
