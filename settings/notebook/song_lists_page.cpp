@@ -164,7 +164,8 @@ void SayWhatWasSkipped(HWND hwnd, const SOURCE_SKIPS& skips) {
 }
 
 // ADD: the chosen songs (a folder's songs, a list's entries) go after the
-// last selected entry, or at the end, and become the selection.
+// last selected entry, or at the end, and become the selection (a long
+// block only its last entry).
 void AddToList(HWND hwnd) {
     const std::string strStart = StartFolder(hwnd);
     const std::vector<std::string> chosen = AskForFiles(
