@@ -253,4 +253,36 @@ TEST_F(SongListsPage, SavesM3U8AndOpensLists) {
     EXPECT_EQ(QueuePaths(), (std::vector<std::string>{"/abs/first.ogg", dir_ + "/song 1.mp3"}));
 }
 
+// Open with an empty field asks for the list file, shows its name, and a
+// name that is no list is refused.
+TEST_F(SongListsPage, OpenAsksForTheListWhenTheFieldIsEmpty) {
+    const std::string m3u = tdtest::WriteFile(dir_ + "/mix.m3u", "#EXTM3U\nnew.mp3\nsong 2.mp3\n");
+    const std::string song = dir_ + "/new.mp3";
+    RunNotebook(Steps({
+        TurnTo(PAGE_SONGLISTS),
+        {Do("answer the open dialog", [=] { QueueFileAnswer({m3u}); })},
+        ClickCtl(PAGE_SONGLISTS, PB_SL_OPEN),
+        WaitForFileDialogs(),
+        Expect("the list's entries", {"new.mp3", "song 2.mp3"}, {}, {PB_SL_ADD, PB_SL_OPEN, PB_SL_SAVE}),
+        {Do("check the field and type a song's name",
+            [=] {
+                EXPECT_EQ(Text(Ctl(PAGE_SONGLISTS, EF_SL_FILENAME)), m3u);
+                WinSetWindowText(Ctl(PAGE_SONGLISTS, EF_SL_FILENAME), song.c_str());
+            })},
+        ClickCtl(PAGE_SONGLISTS, PB_SL_OPEN),
+        Expect("the list as it was", {"new.mp3", "song 2.mp3"}, {}, {PB_SL_ADD, PB_SL_OPEN, PB_SL_SAVE}),
+        CloseWithEscape(),
+    }));
+    ASSERT_EQ(FileDialogsSeen().size(), 1u);
+    EXPECT_EQ(FileDialogsSeen()[0].title, "Open a song list");
+    EXPECT_EQ(FileDialogsSeen()[0].fl, ULONG(FDS_CENTER | FDS_OPEN_DIALOG));
+    EXPECT_EQ(FileDialogsSeen()[0].initial, dir_ + "/*.M3U;*.M3U8;*.PLS") << "where the selected song is";
+    const std::vector<MsgBoxSeen> boxes = MessageBoxesSeen();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "This is not a song list:\n" + song +
+                                 "\nOpen reads .m3u, .m3u8 and .pls files. To add songs, use ADD.");
+    EXPECT_EQ(QueuePaths(), Paths({"song 1.mp3", "song 2.mp3", "x/song 3.mp3", "y/song 3.mp3"}))
+        << "Escape: the queue as it was";
+}
+
 }  // namespace
