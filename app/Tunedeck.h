@@ -38,6 +38,7 @@
 #define CB_CONFIRM_DEL 609
 #define CB_AUTOPLAY 800
 #define CB_BMP_BG 802
+#define CB_KEEP_QUEUE 610
 
 // ---- Players page (template 200)
 #define GB_PLAYER_SETTINGS 201

@@ -13,6 +13,7 @@
 #include "app/options.h"
 #include "platform/platform.h"
 #include "queue/controller.h"
+#include "queue/queue_store.h"
 #include "resources/resources.h"
 #include "settings/known_players.h"
 #include "settings/settings.h"
@@ -39,7 +40,8 @@ void ErrorBox(const char* pszText) {
 void QueueArguments(HWND hwndMain, const std::vector<const char*>& files) {
     std::vector<std::string> unqueued;
     const std::string entries = EntriesFromArguments(files, unqueued);
-    QueueEntries(hwndMain, entries.data(), entries.size());
+    SOURCE_SKIPS skips;
+    QueuePaths(hwndMain, EntryPaths(entries.data(), entries.size()), skips);
     if (unqueued.empty()) return;
     std::string text;
     for (const std::string& line : unqueued) text += (text.empty() ? "" : "\n") + line;
@@ -112,12 +114,14 @@ int main(int argc, char* argv[]) {
     }
     *SharedHwnd = hwndMain;
 
+    RestoreQueue(hwndMain);
     if (cFiles > 0) QueueArguments(hwndMain, options.files);
 
     ReportProfileProblem(hwndMain);
 
     QMSG qmsg;
     while (WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0)) WinDispatchMsg(hab, &qmsg);
+    SaveQueue();
 
     WinDestroyMsgQueue(hmq);
     WinTerminate(hab);

@@ -3,6 +3,7 @@
 
 #include "platform/types.h"
 #include "platform/kernel.h"
+#include "platform/window/idle.h"
 #include "platform/profile.h"
 #include "platform/window.h"
 #include "platform/resources.h"

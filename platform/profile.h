@@ -63,3 +63,10 @@ BOOL PrfWriteProfileString(HINI hini, PCSZ pszApp, PCSZ pszKey, PCSZ pszValue);
 // a symbolic link is written to the file it names, readable by the user
 // only.
 BOOL PrfCommitProfile(HINI hini);
+
+// Replaces the file pszFile with cb bytes of pData the way a profile is
+// committed (a temporary file beside it, fsync, rename, the folder synced),
+// so that the file is always either the old one or the new one, whole. For
+// the other files Tunedeck keeps between runs. FALSE when it could not be
+// written; the file then stays as it was.
+BOOL PlatReplaceFile(PCSZ pszFile, const void* pData, ULONG cb);

@@ -160,6 +160,16 @@
 #define LM_QUERYSELECTION 0x0165
 #define LM_QUERYITEMTEXT 0x0168
 #define LM_DELETEALL 0x016E
+// Inserts many items with one change of the list (mp1 a PLBOXINFO, mp2 an
+// array of ulItemCount texts); answers the number inserted.
+#define LM_INSERTMULTITEMS 0x016F
+typedef struct _LBOXINFO {
+    LONG lItemIndex;  // where the first goes; LIT_END or past the end appends
+    ULONG ulItemCount;
+    ULONG reserved;
+    ULONG reserved2;
+} LBOXINFO;
+typedef LBOXINFO* PLBOXINFO;
 #define LIT_END (-1)
 #define LIT_FIRST (-1)
 #define LIT_NONE (-1)
@@ -448,6 +458,10 @@ BOOL WinAlarm(HWND hwndDesktop, ULONG rgfType);
 #define FDS_OPEN_DIALOG 0x00000100u
 #define FDS_SAVEAS_DIALOG 0x00000200u
 #define FDS_MULTIPLESEL 0x00000400u
+// An open dialog that also offers to choose a folder (this layer's own
+// flag): its "Open Folder" button chooses the folder selected in the list,
+// else the one the dialog shows.
+#define FDS_FOLDER_TOO 0x00010000u
 
 struct FILEDLG {
     ULONG cbSize;

@@ -15,6 +15,7 @@ LIST_DATA* pSongList = nullptr;
 LIST_DATA* pCurSong = nullptr;
 LONG sQueSize = 0;
 LONG sQueCur = 0;
+ULONG ulQueueChanges = 0;
 
 namespace {
 
@@ -114,9 +115,10 @@ void* CommonEnding(HWND hwnd) {
     return nullptr;
 }
 
-void* AddSong(HWND hwnd, const char* pszNewSong) {
+// One song, queued as ulNewAction says (GenOptions.fNewAction's values).
+void* AddSong(HWND hwnd, const char* pszNewSong, ULONG ulNewAction) {
     if (!pszNewSong) return nullptr;
-    if (GenOptions.fNewAction == 0) {
+    if (ulNewAction == 0) {
         SLDeleteAll();
         sQueSize = 0;
         sQueCur = 0;
@@ -136,14 +138,14 @@ void* AddSong(HWND hwnd, const char* pszNewSong) {
     } else if (Status == QSTAT_SWITCHING) {
         // The pending song stays pending and keeps its position: an inserted
         // song goes right after it, so it is the one that plays next.
-        if (GenOptions.fNewAction == 2) {
+        if (ulNewAction == 2) {
             SLInsert(pszNewSong, pSongList);
         } else {
             SLAppend(pszNewSong);
         }
     } else {
         // Any value other than 2 appends, which loses no queued song.
-        if (GenOptions.fNewAction == 2) {
+        if (ulNewAction == 2) {
             SLInsert(pszNewSong, pCurSong);
         } else {
             SLAppend(pszNewSong);
@@ -289,7 +291,7 @@ void* SongEnded(HWND hwnd) {
 void* Command(HWND hwnd, const char* pszNewSong, ULONG cmd) {
     switch (cmd) {
         case QCMD_ADD:
-            return AddSong(hwnd, pszNewSong);
+            return AddSong(hwnd, pszNewSong, GenOptions.fNewAction);
         case QCMD_STOP:
             return StopSong(hwnd);
         case QCMD_NEXT:
@@ -310,12 +312,75 @@ void* Command(HWND hwnd, const char* pszNewSong, ULONG cmd) {
     }
 }
 
+void AddEntries(HWND hwnd, const std::vector<std::string>& entries) {
+    const ULONG ulNewAction = GenOptions.fNewAction;
+    if (ulNewAction != 2) {
+        // Only the first replaces the queue; the others follow it.
+        AddSong(hwnd, entries.front().c_str(), ulNewAction);
+        const ULONG ulRest = ulNewAction == 0 ? 1 : ulNewAction;
+        for (size_t i = 1; i < entries.size(); ++i) AddSong(hwnd, entries[i].c_str(), ulRest);
+        return;
+    }
+    // Each insert goes right after the same song, so they go in backwards;
+    // into an empty queue the first goes first, as it becomes current.
+    size_t iFirstBackwards = 0;
+    if (Status == QSTAT_EMPTY) {
+        AddSong(hwnd, entries.front().c_str(), ulNewAction);
+        iFirstBackwards = 1;
+    }
+    for (size_t i = entries.size(); i > iFirstBackwards; --i) {
+        AddSong(hwnd, entries[i - 1].c_str(), ulNewAction);
+    }
+}
+
+void ReplaceQueue(HWND hwnd, const std::vector<std::string>& entries, LONG iCurrent) {
+    const bool fGoesOn =
+        Status == QSTAT_PLAYING && iCurrent >= 0 && iCurrent < static_cast<LONG>(entries.size());
+    if (!fGoesOn && (Status == QSTAT_PLAYING || Status == QSTAT_SWITCHING)) StopSong(hwnd);
+    SLDeleteAll();
+    pSongList = pCurSong = nullptr;
+    for (const std::string& entry : entries) SLAppend(entry.c_str());
+    sQueSize = static_cast<LONG>(entries.size());
+    if (entries.empty()) {
+        Status = QSTAT_EMPTY;
+        sQueCur = 0;
+        SendDisplay(hwnd, WM_IZ_SETSONG, 0, 0);
+        SendQueCur(hwnd);
+        SendQueTot(hwnd);
+        return;
+    }
+    const LONG iNew = iCurrent >= 0 && iCurrent < sQueSize ? iCurrent : 0;
+    pCurSong = rootSong;
+    for (LONG i = 0; i < iNew; ++i) pCurSong = pCurSong->Next;
+    sQueCur = iNew + 1;
+    SendQueCur(hwnd);
+    SendQueTot(hwnd);
+    if (fGoesOn) return;
+    Status = QSTAT_STOPPED;
+    SendDisplay(hwnd, WM_IZ_STOPPED, 0, 0);
+    SendSongText(hwnd, pCurSong);
+}
+
 }  // namespace
 
 BOOL SongPaused() { return fPaused; }
 
 void* LoadSongList(HWND hwnd, const char* pszNewSong, ULONG cmd) {
+    if (cmd != QCMD_CURRENT) ++ulQueueChanges;
     void* pResult = Command(hwnd, pszNewSong, cmd);
     PublishMediaState();
     return pResult;
+}
+
+void AddSongs(HWND hwnd, const std::vector<std::string>& entries) {
+    if (entries.empty()) return;
+    ++ulQueueChanges;
+    AddEntries(hwnd, entries);
+    PublishMediaState();
+}
+
+void SetQueue(HWND hwnd, const std::vector<std::string>& entries, LONG iCurrent) {
+    ++ulQueueChanges;
+    ReplaceQueue(hwnd, entries, iCurrent);
+    PublishMediaState();
 }

@@ -3,6 +3,9 @@
 // only; it never waits.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "app/messages.h"
 #include "platform/platform.h"
 #include "queue/song_list.h"
@@ -38,3 +41,21 @@ void* LoadSongList(HWND hwnd, const char* pszNewSong, ULONG cmd);
 // Whether the playing song's player is held by QCMD_PAUSE; Status stays
 // QSTAT_PLAYING meanwhile.
 BOOL SongPaused();
+
+// Counts the commands and changes that may have changed the queue or its
+// current song, so that whoever keeps a copy can tell when to renew it.
+// Main thread only.
+extern ULONG ulQueueChanges;
+
+// Queues several entry strings as one addition, by the queuing option:
+// No Queuing replaces the queue with them (the first then stands where a
+// single song would), Append adds them at the end, and Insert puts them,
+// in their order, right after the current song.
+void AddSongs(HWND hwnd, const std::vector<std::string>& entries);
+
+// Makes entries the queue. iCurrent is the entry that is the current song
+// now: a song that plays goes on when it is that one. With -1 (or a song
+// being switched), what plays is stopped as Stop stops it, and the first
+// entry becomes current. Nothing starts, whatever Auto Play says. No entries
+// empty the queue, as a second Stop does.
+void SetQueue(HWND hwnd, const std::vector<std::string>& entries, LONG iCurrent);

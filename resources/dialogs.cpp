@@ -66,6 +66,7 @@ const DLGITEM_DEF aGeneralItems[] = {
     {WC_BUTTON, CB_BMP_BG, "Bitmaped Background", 60, 17, 107, 10, flCheckBox, 0, nullptr, 0},
     {WC_BUTTON, CB_CONFIRM_DEL, "Confirm on Delete", 60, 27, 107, 10, flCheckBox, 0, nullptr, 0},
     {WC_BUTTON, CB_AUTOPLAY, "Auto Play", 60, 37, 107, 10, flCheckBox, 0, nullptr, 0},
+    {WC_BUTTON, CB_KEEP_QUEUE, "Keep the Queue", 60, 7, 107, 10, flCheckBox, 0, nullptr, 0},
 };
 
 // ---- 200: the Players page

@@ -13,7 +13,7 @@
 #include "app/globals.h"
 
 PROG_DATA* PlayersInfo = nullptr;
-GEN_OPTIONS GenOptions = {0, 1, 1, 1, nullptr};
+GEN_OPTIONS GenOptions = {0, 1, 1, 1, nullptr, 1};
 SWP swpWinPos = {};
 HINI hINIFile = NULLHANDLE;
 
@@ -220,12 +220,14 @@ void UnlockPlayers() { g_playersMutex.unlock(); }
 bool AutoPlayOn() { return GenOptions.fAutoPlay != 0; }
 bool ConfirmDelOn() { return GenOptions.fConfirmDel == 1; }
 bool BitmapBackgroundOn() { return GenOptions.fBMP_BG == 1; }
+bool KeepQueueOn() { return GenOptions.fKeepQueue != 0; }
 
 void LoadINI() {
     GenOptions.fNewAction = 0;
     GenOptions.fAutoPlay = 1;
     GenOptions.fConfirmDel = 1;
     GenOptions.fBMP_BG = 1;
+    GenOptions.fKeepQueue = 1;
     std::free(GenOptions.pszMixerExe);
     GenOptions.pszMixerExe = nullptr;
     swpWinPos = SWP{};
@@ -254,6 +256,7 @@ void LoadINI() {
     QueryULong(kMainApp, "AutoPlay", &GenOptions.fAutoPlay);
     QueryULong(kMainApp, "ConfirmDel", &GenOptions.fConfirmDel);
     QueryULong(kMainApp, "BMP_BackGround", &GenOptions.fBMP_BG);
+    QueryULong(kMainApp, "KeepQueue", &GenOptions.fKeepQueue);
 
     // The list ends at the first player application without a "Program".
     PROG_DATA* pFirst = nullptr;
@@ -316,6 +319,7 @@ BOOL SaveINI() {
     WriteULong(kMainApp, "AutoPlay", GenOptions.fAutoPlay);
     WriteULong(kMainApp, "ConfirmDel", GenOptions.fConfirmDel);
     WriteULong(kMainApp, "BMP_BackGround", GenOptions.fBMP_BG);
+    WriteULong(kMainApp, "KeepQueue", GenOptions.fKeepQueue);
 
     // The player applications there are now, estimated from the size of the
     // name list: "Tunedeck" with its zero and the list's closing zero, then

@@ -28,6 +28,7 @@ typedef struct stGEN_OPTIONS {
     ULONG fConfirmDel;
     ULONG fBMP_BG;
     char* pszMixerExe;     // null when no mixer is set
+    ULONG fKeepQueue;      // the queue is kept from one run to the next
 } GEN_OPTIONS;
 
 // The player list, in profile order. Main thread, except that a launcher
@@ -82,6 +83,7 @@ extern GEN_OPTIONS GenOptions;  // main thread only
 bool AutoPlayOn();
 bool ConfirmDelOn();
 bool BitmapBackgroundOn();
+bool KeepQueueOn();  // on unless 0, so that a damaged value keeps the queue
 extern SWP swpWinPos;           // the saved main-window position; main thread only
 extern HINI hINIFile;           // the open profile
 

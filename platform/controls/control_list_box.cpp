@@ -41,6 +41,24 @@ LONG Insert(HWND hwnd, SHORT index, const char* text) {
     return at;
 }
 
+// Many items in one change, so that the toolkit shows the list once.
+LONG InsertMany(HWND hwnd, const LBOXINFO* pInfo, const PCSZ* apszTexts) {
+    if (!pInfo || (!apszTexts && pInfo->ulItemCount)) return 0;
+    LONG inserted = 0;
+    ChangeControl<ListBoxData>(hwnd, [&](Window&, ListBoxData& data) -> ULONG {
+        const LONG at = data.valid(pInfo->lItemIndex) ? pInfo->lItemIndex : data.count();
+        std::vector<ListItem> added;
+        added.reserve(pInfo->ulItemCount);
+        for (ULONG i = 0; i < pInfo->ulItemCount; ++i) {
+            added.push_back(ListItem{apszTexts[i] ? apszTexts[i] : "", false});
+        }
+        data.items.insert(data.items.begin() + at, added.begin(), added.end());
+        inserted = static_cast<LONG>(added.size());
+        return inserted ? CHANGE_ITEMS : 0u;
+    });
+    return inserted;
+}
+
 // The remaining items keep their selection. Gives the items left.
 LONG Delete(HWND hwnd, SHORT index) {
     LONG left = 0;
@@ -129,6 +147,9 @@ MRESULT ListBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return FromIndex(ReadControl<ListBoxData>(hwnd, LONG{0}, [](const Window&, const ListBoxData& data) { return data.count(); }));
         case LM_INSERTITEM:
             return FromIndex(Insert(hwnd, IndexOf(mp1), static_cast<const char*>(mp2)));
+        case LM_INSERTMULTITEMS:
+            return FromIndex(
+                InsertMany(hwnd, static_cast<const LBOXINFO*>(mp1), static_cast<const PCSZ*>(mp2)));
         case LM_DELETEITEM:
             return FromIndex(Delete(hwnd, IndexOf(mp1)));
         case LM_DELETEALL:

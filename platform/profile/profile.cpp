@@ -451,3 +451,9 @@ BOOL PrfWriteProfileString(HINI hini, PCSZ pszApp, PCSZ pszKey, PCSZ pszValue) {
     if (!pszValue) return PrfWriteProfileData(hini, pszApp, pszKey, nullptr, 0);
     return PrfWriteProfileData(hini, pszApp, pszKey, pszValue, static_cast<ULONG>(std::strlen(pszValue) + 1));
 }
+
+BOOL PlatReplaceFile(PCSZ pszFile, const void* pData, ULONG cb) {
+    if (!pszFile || pszFile[0] != '/' || (!pData && cb)) return FALSE;
+    const std::string text(static_cast<const char*>(pData), cb);
+    return ReplaceFile(pszFile, text, false) ? TRUE : FALSE;
+}

@@ -3,11 +3,13 @@
 // szFullFile may name a directory and then patterns ("*.MP3;*.WAV", matched
 // without regard to case) or a file name; "*.EXE" lists executable files,
 // since programs here carry no extension.
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QPushButton>
 #include <QSortFilterProxyModel>
 
 #include <cstring>
@@ -66,6 +68,24 @@ protected:
     }
 };
 
+// The "Open Folder" button of an open dialog that may choose a folder: the
+// folder selected in the list, else the one shown, ends the dialog as chosen.
+void OfferFolder(QFileDialog& dialog, QString& folder) {
+    auto* buttons = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    if (!buttons) return;
+    QPushButton* button = buttons->addButton(QStringLiteral("Open &Folder"), QDialogButtonBox::ActionRole);
+    QObject::connect(button, &QPushButton::clicked, &dialog, [&dialog, &folder] {
+        folder = dialog.directory().absolutePath();
+        for (const QString& file : dialog.selectedFiles()) {
+            if (QFileInfo(file).isDir()) {
+                folder = QFileInfo(file).absoluteFilePath();
+                break;
+            }
+        }
+        static_cast<QDialog&>(dialog).done(QDialog::Accepted);
+    });
+}
+
 }  // namespace
 
 bool QtPresenter::fileDialog(HWND hwndOwner, const FILEDLG& fd, std::vector<std::string>& chosen) {
@@ -91,11 +111,17 @@ bool QtPresenter::fileDialog(HWND hwndOwner, const FILEDLG& fd, std::vector<std:
     if (!filter.name.isEmpty()) dialog.selectFile(filter.name);
     // Files that do not match are hidden, not only greyed.
     if (auto* model = dialog.findChild<QFileSystemModel*>()) model->setNameFilterDisables(false);
+    QString folder;
+    if ((fd.fl & FDS_FOLDER_TOO) && !save) OfferFolder(dialog, folder);
     dialog.setWindowModality(KeepAboveOwner(&dialog, hwndOwner) ? Qt::WindowModal : Qt::ApplicationModal);
 
     int result = QDialog::Rejected;
     pump_->runNested([&] { result = dialog.exec(); });
     if (result != QDialog::Accepted) return false;
+    if (!folder.isEmpty()) {
+        chosen.push_back(QFile::encodeName(folder).toStdString());
+        return true;
+    }
     for (const QString& file : dialog.selectedFiles()) {
         const QByteArray path = QFile::encodeName(QFileInfo(file).absoluteFilePath());
         // A name that is not valid text reaches the dialog changed; it would

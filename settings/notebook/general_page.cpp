@@ -1,5 +1,5 @@
 // The General page (dialog 600): the mixer path, the queuing option and the
-// three switches of GenOptions. The controls show the options when the
+// four switches of GenOptions. The controls show the options when the
 // notebook opens and go back into them whenever the page is deactivated.
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +26,7 @@ const SWITCH_DEF aSwitches[] = {
     {CB_AUTOPLAY, &GEN_OPTIONS::fAutoPlay, AutoPlayOn},
     {CB_CONFIRM_DEL, &GEN_OPTIONS::fConfirmDel, ConfirmDelOn},
     {CB_BMP_BG, &GEN_OPTIONS::fBMP_BG, BitmapBackgroundOn},
+    {CB_KEEP_QUEUE, &GEN_OPTIONS::fKeepQueue, KeepQueueOn},
 };
 
 void SetMixerExe(PCSZ pszPath) {

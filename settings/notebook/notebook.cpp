@@ -63,6 +63,7 @@ MRESULT fnNoteBook(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case WM_COMMAND:
             if (SHORT1FROMMP(mp1) == PB_NOTEBOOK_OK) {
                 SaveSettings(hwnd);
+                ApplySongList(WinQueryWindow(hwnd, QW_OWNER));
                 WinDismissDlg(hwnd, 0);
                 return 0;
             }

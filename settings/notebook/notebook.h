@@ -23,3 +23,6 @@ MRESULT fnGenSetup(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT fnSetup(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT fnWarning(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT fnSongList(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+// The notebook's OK: the list that the Song Lists page edited becomes the
+// queue of the main window hwndMain (nothing when the list was not changed).
+void ApplySongList(HWND hwndMain);

@@ -54,3 +54,12 @@ void* LoadSongList(HWND hwnd, const char* pszNewSong, ULONG cmd) {
     fakequeue::Calls().push_back({hwnd, pszNewSong != nullptr, pszNewSong ? pszNewSong : "", cmd});
     return cmd == QCMD_CURRENT ? fakequeue::g_pszCurrent : nullptr;
 }
+
+void AddSongs(HWND hwnd, const std::vector<std::string>& entries) {
+    for (const std::string& entry : entries) fakequeue::Calls().push_back({hwnd, true, entry, QCMD_ADD});
+}
+
+void SetQueue(HWND hwnd, const std::vector<std::string>& entries, LONG iCurrent) {
+    const std::string what = std::to_string(entries.size()) + "@" + std::to_string(iCurrent);
+    fakequeue::Calls().push_back({hwnd, false, what, fakequeue::SET_QUEUE});
+}

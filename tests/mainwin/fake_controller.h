@@ -1,5 +1,6 @@
 // A recording stand-in for the queue controller: the main window's tests
-// see every call it makes, and choose what the current song is.
+// see every call it makes, and choose what the current song is. An addition
+// of several songs is recorded as one QCMD_ADD each.
 #pragma once
 
 #include <string>
@@ -8,6 +9,9 @@
 #include "platform/platform.h"
 
 namespace fakequeue {
+
+// The cmd of a recorded SetQueue, whose song is "count@current".
+constexpr ULONG SET_QUEUE = 0x5E7;
 
 struct Call {
     HWND hwnd;

@@ -425,7 +425,8 @@ TEST_F(MainWindow, EscapeDoesNotDismissTheWindow) {
 }
 
 TEST_F(MainWindow, OpenDialogSelectionFollowsTheQueuingMode) {
-    const std::pair<ULONG, ULONG> cases[] = {{0, 0x101}, {1, 0x501}, {2, 0x501}};
+    // Each also offers to choose a folder.
+    const std::pair<ULONG, ULONG> cases[] = {{0, 0x10101}, {1, 0x10501}, {2, 0x10501}};
     for (const auto& [fNewAction, fl] : cases) {
         SCOPED_TRACE(testing::Message() << "fNewAction " << fNewAction);
         GenOptions.fNewAction = fNewAction;
@@ -503,11 +504,11 @@ TEST_F(MainWindow, InitialPatternJoinsThePlayersPatterns) {
         std::vector<const char*> lists;
         std::string pattern;
     } cases[] = {
-        {{"*.MP3;", "*.OGG;*.WAV;"}, "*.MP3;*.OGG;*.WAV"},
-        {{"*.MP3;"}, "*.MP3"},
-        {{}, ""},
-        {{"", ""}, ""},
-        {{"", "*.FLAC;", ""}, "*.FLAC"},
+        {{"*.MP3;", "*.OGG;*.WAV;"}, "*.MP3;*.OGG;*.WAV;*.M3U;*.M3U8;*.PLS"},
+        {{"*.MP3;"}, "*.MP3;*.M3U;*.M3U8;*.PLS"},
+        {{}, "*.M3U;*.M3U8;*.PLS"},
+        {{"", ""}, "*.M3U;*.M3U8;*.PLS"},
+        {{"", "*.FLAC;", ""}, "*.FLAC;*.M3U;*.M3U8;*.PLS"},
         {{manyList.c_str(), "*.MP3;"}, manyPattern},
     };
     for (const auto& c : cases) {
@@ -563,8 +564,8 @@ TEST_F(MainWindow, DropQueuesTheFilesAsTheQueuingModeSays) {
         HWND hwndTarget;
         std::vector<std::string> queued;
     } cases[] = {
-        {0, m_hwndMain, {a}},  {1, m_hwndMain, {a, b, c}},  {2, m_hwndMain, {a, b, c}},
-        {0, hwndDisplay, {a}}, {1, hwndDisplay, {a, b, c}},
+        {0, m_hwndMain, {a, b, c}},  {1, m_hwndMain, {a, b, c}},  {2, m_hwndMain, {a, b, c}},
+        {0, hwndDisplay, {a, b, c}}, {1, hwndDisplay, {a, b, c}},
     };
     for (const auto& cs : cases) {
         SCOPED_TRACE(testing::Message() << "fNewAction " << cs.fNewAction << " on " << cs.hwndTarget);
@@ -576,6 +577,29 @@ TEST_F(MainWindow, DropQueuesTheFilesAsTheQueuingModeSays) {
         uitest::Settle();
         ExpectAdds(cs.queued);
     }
+}
+
+// A dropped folder stands for the songs in it, a dropped list for its
+// entries; what was left out is said once.
+TEST_F(MainWindow, DropQueuesFoldersAndListsAsTheSongsTheyHold) {
+    SetPlayers({"*.MP3;*.OGG;"});
+    const std::string album = tdtest::Scratch("album");
+    for (const char* name : {"Track 10.mp3", "Track 9.ogg", "cover.jpg", "CD2/01.mp3"})
+        tdtest::WriteFile(album + "/" + name, "x");
+    const std::string list = tdtest::WriteFile(tdtest::Scratch("lists/mix.m3u8"),
+                                               "#EXTM3U\n#EXTINF:1,x\nsub/a.mp3\nhttp://radio.example/x.mp3\n"
+                                               "https://radio.example/y.mp3\n/abs/b.ogg\n");
+    PCSZ paths[] = {album.c_str(), list.c_str()};
+    GenOptions.fNewAction = 1;
+    EXPECT_TRUE(PlatTestDropFiles(m_hwndMain, paths, 2));
+    uitest::DispatchUntil([] { return Calls().size() >= 5 && !uitest::Boxes().shown.empty(); });
+    uitest::Settle();
+    ExpectAdds({album + "/CD2/01.mp3", album + "/Track 9.ogg", album + "/Track 10.mp3",
+                tdtest::Scratch("lists/sub/a.mp3"), "/abs/b.ogg"});
+    ASSERT_EQ(uitest::Boxes().shown.size(), 1u);
+    EXPECT_EQ(uitest::Boxes().shown[0].text,
+              "2 entries of the song lists were left out: they are web addresses, not files on this "
+              "computer. Tunedeck queues only files.");
 }
 
 TEST_F(MainWindow, DropRefusesNamesTooLongForAnEntry) {

@@ -120,6 +120,27 @@ TEST_F(GeneralPage, DeactivatingStoresTheControls) {
                CloseWithEscape()}));
 }
 
+// Keep the Queue is on in a fresh profile, and a click that turns it off
+// reaches the profile with OK; a damaged value keeps the queue.
+TEST_F(GeneralPage, KeepTheQueueIsStoredInTheProfile) {
+    LoadProfile([](HINI) {});
+    EXPECT_EQ(GenOptions.fKeepQueue, 1u);
+    RunNotebook(Steps({{Do("check it is on",
+                           [] { EXPECT_TRUE(IsChecked(Ctl(PAGE_GENERAL, CB_KEEP_QUEUE))); })},
+                       ClickCtl(PAGE_GENERAL, CB_KEEP_QUEUE),
+                       CloseWithOK()}));
+    EXPECT_EQ(GenOptions.fKeepQueue, 0u);
+    ReloadProfile();
+    EXPECT_EQ(GenOptions.fKeepQueue, 0u) << "kept in the profile";
+    EXPECT_FALSE(KeepQueueOn());
+
+    LoadProfile([](HINI hini) { WriteULong(hini, "Tunedeck", "KeepQueue", 7); });
+    EXPECT_TRUE(KeepQueueOn());
+    RunNotebook(Steps({{Do("check it shows on",
+                           [] { EXPECT_TRUE(IsChecked(Ctl(PAGE_GENERAL, CB_KEEP_QUEUE))); })},
+                       CloseWithEscape()}));
+}
+
 // Closing the notebook deactivates the page that shows, so that edits on
 // it stay in memory however it closes.
 TEST_F(GeneralPage, ClosingWhileOnThePageStoresTheControls) {

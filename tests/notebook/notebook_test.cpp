@@ -162,20 +162,28 @@ TEST_F(NotebookTest, OkTellsWhenTheProfileCannotBeWritten) {
     std::filesystem::remove(dir);
 }
 
-// A command from any of the buttons would reach the notebook and close it.
-TEST_F(NotebookTest, SongListButtonsAreDisabledAndDoNothing) {
+// With an empty queue only ADD and Open can act: the others are disabled,
+// and a click on them does nothing (a command from a button would reach the
+// notebook and close it). The field's text is not kept from one opening to
+// the next.
+TEST_F(NotebookTest, SongListButtonsAreEnabledOnlyWhenTheyCanAct) {
     LoadProfile([](HINI) {});
     for (int opening = 0; opening < 2; ++opening) {
         std::vector<Step> steps = TurnTo(PAGE_SONGLISTS);
         for (ULONG id : aidSongListButtons) {
-            steps.push_back(Do("check " + std::to_string(id) + " is disabled",
-                               [id] { EXPECT_FALSE(WinIsWindowEnabled(Ctl(PAGE_SONGLISTS, id))); }));
+            const bool fCanAct = id == PB_SL_ADD || id == PB_SL_OPEN;
+            const std::string what = "check " + std::to_string(id) + (fCanAct ? " is enabled" : " is disabled");
+            steps.push_back(Do(what, [id, fCanAct] {
+                EXPECT_EQ(WinIsWindowEnabled(Ctl(PAGE_SONGLISTS, id)) != FALSE, fCanAct);
+            }));
+            if (fCanAct) continue;
             std::vector<Step> click = ClickCtl(PAGE_SONGLISTS, id);
             steps.insert(steps.end(), click.begin(), click.end());
         }
         steps.push_back(Do("check the list", [] {
             EXPECT_TRUE(ListItems(Ctl(PAGE_SONGLISTS, LB_SL_FILES)).empty());
             EXPECT_EQ(Text(Ctl(PAGE_SONGLISTS, EF_SL_FILENAME)), "");
+            WinSetWindowText(Ctl(PAGE_SONGLISTS, EF_SL_FILENAME), "/typed/list.m3u");
         }));
         std::vector<Step> close = CloseWithEscape();
         steps.insert(steps.end(), close.begin(), close.end());

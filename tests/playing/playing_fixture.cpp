@@ -141,6 +141,25 @@ void RunStep(const std::string& step) {
     if (verb == "add" && words.size() == 2) {
         const std::string name = words[1].find('.') == std::string::npos ? words[1] + ".mp3" : words[1];
         Send(QCMD_ADD, Entry(Song(name)).c_str());
+    } else if (verb == "addall" || verb == "setqueue") {
+        // "addall a b c" queues the songs as one addition; "setqueue N a b"
+        // makes them the queue with the N-th (from 0; -1 none) current.
+        const size_t first = verb == "setqueue" ? 2 : 1;
+        std::vector<std::string> entries;
+        for (size_t i = first; i < words.size(); ++i) {
+            const bool fBare = words[i].find('.') == std::string::npos;
+            entries.push_back(Entry(Song(fBare ? words[i] + ".mp3" : words[i])));
+        }
+        ASSERT_GE(words.size(), first);
+        // Called as the main window calls them, so that their songs count
+        // as the controller's.
+        ++g_controllerDepth;
+        if (verb == "addall") {
+            AddSongs(MainWindow(), entries);
+        } else {
+            SetQueue(MainWindow(), entries, std::stoi(words[1]));
+        }
+        --g_controllerDepth;
     } else if (verb == "addnull") {
         Send(QCMD_ADD, nullptr);
     } else if (verb == "stop") {

@@ -75,7 +75,9 @@ std::string StateText();
 
 // Carries out steps separated by ';': "add a" (queues a.mp3 of the music
 // directory; a name with a dot is taken as it is), "addnull", "stop",
-// "next", "prev", "play", "pause", "current", "cmd N", "launch" (waits until a
+// "next", "prev", "play", "pause", "current", "cmd N", "addall a b ..."
+// (several songs as one addition), "setqueue N a b ..." (the songs made the
+// queue, the N-th from 0 current, -1 none), "launch" (waits until a
 // launcher has sent its song and its player has started, and checks that no
 // earlier player still ran then), "report" (waits for the next report) and
 // "end" (ends the running player as if its song were over).

@@ -498,6 +498,9 @@ TEST_F(Startup, PlayersGetTheEnvironmentAsTheUserLeftIt) {
         SCOPED_TRACE(row.variable + ", " + row.label);
         KillPlayers();
         std::filesystem::remove(PlayerLog());
+        // Each row is a first start: the queue the last one kept would
+        // leave this one's song waiting behind it.
+        std::filesystem::remove(QueueFilePath());
         Instance instance({Song("a.wav")}, {{"FAKE_PLAYER_MS", "60000"}, {row.variable, row.userValue}});
         ASSERT_TRUE(WaitPlayed(1));
         const long pid = tdtest::ReadFakePlayerLog(PlayerLog()).front().pid;
@@ -579,6 +582,7 @@ TEST_F(Startup, ANewStartBecomesTheInstanceAfterTheOldOneEnds) {
     for (const bool killed : {false, true}) {
         SCOPED_TRACE(killed ? "killed with SIGKILL" : "closed");
         std::filesystem::remove(PlayerLog());
+        std::filesystem::remove(QueueFilePath());  // a first start: no queue kept
         {
             Instance old;
             if (killed) {

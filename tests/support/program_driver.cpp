@@ -233,6 +233,7 @@ void WriteProfile(const Settings& settings) {
     text << "[Tunedeck]\n"
          << "NewAction = hex: 0" << settings.newAction << " 00 00 00\n"
          << "AutoPlay = hex: 0" << settings.autoPlay << " 00 00 00\n"
+         << "KeepQueue = hex: 0" << settings.keepQueue << " 00 00 00\n"
          << "[Prog1]\n"
          << "Program = \"" << player.filename().string() << "\"\n"
          << "Path = \"" << player.parent_path().string() << "\"\n"
@@ -244,6 +245,8 @@ void WriteProfile(const Settings& settings) {
 }
 
 std::string PlayerLog() { return tdtest::Scratch("player.log"); }
+
+std::string QueueFilePath() { return std::string(std::getenv("HOME")) + "/.local/state/tunedeck/queue.m3u8"; }
 
 std::vector<std::string> PlayedSongs() {
     std::vector<std::string> songs;
@@ -417,6 +420,7 @@ void ProgramTest::SetUp() {
     setenv("FAKE_PLAYER_LOG", PlayerLog().c_str(), 1);
     setenv("FAKE_PLAYER_MS", "0", 1);
     WriteProfile({});
+    std::filesystem::remove(QueueFilePath());
 }
 
 void ProgramTest::TearDown() {

@@ -51,8 +51,12 @@ struct Settings {
     int newAction = 1;
     int autoPlay = 1;
     std::string extra;  // more profile text, appended as it stands
+    int keepQueue = 1;
 };
 std::string ProfilePath();
+// Where the instance keeps its queue between runs; each test starts without
+// one, as with a fresh profile.
+std::string QueueFilePath();
 void WriteProfile(const Settings& settings);
 
 // The fake player's log for this test, and the song each run was given.

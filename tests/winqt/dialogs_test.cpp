@@ -247,6 +247,9 @@ TEST_F(Dialogs, ListBoxAnswersItsMessages) {
         const LONG n = static_cast<LONG>(LONGFROMMR(Send(LB_ITEMS, LM_QUERYITEMTEXT, MPFROM2SHORT(index, cchMax), buffer)));
         return std::to_string(n) + ":" + buffer;
     };
+    LBOXINFO infoFirst = {0, 2, 0, 0};
+    LBOXINFO infoEnd = {LIT_END, 1, 0, 0};
+    PCSZ apszMany[] = {"one", "two"};
     struct Step {
         const char* what;
         ULONG msg;
@@ -268,6 +271,9 @@ TEST_F(Dialogs, ListBoxAnswersItsMessages) {
         {"alpha moved up, still selected", LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), nullptr, 0, false},
         {"delete alpha", LM_DELETEITEM, MPFROMSHORT(0), nullptr, 1, false},
         {"beta did not become selected", LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), nullptr, LIT_NONE, false},
+        {"insert two first at once", LM_INSERTMULTITEMS, MPFROMP(&infoFirst), MPFROMP(apszMany), 2, false},
+        {"and one at the end", LM_INSERTMULTITEMS, MPFROMP(&infoEnd), MPFROMP(apszMany), 1, false},
+        {"four now", LM_QUERYITEMCOUNT, nullptr, nullptr, 4, false},
         {"delete all", LM_DELETEALL, nullptr, nullptr, TRUE, false},
         {"empty", LM_QUERYITEMCOUNT, nullptr, nullptr, 0, false},
     };
@@ -276,6 +282,12 @@ TEST_F(Dialogs, ListBoxAnswersItsMessages) {
         const size_t before = CountRecorded(WM_CONTROL);
         EXPECT_EQ(static_cast<LONG>(LONGFROMMR(Send(LB_ITEMS, s.msg, s.mp1, s.mp2))), s.result);
         EXPECT_EQ(CountRecorded(WM_CONTROL) - before, s.notifies ? 1u : 0u);
+        if (std::string(s.what) == "four now") {
+            EXPECT_EQ(text(0, 64), "3:one");
+            EXPECT_EQ(text(1, 64), "3:two");
+            EXPECT_EQ(text(2, 64), "4:beta");
+            EXPECT_EQ(text(3, 64), "3:one");
+        }
         if (std::string(s.what) == "insert first") {
             EXPECT_EQ(text(1, 64), "5:alpha");
             EXPECT_EQ(text(1, 3), "2:al");

@@ -5,12 +5,13 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <string_view>
+#include <vector>
 
 #include "app/Tunedeck.h"
 #include "app/globals.h"
 #include "queue/controller.h"
 #include "queue/song_list.h"
+#include "queue/song_sources.h"
 #include "settings/notebook/notebook.h"
 #include "settings/settings.h"
 #include "ui/display/info_zone.h"
@@ -30,10 +31,6 @@ constexpr LONG WINDOW_CX = 326;
 constexpr LONG WINDOW_CY = 110;
 constexpr LONG BORDER = 3;
 
-// A queue entry string: the double quote, a path of up to CCHMAXPATH bytes,
-// the zero.
-constexpr size_t CB_ENTRY = CCHMAXPATH + 2;
-
 // The background bitmap, loaded once; it lives as long as the process.
 HBITMAP hbmp = NULLHANDLE;
 // Set once the window has saved its position and asked to quit, so that a
@@ -44,94 +41,43 @@ void ErrorBox(HWND hwnd, const char* pszText) {
     WinMessageBox(HWND_DESKTOP, hwnd, pszText, kErrorTitle, 0, MB_OK | MB_MOVEABLE);
 }
 
-// A path longer than an entry holds is refused: a cut path names another file.
-void RefuseTooLong(HWND hwnd, const char* pszName) {
-    const std::string text = "The file name is too long to be queued:\n" + std::string(pszName) +
-                             "\n(Move the file to a folder with a shorter path.)";
-    ErrorBox(hwnd, text.c_str());
-}
-
-// Queues a song the user opened or dropped.
-void SendAdd(HWND hwnd, const char* pszEntry) {
-    RememberSongFolder(pszEntry + 1);
-    WinSendMsg(hwnd, WM_QUEUECMD, MPFROMP(pszEntry), MPFROMSHORT(QCMD_ADD));
-}
-
-void QueuePath(HWND hwnd, const char* pszPath) {
-    const size_t cch = std::strlen(pszPath);
-    if (cch > CCHMAXPATH) {
-        RefuseTooLong(hwnd, FNOnly(pszPath));
-        return;
-    }
-    CHAR szEntry[CB_ENTRY];
-    szEntry[0] = '"';
-    std::memcpy(szEntry + 1, pszPath, cch + 1);
-    SendAdd(hwnd, szEntry);
-}
-
 // A dropped item's path is its container name (a directory ending in '/')
-// followed directly by its source name.
-void QueueDragItem(HWND hwnd, const DRAGITEM* pditem) {
-    const uint64_t cchDir = DrgQueryStrNameLen(pditem->hstrContainerName);
-    const uint64_t cchName = DrgQueryStrNameLen(pditem->hstrSourceName);
-    if (cchDir + cchName > CCHMAXPATH) {
-        std::string name(cchName + 1, '\0');
-        DrgQueryStrName(pditem->hstrSourceName, static_cast<ULONG>(name.size()), name.data());
-        RefuseTooLong(hwnd, name.c_str());
-        return;
-    }
-    CHAR szEntry[CB_ENTRY];
-    szEntry[0] = '"';
-    ULONG cch = 1;
-    cch += DrgQueryStrName(pditem->hstrContainerName, sizeof szEntry - cch, szEntry + cch);
-    DrgQueryStrName(pditem->hstrSourceName, sizeof szEntry - cch, szEntry + cch);
-    SendAdd(hwnd, szEntry);
-}
-
+// followed directly by its source name; one too long for an entry is only
+// counted.
 void Drop(HWND hwnd, PDRAGINFO pdinfo) {
     if (!DrgAccessDraginfo(pdinfo)) return;
-    ULONG cItems = DrgQueryDragitemCount(pdinfo);
-    // Without queuing each song replaces the queue, so only the first counts.
-    if (GenOptions.fNewAction == 0) cItems = std::min<ULONG>(cItems, 1);
+    const ULONG cItems = DrgQueryDragitemCount(pdinfo);
+    std::vector<std::string> paths;
+    paths.reserve(cItems);
+    SOURCE_SKIPS skips;
     for (ULONG i = 0; i < cItems; ++i) {
         const DRAGITEM* pditem = DrgQueryDragitemPtr(pdinfo, i);
-        if (pditem) QueueDragItem(hwnd, pditem);
+        if (!pditem) continue;
+        const uint64_t cchDir = DrgQueryStrNameLen(pditem->hstrContainerName);
+        const uint64_t cchName = DrgQueryStrNameLen(pditem->hstrSourceName);
+        std::string path(cchDir + cchName + 1, '\0');
+        if (cchDir + cchName > CCHMAXPATH) {
+            DrgQueryStrName(pditem->hstrSourceName, static_cast<ULONG>(path.size()), path.data());
+            CountTooLong(path.c_str(), skips);
+            continue;
+        }
+        const ULONG cch =
+            DrgQueryStrName(pditem->hstrContainerName, static_cast<ULONG>(path.size()), path.data());
+        DrgQueryStrName(pditem->hstrSourceName, static_cast<ULONG>(path.size() - cch), path.data() + cch);
+        path.resize(std::strlen(path.c_str()));
+        paths.push_back(std::move(path));
     }
     DrgFreeDraginfo(pdinfo);
-}
-
-// Appends the patterns of one player's list ("*.MP3;*.WAV;") to strPattern,
-// joined by ';'. False at the first pattern that would make it longer than
-// cchMax: patterns are left out whole rather than cut, since a cut pattern
-// would filter for another extension.
-bool AppendPatterns(std::string& strPattern, std::string_view list, size_t cchMax) {
-    while (!list.empty()) {
-        const size_t end = std::min(list.find(';'), list.size());
-        const std::string_view item = list.substr(0, end);
-        list.remove_prefix(std::min(end + 1, list.size()));
-        if (item.empty()) continue;
-        const size_t cchNew = strPattern.size() + (strPattern.empty() ? 0 : 1) + item.size();
-        if (cchNew > cchMax) return false;
-        if (!strPattern.empty()) strPattern += ';';
-        strPattern += item;
-    }
-    return true;
+    QueuePaths(hwnd, paths, skips);
 }
 
 // The open dialog's initial folder and patterns: where the songs are, then
-// every player's patterns, in list order.
+// every player's patterns, in list order, and the song lists'.
 void BuildPattern(CHAR* pszFullFile, size_t cbFullFile) {
     const std::string strFolder = SongFolder();
     std::string strPattern = strFolder == "/" ? "/" : strFolder + "/";
     if (strPattern.size() >= cbFullFile) strPattern.clear();
-    const size_t cchFolder = strPattern.size();
-    std::string strPatterns;
-    for (const PROG_DATA* pPlayer = PlayersInfo; pPlayer; pPlayer = pPlayer->next) {
-        if (pPlayer->pszExtentions &&
-            !AppendPatterns(strPatterns, pPlayer->pszExtentions, cbFullFile - 1 - cchFolder))
-            break;
-    }
-    strPattern += strPatterns;
+    strPattern += SongFilePatterns(cbFullFile - 1 - strPattern.size());
     std::memcpy(pszFullFile, strPattern.c_str(), strPattern.size() + 1);
 }
 
@@ -141,16 +87,19 @@ void OpenFiles(HWND hwnd) {
     FileDlgData.cbSize = sizeof FileDlgData;
     FileDlgData.pszTitle = szFDlgTitle;
     BuildPattern(FileDlgData.szFullFile, sizeof FileDlgData.szFullFile);
-    FileDlgData.fl = FDS_CENTER | FDS_OPEN_DIALOG;
+    FileDlgData.fl = FDS_CENTER | FDS_OPEN_DIALOG | FDS_FOLDER_TOO;
     if (GenOptions.fNewAction != 0) FileDlgData.fl |= FDS_MULTIPLESEL;
 
     if (!WinFileDlg(HWND_DESKTOP, hwnd, &FileDlgData) || FileDlgData.lReturn != DID_OK) return;
+    std::vector<std::string> paths;
     if (!FileDlgData.papszFQFilename) {
-        QueuePath(hwnd, FileDlgData.szFullFile);
-        return;
+        paths.emplace_back(FileDlgData.szFullFile);
+    } else {
+        for (ULONG i = 0; i < FileDlgData.ulFQFCount; ++i) paths.emplace_back(FileDlgData.papszFQFilename[i]);
+        WinFreeFileDlgList(FileDlgData.papszFQFilename);
     }
-    for (ULONG i = 0; i < FileDlgData.ulFQFCount; ++i) QueuePath(hwnd, FileDlgData.papszFQFilename[i]);
-    WinFreeFileDlgList(FileDlgData.papszFQFilename);
+    SOURCE_SKIPS skips;
+    QueuePaths(hwnd, paths, skips);
 }
 
 void DeleteCurrentSong(HWND hwnd) {
@@ -241,7 +190,7 @@ constexpr BUTTON_HINT aButtonHints[] = {
     {PB_NEXT, "Next", "Next song (media key Next)"},
     {PB_DELETE, "Delete", "Move the current song's file to the Trash"},
     {PB_SETTINGS, "Settings", "Settings: players and options"},
-    {PB_OPEN, "Open", "Open songs"},
+    {PB_OPEN, "Open", "Open songs, a folder or a song list"},
     {PB_CLOSE, "Close", "Close Tunedeck (a playing song goes on)"},
 };
 
@@ -308,6 +257,17 @@ void Close(HWND hwnd) {
 
 }  // namespace
 
+void QueuePaths(HWND hwnd, const std::vector<std::string>& paths, SOURCE_SKIPS& skips) {
+    if (fClosed) return;
+    std::vector<std::string> entries;
+    for (const std::string& path : paths) {
+        AddSongSource(path.c_str(), entries, skips);
+        RememberSongFolder(path.c_str());
+    }
+    AddSongs(hwnd, entries);
+    if (const std::string text = SourceSkipsText(skips); !text.empty()) ErrorBox(hwnd, text.c_str());
+}
+
 MRESULT fnTunedeck(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
         case WM_INITDLG:
@@ -345,7 +305,10 @@ MRESULT fnTunedeck(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             if (!fClosed) WinSetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER | SWP_ACTIVATE | SWP_SHOW);
             return nullptr;
         case WM_QUEUEFILES:
-            if (!fClosed) QueueGivenEntries(hwnd, mp1);
+            if (!fClosed) {
+                SOURCE_SKIPS skips;
+                QueuePaths(hwnd, GivenPaths(mp1), skips);
+            }
             return nullptr;
         case WM_QUERYSTATUS:
             WriteStatus(hwnd, mp1);

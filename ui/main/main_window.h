@@ -5,6 +5,18 @@
 // position when it closes.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/platform.h"
+#include "queue/song_sources.h"
 
 MRESULT fnTunedeck(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+
+// Queues what the user gave (dropped, chosen in the open dialog, named on
+// the command line or handed over by a later start), each path as the songs
+// it stands for (a folder's songs, a list's entries), as one addition by the
+// queuing option, and says once what had to be left out, together with what
+// skips already counts. Once the window has closed, the queue takes nothing
+// more.
+void QueuePaths(HWND hwnd, const std::vector<std::string>& paths, SOURCE_SKIPS& skips);

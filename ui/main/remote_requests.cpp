@@ -31,22 +31,6 @@ std::vector<const char*> SplitEntries(const char* pEntries, size_t cb) {
     return entries;
 }
 
-// While alive, new songs are appended whatever the queuing option says.
-// Only a song added to an empty queue can start a player (and so show a
-// box); appending to a queue that has songs shows none.
-class AppendingForBatch {
-public:
-    AppendingForBatch() : ulSaved_(GenOptions.fNewAction) { GenOptions.fNewAction = 1; }
-    ~AppendingForBatch() { GenOptions.fNewAction = ulSaved_; }
-    AppendingForBatch(const AppendingForBatch&) = delete;
-    AppendingForBatch& operator=(const AppendingForBatch&) = delete;
-
-private:
-    const ULONG ulSaved_;
-};
-
-void AddEntry(HWND hwnd, const char* pszEntry) { LoadSongList(hwnd, pszEntry, QCMD_ADD); }
-
 std::string Escaped(const char* psz) {
     std::string text;
     for (; *psz; ++psz) {
@@ -76,29 +60,17 @@ const char* StateName() {
 
 }  // namespace
 
-void QueueEntries(HWND hwnd, const char* pEntries, size_t cb) {
-    const std::vector<const char*> entries = SplitEntries(pEntries, cb);
-    if (entries.empty()) return;
-    size_t iNext = 0;
-    if (GenOptions.fNewAction == 2) {
-        // Each insert goes right after the current song, so the files go in
-        // from the last; into an empty queue the first goes first, as it
-        // becomes the current song.
-        if (Status == QSTAT_EMPTY) AddEntry(hwnd, entries[iNext++]);
-        for (size_t i = entries.size(); i > iNext; --i) AddEntry(hwnd, entries[i - 1]);
-        return;
-    }
-    AddEntry(hwnd, entries[iNext++]);
-    // The first replaced the queue or joined it: the others join it.
-    AppendingForBatch appending;
-    for (; iNext < entries.size(); ++iNext) AddEntry(hwnd, entries[iNext]);
+std::vector<std::string> EntryPaths(const char* pEntries, size_t cb) {
+    std::vector<std::string> paths;
+    for (const char* pszEntry : SplitEntries(pEntries, cb)) paths.emplace_back(pszEntry + 1);
+    return paths;
 }
 
-void QueueGivenEntries(HWND hwnd, const void* pBlock) {
+std::vector<std::string> GivenPaths(const void* pBlock) {
     ULONG cb = 0;
     ULONG fl = 0;
-    if (DosQueryMem(const_cast<void*>(pBlock), &cb, &fl) != NO_ERROR) return;
-    QueueEntries(hwnd, static_cast<const char*>(pBlock), cb);
+    if (DosQueryMem(const_cast<void*>(pBlock), &cb, &fl) != NO_ERROR) return {};
+    return EntryPaths(static_cast<const char*>(pBlock), cb);
 }
 
 void WriteStatus(HWND hwnd, void* pBlock) {

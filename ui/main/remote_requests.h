@@ -1,21 +1,21 @@
 // What the main window does for other processes beyond a single queue
-// command: a batch of files handed over at once, the state asked for by
+// command: the files of a batch handed over at once, the state asked for by
 // `tunedeck --status`, and closing for `tunedeck --quit`. Main thread only.
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
-// Queues the entry strings in pEntries (cb bytes, back to back, each ending
-// with a zero byte) in their order, each through the queuing option: with
-// No Queuing the first replaces the queue and the rest are appended, with
-// Insert they follow the current song in their order. A string that is no
-// entry, or runs past cb, is skipped.
-void QueueEntries(HWND hwnd, const char* pEntries, size_t cb);
+// The paths of the entry strings in pEntries (cb bytes, back to back, each
+// ending with a zero byte), in order. A string that is no entry, or runs
+// past cb, is skipped.
+std::vector<std::string> EntryPaths(const char* pEntries, size_t cb);
 
-// WM_QUEUEFILES: the entries in a block given by another process.
-void QueueGivenEntries(HWND hwnd, const void* pBlock);
+// WM_QUEUEFILES: the paths in a block given by another process.
+std::vector<std::string> GivenPaths(const void* pBlock);
 
 // WM_QUERYSTATUS: writes the state into the writable block given by the
 // asking process, as "key: value" lines ending with a zero byte: state

@@ -1,0 +1,35 @@
+// Song list files: M3U and M3U8 (one entry a line, '#' lines are comments)
+// and PLS ("FileN=" keys). Read for the lists the user queues or opens,
+// written for the lists the user saves and for the queue kept between runs.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+// What a list file holds.
+typedef struct stSONG_LIST {
+    std::vector<std::string> paths;  // local files, in list order
+    LONG iCurrent = -1;              // the entry marked current (the kept queue's), else -1
+    ULONG cNotLocal = 0;             // entries left out: not files on this computer (web addresses)
+    ULONG cTooLong = 0;              // entries left out: longer than a path can be
+} SONG_LIST;
+
+// Whether a name ends in .m3u, .m3u8 or .pls, in any case.
+bool IsSongListName(PCSZ pszPath);
+
+// Reads a list file. Relative entries are taken against the list's folder,
+// "file://" addresses are the files they name, comments and lines that are
+// no entry are skipped, and other addresses are counted in cNotLocal. Reads
+// what it can of a damaged file. FALSE when the file cannot be read at all.
+BOOL ReadSongList(PCSZ pszFile, SONG_LIST& list);
+
+// The M3U8 text of a list: "#EXTM3U", then one absolute path a line (a name
+// that holds a line break as a "file://" address), the entry iCurrent (-1:
+// none) preceded by a mark that other programs take for a comment.
+std::string FormatSongList(const std::vector<std::string>& paths, LONG iCurrent);
+
+// Writes FormatSongList's text to pszFile with the crash-safe replacement
+// that the profile uses. FALSE when it could not be written.
+BOOL WriteSongList(PCSZ pszFile, const std::vector<std::string>& paths, LONG iCurrent);

@@ -1,0 +1,203 @@
+// What a path the user gives stands for in the queue: a folder's songs in
+// natural order, a song list's entries, and what was left out; and the list
+// file format the kept queue is written in.
+#include "queue/song_sources.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "queue/song_list_file.h"
+#include "settings/settings.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+class SongSources : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ClearPlayers();
+        AppendPlayer(NewPlayer("mpv", "/usr/bin", "", "*.MP3;*.OGG;*.FLAC;"));
+        AppendPlayer(NewPlayer("timidity", "/usr/bin", "", "*.MID;"));
+    }
+    void TearDown() override { ClearPlayers(); }
+
+    static std::vector<std::string> Entries(const std::string& path, SOURCE_SKIPS& skips) {
+        std::vector<std::string> entries;
+        AddSongSource(path.c_str(), entries, skips);
+        return entries;
+    }
+    static std::vector<std::string> Entries(const std::string& path) {
+        SOURCE_SKIPS skips;
+        return Entries(path, skips);
+    }
+    // Entry strings for paths.
+    static std::vector<std::string> Quoted(const std::vector<std::string>& paths) {
+        std::vector<std::string> entries;
+        for (const std::string& path : paths) entries.push_back("\"" + path);
+        return entries;
+    }
+};
+
+TEST_F(SongSources, NaturalOrderTakesNumbersByValueAndLettersWithoutCase) {
+    const struct {
+        const char* first;
+        const char* second;
+    } cases[] = {
+        {"Track 2.mp3", "Track 10.mp3"},
+        {"track 9", "Track 10"},
+        {"a.mp3", "B.mp3"},
+        {"01 Intro", "2 Song"},
+        {"disc1/x", "disc2/a"},
+        {"Song", "Song 1"},
+        {"x 007", "x 8"},
+        {"A", "a"},  // equal but for case: by their bytes
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(NaturalLess(c.first, c.second)) << c.first << " before " << c.second;
+        EXPECT_FALSE(NaturalLess(c.second, c.first)) << c.second << " after " << c.first;
+    }
+    EXPECT_FALSE(NaturalLess("same", "same"));
+}
+
+// Only what a player plays, hidden names left out, subfolders where their
+// names fall, a link back up walked once.
+TEST_F(SongSources, AFolderQueuesWhatPlayersPlayInNaturalOrder) {
+    const std::string root = tdtest::Scratch("album");
+    for (const char* name :
+         {"Track 10.mp3", "Track 2.MP3", "Track 1.ogg", "cover.jpg", "notes.txt", ".hidden.mp3",
+          "b/03 three.flac", "b/1 one.mid", "a/only.ogg", ".git/x.mp3", "noextension", "Track 3."})
+        tdtest::WriteFile(root + "/" + name, "x");
+    ASSERT_EQ(symlink(root.c_str(), (root + "/b/loop").c_str()), 0);
+
+    SOURCE_SKIPS skips;
+    EXPECT_EQ(Entries(root + "/", skips),
+              Quoted({root + "/a/only.ogg", root + "/b/1 one.mid", root + "/b/03 three.flac",
+                      root + "/Track 1.ogg", root + "/Track 2.MP3", root + "/Track 10.mp3"}));
+    EXPECT_EQ(SourceSkipsText(skips), "");
+}
+
+TEST_F(SongSources, AFolderQueuesTwentyThousandSongsInOrder) {
+    const std::string root = tdtest::Scratch("many");
+    std::filesystem::create_directories(root);
+    for (int i = 1; i <= 20000; ++i) tdtest::WriteFile(root + "/Song " + std::to_string(i) + ".mp3", "");
+    const std::vector<std::string> entries = Entries(root);
+    ASSERT_EQ(entries.size(), 20000u);
+    for (int i = 1; i <= 20000; i += 997)
+        EXPECT_EQ(entries[i - 1], "\"" + root + "/Song " + std::to_string(i) + ".mp3");
+}
+
+TEST_F(SongSources, AListQueuesItsEntriesInOrder) {
+    const std::string dir = tdtest::Scratch("lists");
+    const std::string m3u = tdtest::WriteFile(dir + "/mix.M3U",
+                                              "\xEF\xBB\xBF#EXTM3U\r\n"
+                                              "#EXTINF:123,Artist - Title\r\n"
+                                              "sub/one.mp3\r\n"
+                                              "\r\n"
+                                              "   \n"
+                                              "/abs/two.ogg\n"
+                                              "http://radio.example/stream.mp3\n"
+                                              "https://example.org/x.ogg\n"
+                                              "file:///abs/three%20and%25.flac\n"
+                                              "file://localhost/abs/four.mp3\n"
+                                              "../up/five.mid\n"
+                                              "# a comment\n"
+                                              "six no player.txt\n");
+    SOURCE_SKIPS skips;
+    EXPECT_EQ(Entries(m3u, skips),
+              Quoted({dir + "/sub/one.mp3", "/abs/two.ogg", "/abs/three and%.flac", "/abs/four.mp3",
+                      dir + "/../up/five.mid", dir + "/six no player.txt"}));
+    EXPECT_EQ(skips.cNotLocal, 2u);
+    EXPECT_EQ(
+        SourceSkipsText(skips),
+        "2 entries of the song lists were left out: they are web addresses, not files on this computer. "
+        "Tunedeck queues only files.");
+}
+
+TEST_F(SongSources, APlsListQueuesItsFilesByNumber) {
+    const std::string dir = tdtest::Scratch("pls");
+    const std::string pls = tdtest::WriteFile(dir + "/radio.pls",
+                                              "[playlist]\n"
+                                              "File2=b.ogg\n"
+                                              "Title2=Bee\n"
+                                              "File10=/abs/j.mp3\n"
+                                              "file1 = a.mp3\n"
+                                              "File3=http://stream.example/live\n"
+                                              "Length1=-1\n"
+                                              "FileX=ignored.mp3\n"
+                                              "garbage line\n"
+                                              "NumberOfEntries=4\n"
+                                              "Version=2\n");
+    SOURCE_SKIPS skips;
+    EXPECT_EQ(Entries(pls, skips), Quoted({dir + "/a.mp3", dir + "/b.ogg", "/abs/j.mp3"}));
+    EXPECT_EQ(skips.cNotLocal, 1u);
+}
+
+TEST_F(SongSources, WhatCannotBeQueuedIsCountedForOneMessage) {
+    SOURCE_SKIPS skips;
+    const std::string locked = tdtest::Scratch("locked");
+    std::filesystem::create_directories(locked + "/inner");
+    chmod(locked.c_str(), 0);
+    const bool fRoot = access((locked + "/inner").c_str(), F_OK) == 0;
+    std::vector<std::string> entries;
+    AddSongSource(locked.c_str(), entries, skips);
+    chmod(locked.c_str(), 0700);
+    if (!fRoot) {
+        EXPECT_TRUE(entries.empty());
+        EXPECT_EQ(skips.cUnreadable, 1u);
+        EXPECT_NE(SourceSkipsText(skips).find("could not be read, so nothing in it was queued:\n" + locked),
+                  std::string::npos);
+    }
+
+    const std::string tooLong = "/" + std::string(CCHMAXPATH, 'n') + ".mp3";
+    SOURCE_SKIPS longSkips;
+    EXPECT_TRUE(Entries(tooLong, longSkips).empty());
+    EXPECT_EQ(longSkips.cTooLong, 1u);
+    EXPECT_EQ(SourceSkipsText(longSkips).rfind("The file name is too long to be queued:\n", 0), 0u);
+
+    // A file that is neither a folder nor a list is itself, even one that is
+    // not there: the player's launcher says so when it comes to it.
+    EXPECT_EQ(Entries("/nowhere/song.mp3"), Quoted({"/nowhere/song.mp3"}));
+}
+
+TEST_F(SongSources, TheOpenDialogListsPlayersPatternsThenLists) {
+    EXPECT_EQ(SongFilePatterns(CCHMAXPATH), "*.MP3;*.OGG;*.FLAC;*.MID;*.M3U;*.M3U8;*.PLS");
+    EXPECT_EQ(SongFilePatterns(12), "*.MP3;*.OGG");
+}
+
+// The written list reads back the same, names that a line cannot hold
+// included, with the current song marked.
+TEST(SongListFile, WritesM3U8ThatReadsBackWithItsCurrentSong) {
+    const std::vector<std::string> paths = {"/music/a b.mp3",   "/music/line\nbreak.ogg",
+                                            "/music/#hash.mp3", "/music/trailing space ",
+                                            "/music/100%.flac", "/m/\xC3\xA9t\xC3\xA9.mp3"};
+    const std::string file = tdtest::Scratch("state/queue.m3u8");
+    std::filesystem::create_directories(tdtest::Scratch("state"));
+    ASSERT_TRUE(WriteSongList(file.c_str(), paths, 3));
+    const std::string text = tdtest::ReadFile(file);
+    EXPECT_EQ(text.rfind("#EXTM3U\n/music/a b.mp3\nfile:///music/line%0Abreak.ogg\n", 0), 0u) << text;
+    SONG_LIST list;
+    ASSERT_TRUE(ReadSongList(file.c_str(), list));
+    EXPECT_EQ(list.paths, paths);
+    EXPECT_EQ(list.iCurrent, 3);
+}
+
+// A damaged or hand-edited list loads what can be read.
+TEST(SongListFile, ADamagedListLoadsWhatCanBeRead) {
+    std::string damaged = "#EXTM3U\n/music/one.mp3\n#TUNEDECK-CURRENT\n";
+    damaged += std::string("/music/bad\0byte.mp3\n", 20);
+    damaged += "/music/two.mp3\n" + std::string(CCHMAXPATH + 10, 'x') + "\n/music/three.mp3";
+    const std::string file = tdtest::WriteFile(tdtest::Scratch("damaged.m3u8"), damaged);
+    SONG_LIST list;
+    ASSERT_TRUE(ReadSongList(file.c_str(), list));
+    EXPECT_EQ(list.paths, (std::vector<std::string>{"/music/one.mp3", "/music/two.mp3", "/music/three.mp3"}));
+    EXPECT_EQ(list.iCurrent, -1) << "the mark belonged to the entry that was left out";
+    EXPECT_EQ(list.cTooLong, 2u);
+    EXPECT_FALSE(ReadSongList(tdtest::Scratch("missing.m3u").c_str(), list));
+}
+
+}  // namespace
