@@ -279,6 +279,29 @@ TEST_F(Startup, SeveralFilesAreQueuedInTheirOrderThroughTheQueuingOption) {
     }
 }
 
+// A folder or a song list named on the command line stands for its songs,
+// on a first start and in a hand-off alike.
+TEST_F(Startup, FoldersAndListsOnTheCommandLineQueueTheirSongs) {
+    WriteProfile({.newAction = 1, .autoPlay = 0, .extra = ""});
+    const std::string track10 = Song("album/Track 10.wav"), track2 = Song("album/Track 2.wav");
+    const std::string track1 = Song("album/Track 1.wav"), bonus = Song("album/z bonus/b.wav");
+    Song("album/notes.txt");
+    const std::string listed = Song("listed.wav");
+    const std::string list = tdtest::WriteFile(tdtest::Scratch("songs/list.m3u"), "#EXTM3U\n# a comment\nlisted.wav\n");
+
+    Instance instance({tdtest::Scratch("songs/album")});
+    ASSERT_TRUE(instance.shown());
+    EXPECT_EQ(Status()["length"], "4");
+    const Exit exit = RunProgram({Tunedeck(), list});
+    EXPECT_EQ(exit.code, 0) << exit.err;
+    EXPECT_EQ(Status()["length"], "5");
+
+    EXPECT_EQ(RunProgram({Tunedeck(), "--play"}).code, 0);
+    ASSERT_TRUE(WaitPlayed(5));
+    EXPECT_EQ(PlayedSongs(), (std::vector<std::string>{track1, track2, track10, bonus, listed}));
+    EXPECT_EQ(instance.Close(), 0);
+}
+
 // A file manager runs the desktop entry's command with the files the user
 // chose, expanding its field code (%F: all of them, %f: one); all of them
 // arrive, in their order, in one start.
