@@ -484,6 +484,12 @@ struct FILEDLG {
     // one file was chosen (it is then in szFullFile).
     PAPSZ papszFQFilename;
     ULONG ulFQFCount;
+    // Out: how many chosen files were left out because their names are not
+    // valid text (the dialog shows such a name changed, and the changed name
+    // would be another file), and the first of them as the dialog showed it.
+    // When every chosen file was left out, lReturn is DID_CANCEL.
+    ULONG ulRefusedCount;
+    CHAR szRefused[CCHMAXPATH];
     USHORT usDlgId;
     SHORT x;
     SHORT y;

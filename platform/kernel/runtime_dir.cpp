@@ -61,7 +61,7 @@ Place MakeRuntimeDir() {
         char host[256] = "";
         gethostname(host, sizeof host - 1);
         if (base.empty()) {
-            return {{}, "no folder for the running Tunedeck's shared names: neither XDG_RUNTIME_DIR nor a "
+            return {{}, "no folder for the shared names of a running instance: neither XDG_RUNTIME_DIR nor a "
                         "home folder is set. Set XDG_RUNTIME_DIR to a private folder of your own."};
         }
         dir = base + "/tunedeck/runtime-" + host;
@@ -69,7 +69,7 @@ Place MakeRuntimeDir() {
     }
     const std::string wrong = made ? std::string("it cannot be made (") + std::strerror(made) + ")" : WhatIsWrong(dir);
     if (wrong.empty()) return {dir, {}};
-    return {{}, "the folder " + dir + " cannot hold the running Tunedeck's shared names: " + wrong +
+    return {{}, "the folder " + dir + " cannot hold the shared names of a running instance: " + wrong +
                     ". Make it a folder of your own that only you may use (mode 700), or remove it."};
 }
 

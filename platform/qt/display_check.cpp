@@ -10,6 +10,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -89,9 +90,10 @@ void WatchToolkitStart(QtMsgType type, const QMessageLogContext& context, const 
         return;
     }
     const std::string reason = message.toStdString();
-    const std::string line = "tunedeck: cannot open the display: the toolkit could not start its platform \"" +
+    const std::string line = std::string(program_invocation_short_name) +
+                             ": cannot open the display: the toolkit could not start its platform \"" +
                              g_startingPlatform + "\" (" + reason.substr(0, reason.find_first_of(".\n")) +
-                             "). Start Tunedeck from a graphical desktop session.\n";
+                             "). Start the program from a graphical desktop session.\n";
     if (write(STDERR_FILENO, line.data(), line.size()) < 0) _exit(1);
     _exit(1);
 }

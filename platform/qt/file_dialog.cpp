@@ -123,17 +123,7 @@ bool QtPresenter::fileDialog(HWND hwndOwner, const FILEDLG& fd, std::vector<std:
         return true;
     }
     for (const QString& file : dialog.selectedFiles()) {
-        const QByteArray path = QFile::encodeName(QFileInfo(file).absoluteFilePath());
-        // A name that is not valid text reaches the dialog changed; it would
-        // name another file, so it is refused instead.
-        if (file.contains(QChar::ReplacementCharacter)) {
-            const std::string text = "The name of this file is not valid text, so it cannot be opened from "
-                                     "the dialog:\n" + path.toStdString() +
-                                     "\nDrop the file on the window instead.";
-            messageBox(hwndOwner, text.c_str(), "Tunedeck: Error!", MB_OK | MB_MOVEABLE);
-            continue;
-        }
-        chosen.push_back(path.toStdString());
+        chosen.push_back(QFile::encodeName(QFileInfo(file).absoluteFilePath()).toStdString());
     }
     return !chosen.empty();
 }

@@ -385,9 +385,9 @@ void StartListener() {
         const int listenFd = OpenListeningSocket(path);
         if (listenFd < 0) {
             std::fprintf(stderr,
-                         "tunedeck: cannot open the message socket %s; other starts of Tunedeck cannot reach this "
+                         "%s: cannot open the message socket %s; other starts of the program cannot reach this "
                          "one. Check that the runtime directory is yours and writable.\n",
-                         path.empty() ? "(no runtime directory)" : path.c_str());
+                         program_invocation_short_name, path.empty() ? "(no runtime directory)" : path.c_str());
             return;
         }
         SocketFile() = path;

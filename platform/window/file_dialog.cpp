@@ -26,11 +26,25 @@ PAPSZ MakeNameList(const std::vector<std::string>& names) {
     return list;
 }
 
-void FillRecord(FILEDLG& fd, bool chosenOk, const std::vector<std::string>& chosen) {
+// The toolkit shows a name that is not valid text with U+FFFD in place of
+// what it could not read, and gives it back so.
+bool ShownChanged(const std::string& name) { return name.find("\xEF\xBF\xBD") != std::string::npos; }
+
+void FillRecord(FILEDLG& fd, bool chosenOk, std::vector<std::string> chosen) {
     fd.papszFQFilename = nullptr;
     fd.ulFQFCount = 0;
+    fd.ulRefusedCount = 0;
+    fd.szRefused[0] = '\0';
     fd.lReturn = DID_CANCEL;
-    if (!chosenOk || chosen.empty()) return;
+    if (!chosenOk) return;
+    std::erase_if(chosen, [&fd](const std::string& name) {
+        if (!ShownChanged(name)) return false;
+        if (fd.ulRefusedCount++ == 0 && name.size() < sizeof fd.szRefused) {
+            std::memcpy(fd.szRefused, name.c_str(), name.size() + 1);
+        }
+        return true;
+    });
+    if (chosen.empty()) return;
     if (chosen.size() == 1 && chosen[0].size() < sizeof fd.szFullFile) {
         std::memcpy(fd.szFullFile, chosen[0].c_str(), chosen[0].size() + 1);
         fd.ulFQFCount = 1;

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -44,18 +45,20 @@ plat::Presenter* Load() {
     void* module = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (!module) {
         // dlerror() names the file.
-        Fail(std::string("tunedeck: cannot load the window module: ") + dlerror() +
-             ". Reinstall Tunedeck or rebuild it.");
+        Fail(std::string(program_invocation_short_name) + ": cannot load the window module: " + dlerror() +
+             ". Reinstall the program or rebuild it.");
     }
     auto create = reinterpret_cast<plat::PFNCREATEPRESENTER>(dlsym(module, PLAT_PRESENTER_ENTRY));
     plat::Presenter* presenter = create ? create() : nullptr;
     if (!presenter) {
-        Fail("tunedeck: the window module " + path + " does not work. Reinstall Tunedeck or rebuild it.");
+        Fail(std::string(program_invocation_short_name) + ": the window module " + path +
+             " does not work. Reinstall the program or rebuild it.");
     }
     g_opening = presenter;
     std::string error;
     if (!presenter->open(error)) {
-        Fail("tunedeck: cannot open the display: " + error + ". Start Tunedeck from a graphical desktop session.");
+        Fail(std::string(program_invocation_short_name) + ": cannot open the display: " + error +
+             ". Start the program from a graphical desktop session.");
     }
     g_opening = nullptr;
     return presenter;

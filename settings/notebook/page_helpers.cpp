@@ -1,6 +1,9 @@
 #include "settings/notebook/page_helpers.h"
 
 #include <cstring>
+#include <string>
+
+#include "app/refused_names.h"
 
 BOOL ChooseProgram(HWND hwndOwner, PSZ pszTitle, CHAR (&szChosen)[CCHMAXPATH]) {
     FILEDLG fd{};
@@ -8,9 +11,9 @@ BOOL ChooseProgram(HWND hwndOwner, PSZ pszTitle, CHAR (&szChosen)[CCHMAXPATH]) {
     fd.fl = FDS_OPEN_DIALOG | FDS_CENTER;
     fd.pszTitle = pszTitle;
     std::strcpy(fd.szFullFile, "*.EXE");
-    if (!WinFileDlg(HWND_DESKTOP, hwndOwner, &fd) || fd.lReturn != DID_OK) {
-        return FALSE;
-    }
+    if (!WinFileDlg(HWND_DESKTOP, hwndOwner, &fd)) return FALSE;
+    if (const std::string text = RefusedNamesText(fd); !text.empty()) ShowSetupError(hwndOwner, text.c_str());
+    if (fd.lReturn != DID_OK) return FALSE;
     // The dialog leaves a name that does not fit the record only in its
     // list; a shortened name would name another file.
     if (fd.papszFQFilename) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/Tunedeck.h"
+#include "app/refused_names.h"
 #include "queue/controller.h"
 #include "queue/song_list.h"
 #include "queue/song_list_file.h"
@@ -149,7 +150,9 @@ std::vector<std::string> AskForFiles(HWND hwnd, PSZ pszTitle, ULONG fl, const st
     const std::string strFull = strStart.size() < sizeof fd.szFullFile ? strStart : std::string();
     std::memcpy(fd.szFullFile, strFull.c_str(), strFull.size() + 1);
     std::vector<std::string> chosen;
-    if (!WinFileDlg(HWND_DESKTOP, hwnd, &fd) || fd.lReturn != DID_OK) return chosen;
+    if (!WinFileDlg(HWND_DESKTOP, hwnd, &fd)) return chosen;
+    if (const std::string text = RefusedNamesText(fd); !text.empty()) ShowSetupError(hwnd, text.c_str());
+    if (fd.lReturn != DID_OK) return chosen;
     if (!fd.papszFQFilename) {
         chosen.emplace_back(fd.szFullFile);
         return chosen;

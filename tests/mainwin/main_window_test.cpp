@@ -488,6 +488,37 @@ TEST_F(MainWindow, OpenDialogRefusesNamesTooLongForAnEntry) {
     EXPECT_EQ(uitest::Boxes().shown.size(), 1u);
 }
 
+// The dialog shows a name that is not valid text changed (U+FFFD where it
+// could not read it); the changed name would be another file, so such files
+// are left out and named once, and the others are queued.
+TEST_F(MainWindow, OpenDialogNamesFilesWhoseNamesAreNotValidText) {
+    const std::string good = tdtest::WriteFile(tdtest::Scratch("music/good.mp3"), "1");
+    const std::string changed = tdtest::Scratch("music/bad\xEF\xBF\xBD.mp3");
+    GenOptions.fNewAction = 1;
+    struct Row {
+        std::vector<std::string> choose;
+        std::vector<std::string> queued;
+    };
+    for (const Row& row : {Row{{changed, good}, {good}}, Row{{changed}, {}}}) {
+        SCOPED_TRACE(row.choose.size());
+        Calls().clear();
+        uitest::ResetBoxes();
+        uitest::ResetFileDlgs();
+        uitest::FileDlgs().choose = row.choose;
+        Click(PB_OPEN, [] { return uitest::FileDlgs().count == 1; });
+        if (row.queued.empty()) {
+            EXPECT_TRUE(Calls().empty());
+        } else {
+            ExpectAdds(row.queued);
+        }
+        ASSERT_EQ(uitest::Boxes().shown.size(), 1u);
+        EXPECT_EQ(uitest::Boxes().shown[0].caption, "Tunedeck: Error!");
+        EXPECT_EQ(uitest::Boxes().shown[0].text,
+                  "The name of this file is not valid text, so it cannot be opened from the dialog:\n" + changed +
+                      "\nDrop the file on the window instead.");
+    }
+}
+
 TEST_F(MainWindow, InitialPatternJoinsThePlayersPatterns) {
     // As many whole patterns as the field holds after the starting folder.
     const std::string folder = home_ + "/";

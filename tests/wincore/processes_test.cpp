@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -531,7 +532,8 @@ TEST(ToolkitLoader, WithoutADisplayAPresentedWindowEndsTheProgramWithOneLine) {
     EXPECT_EQ(Wait(child), 1);
     // One line that says what happened and what to do (the module may be
     // missing in a build without it; otherwise the display is).
-    EXPECT_EQ(err.rfind("tunedeck: cannot ", 0), 0u) << err;
+    const std::string program = std::filesystem::path(WINCORE_PEER_PATH).filename();
+    EXPECT_EQ(err.rfind(program + ": cannot ", 0), 0u) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 

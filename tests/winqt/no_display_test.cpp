@@ -3,6 +3,7 @@
 // exit code 1; Qt never gets to abort.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 #include "platform/platform.h"
@@ -46,7 +47,8 @@ TEST_P(NoDisplay, EndsWithOneLineAndCodeOne) {
             SetOrUnset("WAYLAND_DISPLAY", c.wayland);
             MakeAWindow();
         },
-        ::testing::ExitedWithCode(1), std::string("^tunedeck: cannot open the display: ") + c.says + "[^\n]*\n$");
+        ::testing::ExitedWithCode(1),
+        "^" + std::string(program_invocation_short_name) + ": cannot open the display: " + c.says + "[^\n]*\n$");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -9,6 +9,7 @@
 
 #include "app/Tunedeck.h"
 #include "app/globals.h"
+#include "app/refused_names.h"
 #include "queue/controller.h"
 #include "queue/song_list.h"
 #include "queue/song_sources.h"
@@ -90,7 +91,9 @@ void OpenFiles(HWND hwnd) {
     FileDlgData.fl = FDS_CENTER | FDS_OPEN_DIALOG | FDS_FOLDER_TOO;
     if (GenOptions.fNewAction != 0) FileDlgData.fl |= FDS_MULTIPLESEL;
 
-    if (!WinFileDlg(HWND_DESKTOP, hwnd, &FileDlgData) || FileDlgData.lReturn != DID_OK) return;
+    if (!WinFileDlg(HWND_DESKTOP, hwnd, &FileDlgData)) return;
+    if (const std::string text = RefusedNamesText(FileDlgData); !text.empty()) ErrorBox(hwnd, text.c_str());
+    if (FileDlgData.lReturn != DID_OK) return;
     std::vector<std::string> paths;
     if (!FileDlgData.papszFQFilename) {
         paths.emplace_back(FileDlgData.szFullFile);
