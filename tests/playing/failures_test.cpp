@@ -103,9 +103,12 @@ TEST_F(PlayingTest, APlayerThatFailsAtOnceIsReportedWithItsLastLines) {
     setenv("FAKE_PLAYER_SAY", "cannot open the audio device", 1);
     setenv("FAKE_PLAYER_EXIT", "2", 1);
     setenv("FAKE_PLAYER_MS", "0", 1);
+    // The next song starts once the box is answered: its player plays on.
+    g_onBox = [] {
+        unsetenv("FAKE_PLAYER_EXIT");
+        setenv("FAKE_PLAYER_MS", "60000", 1);
+    };
     RunSteps("add a; add b; launch");
-    unsetenv("FAKE_PLAYER_EXIT");
-    setenv("FAKE_PLAYER_MS", "60000", 1);
     ASSERT_TRUE(PumpUntil([] { return Runs().size() == 2; }));
     ASSERT_FALSE(HasFatalFailure());
 

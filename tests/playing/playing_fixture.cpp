@@ -22,6 +22,13 @@ namespace playing {
 std::vector<std::string> g_display;
 int g_launches = 0;
 int g_reports = 0;
+// The songs that launchers named with their player, in order: a launcher
+// does so once its player runs. The players that earlier "launch" steps saw
+// start, and how many of those songs they took: a new player may be in the
+// log before its step begins.
+std::vector<std::string> g_launcherSongs;
+size_t g_runsLaunched = 0;
+size_t g_launcherSongsSeen = 0;
 long long g_lastReportNs = 0;
 std::function<void(const std::string&)> g_onDisplay;
 std::vector<Box> g_boxes;
@@ -50,6 +57,7 @@ MRESULT fnTestDisplay(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             text = mp1 ? "SONG " + std::string(static_cast<const char*>(mp1)) + " / " +
                              (mp2 ? static_cast<const char*>(mp2) : "-")
                        : "SONG idle";
+            if (g_controllerDepth == 0 && mp1 && mp2) g_launcherSongs.push_back(static_cast<const char*>(mp1));
             break;
         case WM_IZ_SETQUECUR:
             text = "QUECUR " + std::to_string(SHORT1FROMMP(mp1));
@@ -177,10 +185,22 @@ void RunStep(const std::string& step) {
     } else if (verb == "cmd" && words.size() == 2) {
         Send(static_cast<ULONG>(std::stoul(words[1])));
     } else if (verb == "launch") {
-        const int launches = g_launches;
-        const size_t runs = Runs().size();
-        ASSERT_TRUE(PumpUntil([&] { return g_launches > launches && Runs().size() > runs; }))
-            << "no player started";
+        // A launcher names its song and player on the display once the
+        // player runs.
+        const auto shown = [] {
+            const std::vector<tdtest::FakePlayerRun> runs = Runs();
+            if (runs.size() <= g_runsLaunched || runs.back().args.empty()) return false;
+            const std::string name = std::filesystem::path(runs.back().args.back()).filename();
+            for (size_t i = g_launcherSongsSeen; i < g_launcherSongs.size(); ++i) {
+                if (g_launcherSongs[i] == name) {
+                    g_launcherSongsSeen = i + 1;
+                    return true;
+                }
+            }
+            return false;
+        };
+        ASSERT_TRUE(PumpUntil(shown)) << "no player started";
+        g_runsLaunched = Runs().size();
         const std::vector<tdtest::FakePlayerRun> all = Runs();
         for (size_t i = 0; i + 1 < all.size(); ++i) {
             EXPECT_TRUE(all[i].stopNs != 0 && all[i].stopNs < all.back().startNs)
@@ -268,6 +288,9 @@ void PlayingTest::SetUp() {
     GenOptions.fAutoPlay = 1;
     g_display.clear();
     g_boxes.clear();
+    g_runsLaunched = 0;
+    g_launcherSongsSeen = 0;
+    g_launcherSongs.clear();
     tdtest::Boxes().shown.clear();
     AddPlayer(InstallFakePlayer(PlayerDir(), "fp"), "fp", "", "*.MP3;");
 }

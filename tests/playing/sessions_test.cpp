@@ -142,7 +142,8 @@ TEST_P(EndTest, EndsTheSessionAndTheNextSongStartsOnlyAfterTheReport) {
 
     Send(c.cmd);
     ASSERT_TRUE(PumpUntil([&] { return g_reports > reportsBefore; }));
-    EXPECT_EQ(Runs().back().stopHow, "term") << "the session was not ended";
+    ASSERT_GE(Runs().size(), runsBefore);
+    EXPECT_EQ(Runs()[runsBefore - 1].stopHow, "term") << "the session was not ended";
     if (c.follows) {
         const long long reportNs = g_lastReportNs;
         RunSteps("launch");
