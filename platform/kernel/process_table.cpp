@@ -92,11 +92,13 @@ std::vector<ProcessEntry> ReadProcesses() {
 }
 
 std::vector<ProcessEntry> ReadProcessesStartedSince(unsigned long long since) {
-    static std::mutex mutex;
-    static std::unordered_map<pid_t, SeenProcess> seen;
+    // Never destroyed: session monitors may still look while the program ends.
+    static auto* mutex = new std::mutex;
+    static auto* seenBefore = new std::unordered_map<pid_t, SeenProcess>;
+    std::unordered_map<pid_t, SeenProcess>& seen = *seenBefore;
     const std::vector<std::pair<pid_t, ino_t>> listed = ListProcesses();
     std::vector<ProcessEntry> table;
-    std::lock_guard<std::mutex> lock(mutex);
+    std::lock_guard<std::mutex> lock(*mutex);
     std::unordered_map<pid_t, SeenProcess> stillListed;
     stillListed.reserve(listed.size());
     for (const auto& [pid, inode] : listed) {
