@@ -119,8 +119,9 @@ TEST_F(WithController, ThePauseKeyHoldsTheSongAndTheDisplaysClock) {
     const std::string song = tdtest::WriteFile(tdtest::Scratch("music/song.mp3"), "music");
     PCSZ paths[] = {song.c_str()};
     ASSERT_TRUE(PlatTestDropFiles(m_hwndMain, paths, 1));
-    uitest::DispatchUntil([&] { return Runs().size() == 1 && pidSession != 0; });
     HWND hwndDisplay = WinWindowFromID(m_hwndMain, ID_INFOZONE);
+    // The display counts once the launcher has named the song and player.
+    uitest::DispatchUntil([&] { return Runs().size() == 1 && PlatTestRunningTimers(hwndDisplay) == 1; });
     ASSERT_EQ(PlatTestRunningTimers(hwndDisplay), 1u);
 
     PlatTestKey(WinWindowFromID(m_hwndMain, PB_PLAY), 0, 'p');
@@ -178,7 +179,9 @@ TEST_F(WithController, NoTimerRunsWhileNothingPlays) {
     const std::string song = tdtest::WriteFile(tdtest::Scratch("music/timer.mp3"), "music");
     PCSZ paths[] = {song.c_str()};
     ASSERT_TRUE(PlatTestDropFiles(m_hwndMain, paths, 1));
-    uitest::DispatchUntil([this] { return Runs().size() == 1 && Status == QSTAT_PLAYING; });
+    uitest::DispatchUntil([&] {
+        return Runs().size() == 1 && Status == QSTAT_PLAYING && PlatTestRunningTimers(hwndDisplay) == 1;
+    });
     EXPECT_EQ(PlatTestRunningTimers(NULLHANDLE), 1u) << "playing";
     EXPECT_EQ(PlatTestRunningTimers(hwndDisplay), 1u) << "playing";
 
