@@ -117,10 +117,15 @@ void ReportFailedPlayer(const PLAYER_COPY& player, const PLAYER_LOG& log, ULONG 
 }
 
 // Starts the player and waits for its session's end. Returns having shown
-// its box when something fails.
-void StartAndWait(const PLAYER_COPY& player, const std::string& path) {
+// its box when something fails. The display names the song and its player
+// once the player runs, or before the box that says why it could not: the
+// main window's thread may be saving the queue meanwhile, and the player
+// does not wait for it.
+void StartAndWait(const PLAYER_COPY& player, const std::string& path, const char* pszName) {
+    const auto showSong = [&] { SetSong(pszName, player.player.c_str()); };
     HQUEUE hqTerm = NULLHANDLE;
     if (DosCreateQueue(&hqTerm, QUE_FIFO | QUE_NOCONVERT_ADDRESS, TD_TERM_QUEUE) != NO_ERROR) {
+        showSong();
         ShowBox(TEXT_NO_QUEUE, CAPTION_ERROR);
         return;
     }
@@ -156,11 +161,13 @@ void StartAndWait(const PLAYER_COPY& player, const std::string& path) {
         DosCloseQueue(hqTerm);
         // A start that names nothing still names the program it tried.
         const std::string text = TEXT_START_FAILED + (loadError[0] ? std::string(loadError.data()) : program);
+        showSong();
         ShowBox(text.c_str(), CAPTION_ERROR);
         return;
     }
     const auto started = std::chrono::steady_clock::now();
     SessionStarted(idSession);
+    showSong();
 
     REQUESTDATA request{};
     ULONG cbData = 0;
@@ -201,12 +208,12 @@ void PlayEntry(const std::string& entry) {
         ShowBox(TEXT_QUOTE, CAPTION_ERROR);
         return;
     }
-    SetSong(pszName, player.player.c_str());
     if (DosSetCurrentDir(player.path.empty() ? "/" : player.path.c_str()) != NO_ERROR) {
+        SetSong(pszName, player.player.c_str());
         ShowBox(TEXT_NO_PLAYER_DIR, CAPTION_ERROR);
         return;
     }
-    StartAndWait(player, playerPath);
+    StartAndWait(player, playerPath, pszName);
 }
 
 }  // namespace

@@ -75,12 +75,12 @@ TEST_F(WithController, DeleteIsRefusedWhilePlayingAndKeepsTheQueueAfterwards) {
     const std::string entry = "\"" + song;
     PCSZ paths[] = {song.c_str()};
     ASSERT_TRUE(PlatTestDropFiles(m_hwndMain, paths, 1));
+    HWND hwndDisplay = WinWindowFromID(m_hwndMain, ID_INFOZONE);
     uitest::DispatchUntil([&] {
         const auto runs = Runs();
-        return runs.size() == 1 && HoldsOpen(runs[0].pid, song);
+        return runs.size() == 1 && HoldsOpen(runs[0].pid, song) && PlatTestRunningTimers(hwndDisplay) == 1;
     });
     EXPECT_EQ(Runs()[0].args, (std::vector<std::string>{song}));
-    HWND hwndDisplay = WinWindowFromID(m_hwndMain, ID_INFOZONE);
     EXPECT_TRUE(uitest::ShowsAt(uitest::Grab(hwndDisplay), uitest::ResourceImage(BMP_PLAYING), 162, 18));
 
     Click(PB_DELETE, [] { return !uitest::Boxes().shown.empty(); });
