@@ -26,7 +26,7 @@
 #include "platform/remote/remote_protocol.h"
 #include "queue/controller.h"
 #include "tests/faults/fault_support.h"
-#include "tests/startup/process_support.h"
+#include "tests/support/program_driver.h"
 #include "tests/support/test_support.h"
 
 namespace {

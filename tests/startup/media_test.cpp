@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/kernel/process_table.h"
-#include "tests/startup/process_support.h"
+#include "tests/support/program_driver.h"
 #include "tests/support/test_support.h"
 
 namespace {

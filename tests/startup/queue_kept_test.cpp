@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/Tunedeck.h"
-#include "tests/startup/process_support.h"
+#include "tests/support/program_driver.h"
 #include "tests/support/test_support.h"
 
 namespace {

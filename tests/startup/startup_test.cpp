@@ -22,7 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Tunedeck.h"
-#include "tests/startup/process_support.h"
+#include "tests/support/program_driver.h"
 #include "tests/support/test_support.h"
 
 namespace {

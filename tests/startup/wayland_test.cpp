@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "tests/startup/process_support.h"
+#include "tests/support/program_driver.h"
 #include "tests/support/test_support.h"
 
 namespace {
