@@ -31,6 +31,7 @@
 
 #include "app/Tunedeck.h"
 #include "bench/common/bench_util.h"
+#include "bench/common/main_window_x.h"
 #include "platform/platform.h"
 #include "resources/resources.h"
 
@@ -111,46 +112,10 @@ size_t Descriptors(pid_t pid) {
 
 void SetEnv(const char* name, const std::string& value) { setenv(name, value.c_str(), 1); }
 
-// What xdotool printed; its arguments are window ids and numbers only.
-std::string Xdotool(const std::string& args) {
-    FILE* out = popen(("xdotool " + args + " 2>/dev/null").c_str(), "r");
-    if (!out) tdbench::Fail("cannot run xdotool");
-    std::string text;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, out)) text += buffer;
-    if (pclose(out) != 0) tdbench::Fail("xdotool " + args + " failed");
-    return text;
-}
-
-// The instance's main window on the X server.
-std::string MainWindow(pid_t instance) {
-    std::istringstream found(Xdotool("search --sync --onlyvisible --all --pid " + std::to_string(instance) +
-                                     " --name '^Tunedeck V'"));
-    std::string window;
-    if (!(found >> window)) tdbench::Fail("the instance shows no main window");
-    return window;
-}
-
-// Clicks the main window's Play button where its dialog template puts it
-// (dialog units are 2 pixels, counted from the bottom).
+// Clicks the main window's Play button.
 void ClickPlay(const std::string& window) {
-    const DLGTEMPLATE_DEF* dialog = PlatFindDialog(DLG_MAIN);
-    if (!dialog) tdbench::Fail("no main window template");
-    const std::string geometry = Xdotool("getwindowgeometry " + window);
-    const size_t at = geometry.find("Geometry:");
-    int width = 0, height = 0;
-    if (at == std::string::npos || std::sscanf(geometry.c_str() + at + 9, " %dx%d", &width, &height) != 2) {
-        tdbench::Fail("no geometry for the main window");
-    }
-    for (ULONG i = 1; i < dialog->cItems; ++i) {
-        const DLGITEM_DEF& item = dialog->pItems[i];
-        if (item.id != PB_PLAY) continue;
-        const int x = 2 * item.x + item.cx;
-        const int y = height - (2 * item.y + item.cy);
-        Xdotool("mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) + " click 1");
-        return;
-    }
-    tdbench::Fail("no Play button in the main window's template");
+    const auto [x, y] = tdbench::ButtonPoint(window, PB_PLAY);
+    tdbench::Xdotool("mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) + " click 1");
 }
 
 }  // namespace
@@ -187,7 +152,7 @@ int main(int argc, char** argv) {
     WinQueryWindowProcess(hwndMain, &pidInstance, &tid);
     const pid_t instance = static_cast<pid_t>(pidInstance);
     RegisterResources();
-    const std::string window = MainWindow(instance);
+    const std::string window = tdbench::MainWindowOf(instance);
 
     const double idleRss = ResidentMb(instance);
     const size_t idleMaps = Lines(ProcFile(instance, "maps"));

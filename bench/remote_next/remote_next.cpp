@@ -27,6 +27,7 @@
 
 #include "app/Tunedeck.h"
 #include "bench/common/bench_util.h"
+#include "bench/common/main_window_x.h"
 #include "platform/platform.h"
 #include "resources/resources.h"
 
@@ -57,34 +58,6 @@ long long WaitStart(const std::string& log, size_t seen) {
         if (std::chrono::steady_clock::now() > deadline) tdbench::Fail("no next player started");
         std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
-}
-
-std::string Xdotool(const std::string& args) {
-    FILE* out = popen(("xdotool " + args + " 2>/dev/null").c_str(), "r");
-    if (!out) tdbench::Fail("cannot run xdotool");
-    std::string text;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, out)) text += buffer;
-    if (pclose(out) != 0) tdbench::Fail("xdotool " + args + " failed");
-    return text;
-}
-
-// Where the Next button of the main window is, in window pixels, from its
-// dialog template (dialog units are 2 pixels, counted from the bottom).
-std::pair<int, int> NextButton(const std::string& window) {
-    const DLGTEMPLATE_DEF* dialog = PlatFindDialog(DLG_MAIN);
-    if (!dialog) tdbench::Fail("no main window template");
-    const std::string geometry = Xdotool("getwindowgeometry " + window);
-    const size_t at = geometry.find("Geometry:");
-    int width = 0, height = 0;
-    if (at == std::string::npos || std::sscanf(geometry.c_str() + at + 9, " %dx%d", &width, &height) != 2) {
-        tdbench::Fail("no geometry for the main window");
-    }
-    for (ULONG i = 1; i < dialog->cItems; ++i) {
-        const DLGITEM_DEF& item = dialog->pItems[i];
-        if (item.id == PB_NEXT) return {2 * item.x + item.cx, height - (2 * item.y + item.cy)};
-    }
-    tdbench::Fail("no Next button in the main window's template");
 }
 
 }  // namespace
@@ -119,11 +92,8 @@ int main(int argc, char** argv) {
     PID pid = 0;
     TID tid = 0;
     WinQueryWindowProcess(*phwnd, &pid, &tid);
-    std::istringstream found(Xdotool("search --sync --onlyvisible --all --pid " + std::to_string(pid) +
-                                     " --name '^Tunedeck V'"));
-    std::string window;
-    if (!(found >> window)) tdbench::Fail("the instance shows no main window");
-    const auto [x, y] = NextButton(window);
+    const std::string window = tdbench::MainWindowOf(static_cast<pid_t>(pid));
+    const auto [x, y] = tdbench::ButtonPoint(window, PB_NEXT);
 
     // A connected xdotool that carries out each line as it comes.
     FILE* presser = popen("xdotool - > /dev/null 2>&1", "w");
