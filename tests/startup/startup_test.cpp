@@ -257,7 +257,10 @@ TEST_F(Startup, SeveralFilesAreQueuedInTheirOrderThroughTheQueuingOption) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.option);
+        // Each row starts with an empty queue: the last row may have closed
+        // before its last song ended, and that queue is kept.
         std::filesystem::remove(PlayerLog());
+        std::filesystem::remove(QueueFilePath());
         WriteProfile({.newAction = row.newAction, .autoPlay = 0, .extra = ""});
         Instance instance({x, y});
         ASSERT_TRUE(instance.shown());
