@@ -359,7 +359,8 @@ TEST_F(Faults, HostileFileNamesThroughTheCommandLineAndTheHandOff) {
         {"a newline", Song("new\nline.wav"), true},
         {"bytes that are not UTF-8", Song("bad\xff\xfe.wav"), true},
         {"a path of 4,000 characters", longName, true},
-        {"double quotes", Song("say \"hi\".wav"), false},
+        {"double quotes", Song("say \"hi\".wav"), true},
+        {"a quote between blanks", Song("Blue Monday (12\" Version).wav"), true},
         {"a path longer than the buffers", tooLong, false},
     };
     for (const bool viaHandOff : {false, true}) {
