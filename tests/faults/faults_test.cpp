@@ -222,11 +222,16 @@ TEST_F(Faults, InstanceSocketFedGarbage) {
              close(block);
          },
          false},
-        {"files that are no queue entries, the last one running past the block",
+        {"a path list whose records are no paths, the last one running past the block",
          [](Peer& p) {
-             const std::string entries = std::string("no quote.wav") + '\0' + '"' + std::string(5000, 'x') + '\0' +
-                                         '"' + "/unended.wav";
-             const int block = SealedBlock(entries);
+             const auto length = [](uint32_t cb) {
+                 std::string bytes;
+                 for (int i = 0; i < 4; ++i) bytes += static_cast<char>(cb >> (8 * i));
+                 return bytes;
+             };
+             const std::string list = length(0) + length(4) + std::string("/\0.x", 4) + length(5000) +
+                                      std::string(5000, 'x') + length(100) + "/unended.wav";
+             const int block = SealedBlock(list);
              remote::Request r = QueueRequest(0);
              r.msg = WM_QUEUEFILES;
              r.hasBlock = 1;
