@@ -55,14 +55,13 @@ void SetSong(const char* pszSong, const char* pszPlayer) {
     WinSendMsg(WinWindowFromID(MainWindow(), ID_INFOZONE), WM_IZ_SETSONG, MPFROMP(pszSong), MPFROMP(pszPlayer));
 }
 
-// The first player whose extension list holds the song's extension: its
-// last dot after the entry's first character and all that follows, upper
-// case. An entry without such a dot has no player.
-bool FindPlayer(const std::string& entry, PLAYER_COPY& found) {
-    size_t i = entry.size();
-    while (i > 0 && entry[i] != '.') --i;
-    if (i == 0) return false;
-    std::string key = entry.substr(i);
+// The first player whose extension list holds the song's extension: the
+// path's last dot and all that follows, upper case. A path without a dot
+// has no player.
+bool FindPlayer(const std::string& path, PLAYER_COPY& found) {
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos) return false;
+    std::string key = path.substr(dot);
     for (char& c : key) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     }
@@ -191,15 +190,13 @@ void StartAndWait(const PLAYER_COPY& player, const std::string& path, const char
     if (ulResult != 0 && !SessionStopAsked() && played < kQuickFailure) ReportFailedPlayer(player, log, ulResult, played);
 }
 
-void PlayEntry(const std::string& entry) {
-    // The plain path: the entry without its leading quote.
-    const std::string path = entry.empty() ? entry : entry.substr(1);
+void PlaySong(const std::string& path) {
     // The file-name part, after the last '/'.
     const std::string name = path.substr(path.rfind('/') + 1);
     const char* pszName = name.c_str();
 
     PLAYER_COPY player;
-    if (!FindPlayer(entry, player)) {
+    if (!FindPlayer(path, player)) {
         SetSong(pszName, nullptr);
         ShowBox(TEXT_NO_PLAYER, CAPTION_WARNING);
         return;
@@ -223,10 +220,10 @@ void PlayEntry(const std::string& entry) {
 void NewSong(void* pLaunch_in) {
     const LAUNCHDATA& launch = *static_cast<const LAUNCHDATA*>(pLaunch_in);
     hwndMainWindow = launch.hwndMain;
-    const std::string entry = launch.pszEntry;
+    const std::string path = launch.pszPath;
     const HAB habLauncher = WinInitialize(0);
     const HMQ hmq = WinCreateMsgQueue(habLauncher, 0);
-    PlayEntry(entry);
+    PlaySong(path);
     WinDestroyMsgQueue(hmq);
     WinTerminate(habLauncher);
     WinPostMsg(MainWindow(), WM_SONGDONE, 0, 0);

@@ -9,6 +9,7 @@
 #include "app/Tunedeck.h"
 #include "app/path_list.h"
 #include "queue/controller.h"
+#include "queue/song_list.h"
 #include "settings/settings.h"
 #include "ui/display/info_zone.h"
 
@@ -62,9 +63,8 @@ void WriteStatus(HWND hwnd, void* pBlock) {
                       static_cast<long>(shown.lSeconds % 60));
     }
     // With an empty queue the display shows its idle texts, no player.
-    const char* pszSong = pCurSong ? pCurSong->pszFile : "";
+    const char* pszSong = pCurSong ? PathOfEntry(pCurSong->pszFile) : "";
     const char* pszPlayer = pCurSong ? shown.pszPlayer : "";
-    if (*pszSong == '"') ++pszSong;
     const std::string text = std::string("state: ") + StateName() + "\nposition: " + std::to_string(sQueCur) +
                              "\nlength: " + std::to_string(sQueSize) + "\ntime: " + szTime +
                              "\nsong: " + Escaped(pszSong) + "\nplayer: " + Escaped(pszPlayer) + "\n";
