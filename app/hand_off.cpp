@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "app/messages.h"
+#include "app/path_list.h"
 #include "queue/controller.h"
 
 namespace {
@@ -57,27 +58,25 @@ APIRET OpenInstanceBlock(HWND** pphwnd) {
     }
 }
 
-ENTRY_FAULT EntryFromArgument(const char* pszArg, std::string& entry) {
-    std::string path = pszArg;
+ENTRY_FAULT PathFromArgument(const char* pszArg, std::string& path) {
+    path = pszArg;
     if (path.empty() || path[0] != '/') {
         char szCwd[CCHMAXPATH];
         if (!getcwd(szCwd, sizeof szCwd)) return errno == ERANGE ? ENTRY_FAULT::TOO_LONG : ENTRY_FAULT::NO_CURRENT_DIR;
         path = std::string(szCwd) + (std::strcmp(szCwd, "/") == 0 ? "" : "/") + path;
     }
-    if (path.size() >= CCHMAXPATH) return ENTRY_FAULT::TOO_LONG;
-    entry = "\"" + path;
-    return ENTRY_FAULT::NONE;
+    return path.size() >= CCHMAXPATH ? ENTRY_FAULT::TOO_LONG : ENTRY_FAULT::NONE;
 }
 
-std::string EntriesFromArguments(const std::vector<const char*>& files, std::vector<std::string>& unqueued) {
-    std::string entries;
+std::vector<std::string> PathsFromArguments(const std::vector<const char*>& files,
+                                            std::vector<std::string>& unqueued) {
+    std::vector<std::string> paths;
     unqueued.clear();
     for (const char* pszFile : files) {
-        std::string entry;
-        switch (EntryFromArgument(pszFile, entry)) {
+        std::string path;
+        switch (PathFromArgument(pszFile, path)) {
             case ENTRY_FAULT::NONE:
-                entries += entry;
-                entries += '\0';
+                paths.push_back(std::move(path));
                 break;
             case ENTRY_FAULT::TOO_LONG:
                 unqueued.push_back(std::string(pszFile) + " was not queued: the file name is too long.");
@@ -89,7 +88,7 @@ std::string EntriesFromArguments(const std::vector<const char*>& files, std::vec
                 break;
         }
     }
-    return entries;
+    return paths;
 }
 
 ULONG AcceptedFromOtherProcesses(ULONG msg, BOOL fGivenBlock, MPARAM mp2) {
@@ -191,19 +190,20 @@ int HandOff(HAB hab, const HWND* phwndCurSession, const std::vector<const char*>
     }
 
     std::vector<std::string> unqueued;
-    const std::string entries = EntriesFromArguments(files, unqueued);
+    const std::vector<std::string> paths = PathsFromArguments(files, unqueued);
     for (const std::string& line : unqueued) std::fprintf(stderr, "tunedeck: %s\n", line.c_str());
-    if (entries.empty()) return 1;
+    if (paths.empty()) return 1;
 
-    void* pEntries = GivenBlock(hwndInstance, entries.size(), PAG_READ);
-    if (!pEntries) {
+    const std::string list = EncodePathList(paths);
+    void* pList = GivenBlock(hwndInstance, list.size(), PAG_READ);
+    if (!pList) {
         std::fprintf(stderr, "tunedeck: out of memory, %s not queued.\n",
                      WhatWasNotQueued(files).c_str());
         return 1;
     }
-    std::memcpy(pEntries, entries.data(), entries.size());
-    const bool fAnswered = SendToInstance(hab, hwndInstance, WM_QUEUEFILES, pEntries, nullptr);
-    DosFreeMem(pEntries);
+    std::memcpy(pList, list.data(), list.size());
+    const bool fAnswered = SendToInstance(hab, hwndInstance, WM_QUEUEFILES, pList, nullptr);
+    DosFreeMem(pList);
     if (!fAnswered) {
         std::fprintf(stderr, "tunedeck: the running Tunedeck did not answer, %s not queued.\n",
                      WhatWasNotQueued(files).c_str());

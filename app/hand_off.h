@@ -22,20 +22,20 @@ APIRET OpenInstanceBlock(HWND** pphwnd);
 // Why a file named on the command line cannot be queued.
 enum class ENTRY_FAULT { NONE, TOO_LONG, NO_CURRENT_DIR };
 
-// The queue entry string for a file named on the command line: a double
-// quote, then the path, in entry. A relative name is made absolute against
-// this process's current directory, since the running instance looks for
-// songs from another directory.
-ENTRY_FAULT EntryFromArgument(const char* pszArg, std::string& entry);
+// The path to queue for a file named on the command line, in path. A
+// relative name is made absolute against this process's current directory,
+// since the running instance looks for songs from another directory.
+ENTRY_FAULT PathFromArgument(const char* pszArg, std::string& path);
 
-// The entries of the files named on the command line, in their order, back
-// to back, each ending with a zero byte: what WM_QUEUEFILES carries. The
+// The paths of the files named on the command line, in their order. The
 // files that cannot be queued are left out; unqueued gets a line for each
 // that names it and says why (empty when every file can be queued).
-std::string EntriesFromArguments(const std::vector<const char*>& files, std::vector<std::string>& unqueued);
+std::vector<std::string> PathsFromArguments(const std::vector<const char*>& files,
+                                            std::vector<std::string>& unqueued);
 
 // What the running instance takes from other processes: a later start's
-// hand-off (WM_QUEUEFILES with its files in a given block; WM_QUEUECMD with
+// hand-off (WM_QUEUEFILES with its paths in a given block, as
+// app/path_list.h lays them out; WM_QUEUECMD with
 // QCMD_ADD and one file, as earlier versions send it), the request of a
 // start without a file to come to the front (WM_SHOWSELF), and the remote
 // controls (WM_QUEUECMD with Play, Pause, Stop, Next or Previous;

@@ -19,7 +19,6 @@
 #include "settings/settings.h"
 #include "ui/display/info_zone.h"
 #include "ui/main/main_window.h"
-#include "ui/main/remote_requests.h"
 
 namespace {
 
@@ -39,9 +38,8 @@ void ErrorBox(const char* pszText) {
 // that cannot be are named in one box.
 void QueueArguments(HWND hwndMain, const std::vector<const char*>& files) {
     std::vector<std::string> unqueued;
-    const std::string entries = EntriesFromArguments(files, unqueued);
     SOURCE_SKIPS skips;
-    QueuePaths(hwndMain, EntryPaths(entries.data(), entries.size()), skips);
+    QueuePaths(hwndMain, PathsFromArguments(files, unqueued), skips);
     if (unqueued.empty()) return;
     std::string text;
     for (const std::string& line : unqueued) text += (text.empty() ? "" : "\n") + line;

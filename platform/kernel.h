@@ -103,7 +103,6 @@ struct STARTDATA {
     USHORT TraceOpt;
     PCSZ PgmTitle;
     PCSZ PgmName;         // the program file, started directly (no shell)
-    PCSZ PgmInputs;       // its command line, split the OS/2 way
     PCSZ TermQ;           // queue that receives one termination record
     PCSZ Environment;     // null: this process's environment
     USHORT InheritOpt;
@@ -120,6 +119,10 @@ struct STARTDATA {
     ULONG ObjectBuffLen;
     PCSZ OutputFile;      // this layer's: the file the program's standard output
                           // and error are appended to; null: this process's
+    PCSZ const* PgmArgs;  // this layer's: the program's arguments after its
+                          // name, each one whole, ended by a null; null: none
+    PCSZ PgmDir;          // this layer's: the folder the program starts in;
+                          // null: this process's current directory
 };
 typedef STARTDATA* PSTARTDATA;
 
@@ -129,12 +132,13 @@ struct TERMINATION_RECORD {
     ULONG ulResult;  // exit code, or 128 + signal number
 };
 
-// Starts PgmName as a session: its own process group, this process's current
-// directory and environment, standard input from /dev/null, no descriptors
-// beyond 0 to 2. The arguments come from PgmInputs: blanks and tabs
-// separate, and a double quote opens a run that the next double quote or the
-// end of the line closes. A program that cannot be started puts its name in
-// ObjectBuffer and yields a non-zero code. When the session's process ends,
+// Starts PgmName as a session: its own process group, PgmDir as its current
+// folder (this process's own never changes for it), this process's
+// environment, standard input from /dev/null, no descriptors beyond 0 to 2.
+// Its argv is PgmName and then PgmArgs, as they are: nothing is split or
+// joined. A program that cannot be started puts its name in ObjectBuffer
+// and yields a non-zero code; a PgmDir that is not a folder puts that in
+// ObjectBuffer and yields ERROR_PATH_NOT_FOUND. When the session's process ends,
 // exactly one TERMINATION_RECORD goes to the queue named in TermQ, and no
 // zombie is left.
 APIRET DosStartSession(PSTARTDATA psd, PULONG pidSession, PPID ppid);

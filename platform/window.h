@@ -148,6 +148,7 @@
 #define EN_SETFOCUS 1
 #define EN_KILLFOCUS 2
 #define EN_CHANGE 4
+#define EN_OVERFLOW 0x0020  // an edit by the user was refused for the text limit
 #define EM_SETTEXTLIMIT 0x0143
 
 // List boxes.

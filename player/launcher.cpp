@@ -10,6 +10,7 @@
 
 #include "app/Tunedeck.h"
 #include "app/messages.h"
+#include "player/player_arguments.h"
 #include "player/player_log.h"
 #include "player/session_stop.h"
 #include "settings/settings.h"
@@ -22,9 +23,6 @@ constexpr char CAPTION_WARNING[] = "Tunedeck: Warning!";
 constexpr char TEXT_NO_PLAYER[] =
     "No Player specfied for this file type.\nClick Setup to associate a player to this file type.";
 constexpr char TEXT_NOT_FOUND[] = "File not found..";
-constexpr char TEXT_QUOTE[] =
-    "Can't hand this file to its player!\nIts name holds a double quote (\"). Rename the file, then queue it "
-    "again.";
 constexpr char TEXT_NO_PLAYER_DIR[] = "Can't find player!\nHave you deleted one of the players?";
 constexpr char TEXT_NO_QUEUE[] =
     "Can't wait for the player!\nIts termination queue could not be made. Close Tunedeck and start it again.";
@@ -57,14 +55,13 @@ void SetSong(const char* pszSong, const char* pszPlayer) {
     WinSendMsg(WinWindowFromID(MainWindow(), ID_INFOZONE), WM_IZ_SETSONG, MPFROMP(pszSong), MPFROMP(pszPlayer));
 }
 
-// The first player whose extension list holds the song's extension: its
-// last dot after the entry's first character and all that follows, upper
-// case. An entry without such a dot has no player.
-bool FindPlayer(const std::string& entry, PLAYER_COPY& found) {
-    size_t i = entry.size();
-    while (i > 0 && entry[i] != '.') --i;
-    if (i == 0) return false;
-    std::string key = entry.substr(i);
+// The first player whose extension list holds the song's extension: the
+// path's last dot and all that follows, upper case. A path without a dot
+// has no player.
+bool FindPlayer(const std::string& path, PLAYER_COPY& found) {
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos) return false;
+    std::string key = path.substr(dot);
     for (char& c : key) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     }
@@ -95,11 +92,12 @@ bool SongFileFound(const std::string& path) {
     return !path.empty() && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
 }
 
-// The player's parameters as they go before the song. An open quote among
-// them would take in the song's own quote and split its path at blanks; it
-// is closed where the parameters end.
-std::string ClosedParams(const std::string& params) {
-    return std::count(params.begin(), params.end(), '"') % 2 ? params + '"' : params;
+// The folder the player runs in: its own.
+std::string PlayerDir(const PLAYER_COPY& player) { return player.path.empty() ? "/" : player.path; }
+
+bool PlayerDirFound(const PLAYER_COPY& player) {
+    std::error_code ec;
+    return std::filesystem::is_directory(PlayerDir(player), ec);
 }
 
 // Tells the user that the player ended with an error soon after its start,
@@ -116,6 +114,40 @@ void ReportFailedPlayer(const PLAYER_COPY& player, const PLAYER_LOG& log, ULONG 
     ShowBox(text.c_str(), CAPTION_ERROR);
 }
 
+// Starts the player's session for the song: its arguments as a vector,
+// the song's path one of them exactly as given, in the player's own folder.
+// A program that cannot start is named in loadError.
+APIRET StartPlayer(const PLAYER_COPY& player, const std::string& program, const std::string& path,
+                   const PLAYER_LOG& log, std::vector<char>& loadError, ULONG& idSession) {
+    const std::vector<std::string> args = PlayerArguments(player.params, path);
+    std::vector<PCSZ> argv;
+    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    argv.push_back(nullptr);
+    const std::string dir = PlayerDir(player);
+
+    STARTDATA StartData{};
+    StartData.Length = sizeof StartData;
+    StartData.Related = SSF_RELATED_CHILD;
+    StartData.FgBg = SSF_FGBG_BACK;
+    StartData.TraceOpt = SSF_TRACEOPT_NONE;
+    StartData.PgmTitle = player.player.c_str();
+    StartData.PgmName = program.c_str();
+    StartData.PgmArgs = argv.data();
+    StartData.PgmDir = dir.c_str();
+    StartData.TermQ = TD_TERM_QUEUE;
+    StartData.Environment = nullptr;
+    StartData.InheritOpt = SSF_INHERTOPT_PARENT;
+    StartData.SessionType = SSF_TYPE_DEFAULT;
+    StartData.IconFile = nullptr;
+    StartData.PgmHandle = 0;
+    StartData.PgmControl = SSF_CONTROL_MINIMIZE;
+    StartData.ObjectBuffer = loadError.data();
+    StartData.ObjectBuffLen = static_cast<ULONG>(loadError.size());
+    StartData.OutputFile = log.path.empty() ? nullptr : log.path.c_str();
+    PID pid = 0;
+    return DosStartSession(&StartData, &idSession, &pid);
+}
+
 // Starts the player and waits for its session's end. Returns having shown
 // its box when something fails. The display names the song and its player
 // once the player runs, or before the box that says why it could not: the
@@ -130,34 +162,10 @@ void StartAndWait(const PLAYER_COPY& player, const std::string& path, const char
         return;
     }
     const std::string program = player.path + "/" + player.player;
-    // The quote opens a run to the end of the line: the path stays one
-    // argument, blanks and all.
-    const std::string inputs = ClosedParams(player.params) + " \"" + path;
     std::vector<char> loadError(std::max<size_t>(CCHMAXPATH, program.size() + 1), '\0');
-
     const PLAYER_LOG log = BeginPlayerOutput();
-    STARTDATA StartData{};
-    StartData.Length = sizeof StartData;
-    StartData.Related = SSF_RELATED_CHILD;
-    StartData.FgBg = SSF_FGBG_BACK;
-    StartData.TraceOpt = SSF_TRACEOPT_NONE;
-    StartData.PgmTitle = player.player.c_str();
-    StartData.PgmName = program.c_str();
-    StartData.PgmInputs = inputs.c_str();
-    StartData.TermQ = TD_TERM_QUEUE;
-    StartData.Environment = nullptr;
-    StartData.InheritOpt = SSF_INHERTOPT_PARENT;
-    StartData.SessionType = SSF_TYPE_DEFAULT;
-    StartData.IconFile = nullptr;
-    StartData.PgmHandle = 0;
-    StartData.PgmControl = SSF_CONTROL_MINIMIZE;
-    StartData.ObjectBuffer = loadError.data();
-    StartData.ObjectBuffLen = static_cast<ULONG>(loadError.size());
-    StartData.OutputFile = log.path.empty() ? nullptr : log.path.c_str();
-
     ULONG idSession = 0;
-    PID pid = 0;
-    if (DosStartSession(&StartData, &idSession, &pid) != NO_ERROR) {
+    if (StartPlayer(player, program, path, log, loadError, idSession) != NO_ERROR) {
         DosCloseQueue(hqTerm);
         // A start that names nothing still names the program it tried.
         const std::string text = TEXT_START_FAILED + (loadError[0] ? std::string(loadError.data()) : program);
@@ -182,15 +190,13 @@ void StartAndWait(const PLAYER_COPY& player, const std::string& path, const char
     if (ulResult != 0 && !SessionStopAsked() && played < kQuickFailure) ReportFailedPlayer(player, log, ulResult, played);
 }
 
-void PlayEntry(const std::string& entry) {
-    // The plain path: the entry without its leading quote.
-    const std::string path = entry.empty() ? entry : entry.substr(1);
+void PlaySong(const std::string& path) {
     // The file-name part, after the last '/'.
     const std::string name = path.substr(path.rfind('/') + 1);
     const char* pszName = name.c_str();
 
     PLAYER_COPY player;
-    if (!FindPlayer(entry, player)) {
+    if (!FindPlayer(path, player)) {
         SetSong(pszName, nullptr);
         ShowBox(TEXT_NO_PLAYER, CAPTION_WARNING);
         return;
@@ -201,14 +207,7 @@ void PlayEntry(const std::string& entry) {
         ShowBox(TEXT_NOT_FOUND, CAPTION_ERROR);
         return;
     }
-    // A quote would end the song's argument early and let the rest of the
-    // name pass as options of the player.
-    if (playerPath.find('"') != std::string::npos) {
-        SetSong(pszName, nullptr);
-        ShowBox(TEXT_QUOTE, CAPTION_ERROR);
-        return;
-    }
-    if (DosSetCurrentDir(player.path.empty() ? "/" : player.path.c_str()) != NO_ERROR) {
+    if (!PlayerDirFound(player)) {
         SetSong(pszName, player.player.c_str());
         ShowBox(TEXT_NO_PLAYER_DIR, CAPTION_ERROR);
         return;
@@ -221,10 +220,10 @@ void PlayEntry(const std::string& entry) {
 void NewSong(void* pLaunch_in) {
     const LAUNCHDATA& launch = *static_cast<const LAUNCHDATA*>(pLaunch_in);
     hwndMainWindow = launch.hwndMain;
-    const std::string entry = launch.pszEntry;
+    const std::string path = launch.pszPath;
     const HAB habLauncher = WinInitialize(0);
     const HMQ hmq = WinCreateMsgQueue(habLauncher, 0);
-    PlayEntry(entry);
+    PlaySong(path);
     WinDestroyMsgQueue(hmq);
     WinTerminate(habLauncher);
     WinPostMsg(MainWindow(), WM_SONGDONE, 0, 0);

@@ -9,10 +9,10 @@
 #define TD_TERM_QUEUE "\\QUEUES\\TD_TERM.QUE"
 
 // What the controller gives a launcher: the main window it reports to, and
-// the queue entry of its song. Both are copied when the launcher starts.
+// the path of its song, as queued. Both are copied when the launcher starts.
 typedef struct _LAUNCHDATA {
     HWND hwndMain;
-    const char* pszEntry;
+    const char* pszPath;
 } LAUNCHDATA;
 
 // Thread function; pLaunch_in is a LAUNCHDATA.

@@ -28,11 +28,11 @@ constexpr char TEXT_NO_THREAD[] =
 // one launcher runs at a time.
 bool fLauncherRunning = false;
 
-// The entry string handed to the running launcher, and what it is given,
-// which it copies when it begins. The queue may free its own node before
-// then; these are replaced only by the next start, which comes after the
-// launcher has reported.
-std::string szLaunchedEntry;
+// The path of the song handed to the running launcher, and what it is
+// given, which it copies when it begins. The queue may free its own node
+// before then; these are replaced only by the next start, which comes after
+// the launcher has reported.
+std::string strLaunchedPath;
 LAUNCHDATA launchData = {};
 
 // The playing song's player is held (QCMD_PAUSE).
@@ -50,11 +50,9 @@ void SendQueCur(HWND hwnd) { SendDisplay(hwnd, WM_IZ_SETQUECUR, CountParam(sQueC
 
 void SendQueTot(HWND hwnd) { SendDisplay(hwnd, WM_IZ_SETQUETOT, CountParam(sQueSize), 0); }
 
-// The display's text for a song: the file-name part of its path, without
-// the entry's leading quote even when the path has no directory part.
+// The display's text for a song: the file-name part of its path.
 void SendSongText(HWND hwnd, const LIST_DATA* pSong) {
-    const char* pszPath = pSong->pszFile[0] ? pSong->pszFile + 1 : pSong->pszFile;
-    SendDisplay(hwnd, WM_IZ_SETSONG, MPFROMP(FNOnly(pszPath)), 0);
+    SendDisplay(hwnd, WM_IZ_SETSONG, MPFROMP(FNOnly(PathOfEntry(pSong->pszFile))), 0);
 }
 
 // Asks the running session to end. A held one is let go on by the stop
@@ -100,8 +98,8 @@ void* CommonEnding(HWND hwnd) {
         StopSession(hwnd);
         return nullptr;
     }
-    szLaunchedEntry = pSongList->pszFile;
-    launchData = {hwnd, szLaunchedEntry.c_str()};
+    strLaunchedPath = PathOfEntry(pSongList->pszFile);
+    launchData = {hwnd, strLaunchedPath.c_str()};
     ForgetStopAsked();
     TID tid = 0;
     if (DosCreateThread(&tid, NewSong, &launchData, CREATE_READY, 8192) != NO_ERROR) {
@@ -231,7 +229,7 @@ void PublishMediaState() {
     static const LIST_DATA* pShown = nullptr;
     static std::string shownFile;
     static ULONG ulTrack = 0;
-    const std::string file = pCurSong && pCurSong->pszFile[0] ? pCurSong->pszFile + 1 : "";
+    const std::string file = pCurSong ? PathOfEntry(pCurSong->pszFile) : "";
     if (pCurSong != pShown || file != shownFile) ++ulTrack;
     pShown = pCurSong;
     shownFile = file;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "queue/controller.h"
+#include "queue/song_list.h"
 #include "queue/song_list_file.h"
 #include "settings/settings.h"
 
@@ -56,7 +57,7 @@ void RestoreQueue(HWND hwnd) {
     if (file.empty() || !ReadSongList(file.c_str(), list) || list.paths.empty()) return;
     std::vector<std::string> entries;
     entries.reserve(list.paths.size());
-    for (const std::string& path : list.paths) entries.push_back("\"" + path);
+    for (const std::string& path : list.paths) entries.push_back(EntryOfPath(path));
     SetQueue(hwnd, entries, list.iCurrent);
     ulSavedChanges = ulQueueChanges;
 }
@@ -77,7 +78,7 @@ void SaveQueue() {
     LONG iCurrent = -1;
     for (const LIST_DATA* p = rootSong; p; p = p->Next) {
         if (p == pCurSong) iCurrent = static_cast<LONG>(paths.size());
-        paths.emplace_back(p->pszFile[0] == '"' ? p->pszFile + 1 : p->pszFile);
+        paths.emplace_back(PathOfEntry(p->pszFile));
     }
     const std::string file = QueueFile();
     if (file.empty() || !WriteSongList(file.c_str(), paths, iCurrent)) {

@@ -4,6 +4,10 @@
 
 LIST_DATA* rootSong = nullptr;
 
+std::string EntryOfPath(std::string_view path) { return "\"" + std::string(path); }
+
+const char* PathOfEntry(const char* pszEntry) { return *pszEntry == '"' ? pszEntry + 1 : pszEntry; }
+
 namespace {
 
 LIST_DATA* NewNode(const char* pszNewSong) {

@@ -2,9 +2,12 @@
 // Only the queue controller changes it, always on the main thread.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 // One queued song.
 typedef struct stLIST_DATA {
-    char* pszFile;                 // the queue entry string; owned by the node
+    char* pszFile;                 // the queue entry string (EntryOfPath); owned by the node
     struct stLIST_DATA* Next;      // next in play order; null at the tail
     struct stLIST_DATA* Previous;  // null at the head
 } LIST_DATA;
@@ -21,6 +24,13 @@ void SLInsert(const char* pszNewSong, LIST_DATA* CurSong);
 // Releases every node and its string and empties the queue. Every pointer
 // into the queue held elsewhere becomes invalid.
 void SLDeleteAll();
+
+// The queue entry string that the queue's records hold for a path: a
+// double quote, then the path. The one place that makes one.
+std::string EntryOfPath(std::string_view path);
+// The path in a queue entry string: what follows its double quote; a
+// string without one is taken as a path. The one place that reads one.
+const char* PathOfEntry(const char* pszEntry);
 
 // Returns a pointer into pszPath just after its last '/': the file-name part
 // of a path or of a queue entry string (a double quote, then the path).

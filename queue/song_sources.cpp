@@ -94,7 +94,7 @@ void AddEntry(const std::string& path, std::vector<std::string>& entries, SOURCE
         CountTooLong(path, skips);
         return;
     }
-    entries.push_back("\"" + path);
+    entries.push_back(EntryOfPath(path));
 }
 
 // The folders a walk has been in, so that a link back up cannot make it

@@ -23,11 +23,11 @@ std::mutex g_playersMutex;
 
 // What LoadINI found wrong with the profile, until it is shown.
 PRFOPENRESULT g_profileOpened = {};
+// The players whose stored parameters were too long, until it is shown.
+std::string g_strLongParams;
 
 constexpr char kProfileName[] = "Tunedeck.INI";
 constexpr char kMainApp[] = "Tunedeck";
-// Buffer of the string values that are not paths.
-constexpr ULONG kTextBuffer = 200;
 // Room for the longest path and one more byte, to tell a value that fits
 // from one that is too long.
 constexpr ULONG kPathProbe = CCHMAXPATH + 1;
@@ -74,14 +74,19 @@ char* QueryWholeString(PCSZ pszApp, PCSZ pszKey) {
 }
 
 // The record of the player application pszApp, whose "Program" is
-// pszProgram; null when memory runs out.
+// pszProgram; null when memory runs out. Parameters too long to keep are
+// not used, and the player is noted for the user.
 PROG_DATA* LoadPlayer(PCSZ pszApp, PCSZ pszProgram) {
     char szPath[kPathProbe];
     QueryPath(pszApp, "Path", szPath);
-    char szText[kTextBuffer];
-    PrfQueryProfileString(hINIFile, pszApp, "Params", "", szText, sizeof szText);
+    char szParams[PLAYER_PARAMS_MAX + 2];
+    PrfQueryProfileString(hINIFile, pszApp, "Params", "", szParams, sizeof szParams);
+    if (std::strlen(szParams) > PLAYER_PARAMS_MAX) {
+        g_strLongParams += std::string("\n") + pszProgram + " (" + pszApp + ")";
+        szParams[0] = '\0';
+    }
     char* pszExtentions = QueryWholeString(pszApp, "Extentions");
-    PROG_DATA* pPlayer = pszExtentions ? NewPlayer(pszProgram, szPath, szText, pszExtentions) : nullptr;
+    PROG_DATA* pPlayer = pszExtentions ? NewPlayer(pszProgram, szPath, szParams, pszExtentions) : nullptr;
     std::free(pszExtentions);
     if (!pPlayer) return nullptr;
     ULONG ulOptions = 0;
@@ -90,11 +95,13 @@ PROG_DATA* LoadPlayer(PCSZ pszApp, PCSZ pszProgram) {
     return pPlayer;
 }
 
-// Params cut to PLAYER_PARAMS_MAX into the record's own buffer.
-void CopyParams(PROG_DATA* pPlayer, PCSZ pszParams) {
-    const size_t cchParams = strnlen(pszParams, PLAYER_PARAMS_MAX);
-    std::memcpy(pPlayer->szParams, pszParams, cchParams);
-    pPlayer->szParams[cchParams] = '\0';
+// Params into the record's own buffer; FALSE, and the record as it was,
+// when they do not fit.
+BOOL CopyParams(PROG_DATA* pPlayer, PCSZ pszParams) {
+    const size_t cbParams = strnlen(pszParams, PLAYER_PARAMS_MAX + 1);
+    if (cbParams > PLAYER_PARAMS_MAX) return FALSE;
+    std::memcpy(pPlayer->szParams, pszParams, cbParams + 1);
+    return TRUE;
 }
 
 // Where the link to pPlayer is kept: PlayersInfo or a record's next; the
@@ -105,6 +112,18 @@ PROG_DATA** LinkTo(const PROG_DATA* pPlayer) {
     return ppLink;
 }
 
+// Tells the user, once, which players' stored parameters were too long to
+// use.
+void ReportLongParams(HWND hwndOwner, const std::string& file) {
+    if (g_strLongParams.empty()) return;
+    const std::string text = "The parameters of these players in the settings file are longer than " +
+                             std::to_string(PLAYER_PARAMS_MAX) + " bytes:\n" + file + g_strLongParams +
+                             "\nTunedeck does not cut them, so it starts these players without parameters until "
+                             "you give them shorter ones on the Players page of the settings and press OK.";
+    g_strLongParams.clear();
+    WinMessageBox(HWND_DESKTOP, hwndOwner, text.c_str(), "Tunedeck: Warning!", 0, MB_OK | MB_MOVEABLE);
+}
+
 }  // namespace
 
 PROG_DATA* NewPlayer(PCSZ pszPlayer, PCSZ pszPath, PCSZ pszParams, PCSZ pszExtentions) {
@@ -113,8 +132,8 @@ PROG_DATA* NewPlayer(PCSZ pszPlayer, PCSZ pszPath, PCSZ pszParams, PCSZ pszExten
     pPlayer->pszPlayer = strdup(pszPlayer);
     pPlayer->pszPath = strdup(pszPath);
     pPlayer->pszExtentions = strdup(pszExtentions);
-    CopyParams(pPlayer, pszParams);
-    if (!pPlayer->pszPlayer || !pPlayer->pszPath || !pPlayer->pszExtentions) {
+    if (!CopyParams(pPlayer, pszParams) || !pPlayer->pszPlayer || !pPlayer->pszPath ||
+        !pPlayer->pszExtentions) {
         FreePlayers(pPlayer);
         return nullptr;
     }
@@ -198,9 +217,9 @@ BOOL SetPlayerExtentions(PROG_DATA* pPlayer, PCSZ pszExtentions) {
     return TRUE;
 }
 
-void SetPlayerParams(PROG_DATA* pPlayer, PCSZ pszParams) {
+BOOL SetPlayerParams(PROG_DATA* pPlayer, PCSZ pszParams) {
     std::lock_guard lock(g_playersMutex);
-    CopyParams(pPlayer, pszParams);
+    return CopyParams(pPlayer, pszParams);
 }
 
 void CutPlayerExtention(PROG_DATA* pPlayer, size_t iItem) {
@@ -232,6 +251,7 @@ void LoadINI() {
     GenOptions.pszMixerExe = nullptr;
     swpWinPos = SWP{};
     ClearPlayers();
+    g_strLongParams.clear();
 
     hINIFile = PrfOpenProfileChecked(hab, kProfileName, &g_profileOpened);
 
@@ -301,11 +321,12 @@ void ReportProfileProblem(HWND hwndOwner) {
         text = cut +
                ", and it could not keep the whole file under another name, so no setting is saved over it.\n"
                "Move the file away, then start Tunedeck again.";
-    } else {
-        return;
     }
-    g_profileOpened.ulResult = PRF_READ_WHOLE;
-    WinMessageBox(HWND_DESKTOP, hwndOwner, text.c_str(), pszTitle, 0, MB_OK | MB_MOVEABLE);
+    if (!text.empty()) {
+        g_profileOpened.ulResult = PRF_READ_WHOLE;
+        WinMessageBox(HWND_DESKTOP, hwndOwner, text.c_str(), pszTitle, 0, MB_OK | MB_MOVEABLE);
+    }
+    ReportLongParams(hwndOwner, file);
 }
 
 BOOL SaveINI() {

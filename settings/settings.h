@@ -9,8 +9,9 @@
 
 // At most this many players can be stored ("Prog1" to "Prog99").
 #define MAX_PLAYERS 99
-// Parameter text of a player, at most this many characters.
-#define PLAYER_PARAMS_MAX 29
+// Parameter text of a player, at most this many bytes; longer text is
+// refused, never cut.
+#define PLAYER_PARAMS_MAX 255
 
 // One player association.
 typedef struct stPROG_DATA {
@@ -42,8 +43,8 @@ extern PROG_DATA* PlayersInfo;
 void LockPlayers();
 void UnlockPlayers();
 
-// A new player record with copies of the strings (params cut to
-// PLAYER_PARAMS_MAX), not yet in the list; null when memory runs out.
+// A new player record with copies of the strings, not yet in the list; null
+// when memory runs out or pszParams is longer than PLAYER_PARAMS_MAX.
 PROG_DATA* NewPlayer(PCSZ pszPlayer, PCSZ pszPath, PCSZ pszParams, PCSZ pszExtentions);
 // Frees a chain of player records that is not the list, strings and all:
 // one from NewPlayer or CopyPlayerFor, or the rest of a chain being built.
@@ -69,8 +70,9 @@ PROG_DATA* CopyPlayerFor(PCSZ pszExtention);
 // and leave the record as it was, when memory runs out.
 BOOL SetPlayerProgram(PROG_DATA* pPlayer, PCSZ pszPlayer, PCSZ pszPath);
 BOOL SetPlayerExtentions(PROG_DATA* pPlayer, PCSZ pszExtentions);
-// Params cut to PLAYER_PARAMS_MAX.
-void SetPlayerParams(PROG_DATA* pPlayer, PCSZ pszParams);
+// FALSE, and the record as it was, when pszParams is longer than
+// PLAYER_PARAMS_MAX.
+BOOL SetPlayerParams(PROG_DATA* pPlayer, PCSZ pszParams);
 // Cuts the item that starts iItem characters into pPlayer's extension list,
 // through its ';'; an item without its ';' (only a hand-edited profile holds
 // one) ends at the end of the list.
@@ -91,7 +93,8 @@ extern HINI hINIFile;           // the open profile
 // players. A profile that cannot be opened leaves the defaults.
 void LoadINI();
 // Tells the user, once, what LoadINI found wrong with the profile: that it
-// could not be read, or was read only in part. Nothing when all was well.
+// could not be read, or was read only in part, and which players' parameters
+// were too long to use. Nothing when all was well.
 void ReportProfileProblem(HWND hwndOwner);
 // Writes the options and the whole player list and commits them to disk.
 // FALSE when the profile could not be written; the in-memory settings stay.

@@ -55,6 +55,9 @@ MRESULT EntryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case WM_INPUT_FOCUS:
             NotifyOwner(hwnd, mp1 ? EN_SETFOCUS : EN_KILLFOCUS);
             return nullptr;
+        case WM_INPUT_OVERFLOW:
+            NotifyOwner(hwnd, EN_OVERFLOW);
+            return nullptr;
         default:
             return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
@@ -77,5 +80,9 @@ void ReportEdit(HWND hwnd, const char* text) { WinSendMsg(hwnd, core::WM_INPUT_E
 void ReportFocus(HWND hwnd, bool gained) {
     WinSendMsg(hwnd, core::WM_INPUT_FOCUS, MPFROMLONG(gained ? TRUE : FALSE), nullptr);
 }
+
+// Posted: the owner may answer with a box, which must not run inside the
+// toolkit's check of the edit.
+void ReportOverflow(HWND hwnd) { WinPostMsg(hwnd, core::WM_INPUT_OVERFLOW, nullptr, nullptr); }
 
 }  // namespace plat

@@ -18,6 +18,7 @@ constexpr ULONG WM_INPUT_CLICK = 0x0F00;   // mp1: TRUE when by the pointer
 constexpr ULONG WM_INPUT_SELECT = 0x0F01;  // mp1: const std::vector<SHORT>*, the selected items
 constexpr ULONG WM_INPUT_EDIT = 0x0F02;    // mp1: const char*, the text as the user left it
 constexpr ULONG WM_INPUT_FOCUS = 0x0F03;   // mp1: TRUE gained, FALSE lost
+constexpr ULONG WM_INPUT_OVERFLOW = 0x0F04;  // an edit was refused for the text limit
 
 MRESULT ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT ListBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);

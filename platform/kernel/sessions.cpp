@@ -9,6 +9,7 @@
 #include <spawn.h>
 #include <sys/eventfd.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,7 +28,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/kernel/command_line.h"
 #include "platform/kernel.h"
 #include "platform/kernel/process_table.h"
 #include "platform/kernel/queues_internal.h"
@@ -98,6 +98,19 @@ void ReportObject(const STARTDATA& sd, PCSZ pszName) {
     const size_t length = std::min<size_t>(std::strlen(pszName), sd.ObjectBuffLen - 1);
     std::memcpy(sd.ObjectBuffer, pszName, length);
     sd.ObjectBuffer[length] = '\0';
+}
+
+// The program's name, then its arguments as the start record holds them.
+std::vector<char*> ArgumentVector(PCSZ program, PCSZ const* papszArgs) {
+    std::vector<char*> argv = {const_cast<char*>(program)};
+    for (PCSZ const* p = papszArgs; p && *p; ++p) argv.push_back(const_cast<char*>(*p));
+    argv.push_back(nullptr);
+    return argv;
+}
+
+bool IsFolder(PCSZ pszPath) {
+    struct stat st {};
+    return stat(pszPath, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // "NAME=value\0...\0\0", as STARTDATA carries an environment.
@@ -326,7 +339,7 @@ void Abandon(pid_t pid) {
 
 class SpawnSettings {
 public:
-    explicit SpawnSettings(PCSZ pszOutput) {
+    SpawnSettings(PCSZ pszOutput, PCSZ pszDir) {
         posix_spawnattr_init(&attr_);
         posix_spawn_file_actions_init(&actions_);
         // Own process group, so that a stop reaches the player's children;
@@ -344,6 +357,9 @@ public:
             posix_spawn_file_actions_adddup2(&actions_, 1, 2);
         }
         posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
+        // In the child only: the folder of this process, which other
+        // threads rely on, stays as it is.
+        if (pszDir) posix_spawn_file_actions_addchdir_np(&actions_, pszDir);
     }
     ~SpawnSettings() {
         posix_spawn_file_actions_destroy(&actions_);
@@ -365,11 +381,11 @@ APIRET DosStartSession(PSTARTDATA psd, PULONG pidSession, PPID ppid) {
     if (!psd || !psd->PgmName || !*psd->PgmName) return ERROR_INVALID_PARAMETER;
     PCSZ program = psd->PgmName;
 
-    std::vector<std::string> args = plat::SplitCommandLine(psd->PgmInputs ? psd->PgmInputs : "");
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program));
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
+    if (psd->PgmDir && !IsFolder(psd->PgmDir)) {
+        ReportObject(*psd, psd->PgmDir);
+        return ERROR_PATH_NOT_FOUND;
+    }
+    std::vector<char*> argv = ArgumentVector(program, psd->PgmArgs);
     std::vector<char*> env =
         psd->Environment ? EnvironmentFromBlock(psd->Environment) : plat::UserEnvironment();
 
@@ -390,7 +406,7 @@ APIRET DosStartSession(PSTARTDATA psd, PULONG pidSession, PPID ppid) {
     std::lock_guard<std::mutex> lock(sessions.mutex);
     pid_t pid = 0;
     const int spawned = [&] {
-        SpawnSettings settings(psd->OutputFile);
+        SpawnSettings settings(psd->OutputFile, psd->PgmDir);
         return posix_spawn(&pid, program, settings.actions(), settings.attr(), argv.data(), env.data());
     }();
     if (spawned != 0) {

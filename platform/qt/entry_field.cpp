@@ -12,13 +12,15 @@ namespace plat::qt {
 namespace {
 
 // Refuses an edit that the core would not take, so that the line stays as
-// it was, cursor and all.
+// it was, cursor and all, and the owner is told.
 class CoreLimit : public QValidator {
 public:
     CoreLimit(QObject* parent, HWND hwnd) : QValidator(parent), hwnd_(hwnd) {}
 
     State validate(QString& input, int&) const override {
-        return plat::EntryEditStands(hwnd_, input.toUtf8().constData()) ? Acceptable : Invalid;
+        if (plat::EntryEditStands(hwnd_, input.toUtf8().constData())) return Acceptable;
+        plat::ReportOverflow(hwnd_);
+        return Invalid;
     }
 
 private:

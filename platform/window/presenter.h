@@ -199,6 +199,9 @@ bool EntryEditStands(HWND hwnd, const char* text);
 void ReportEdit(HWND hwnd, const char* text);
 // The entry field gained or lost the focus.
 void ReportFocus(HWND hwnd, bool gained);
+// The toolkit refused an edit of the entry field that did not stand; the
+// owner hears EN_OVERFLOW once the toolkit is done with the edit.
+void ReportOverflow(HWND hwnd);
 
 // Drag information for a drop of local files (full paths): each item's
 // container name is the file's directory with a trailing '/', its source

@@ -112,14 +112,26 @@ void ShowSelectedPlayer(HWND hwnd) {
     WinSetDlgItemText(hwnd, EF_PARAMETERS, Player ? Player->szParams : "");
 }
 
+// Said when the parameters would grow past what the record keeps: they are
+// refused, never cut.
+void ReportLongParams(HWND hwnd) {
+    const std::string text = "A player's parameters can be at most " + std::to_string(PLAYER_PARAMS_MAX) +
+                             " bytes, so what would have made them longer was not taken.\n"
+                             "Shorten them to make room.";
+    ShowSetupError(hwnd, text.c_str());
+}
+
 void StoreParams(HWND hwnd) {
     HWND hwndField = WinWindowFromID(hwnd, EF_PARAMETERS);
     if (!Player || !hwndField) {
         return;
     }
-    char szParams[PLAYER_PARAMS_MAX + 1];
+    // One byte more than fits, to tell text that is too long.
+    char szParams[PLAYER_PARAMS_MAX + 2];
     WinQueryWindowText(hwndField, sizeof szParams, szParams);
-    SetPlayerParams(Player, szParams);
+    if (!SetPlayerParams(Player, szParams)) {
+        ReportLongParams(hwnd);
+    }
 }
 
 void AddPlayer(HWND hwnd) {
@@ -257,6 +269,8 @@ void RemoveExtension(HWND hwnd) {
 MRESULT fnSetup(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
         case WM_INITDLG:
+            // The field takes exactly what the record keeps.
+            WinSendDlgItemMsg(hwnd, EF_PARAMETERS, EM_SETTEXTLIMIT, MPFROMSHORT(PLAYER_PARAMS_MAX), nullptr);
             for (PROG_DATA* p = PlayersInfo; p; p = p->next) {
                 InsertItem(hwnd, LB_PLAYERS, LIT_END, p->pszPlayer);
             }
@@ -272,6 +286,10 @@ MRESULT fnSetup(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             }
             if (SHORT1FROMMP(mp1) == EF_PARAMETERS && SHORT2FROMMP(mp1) == EN_KILLFOCUS) {
                 StoreParams(hwnd);
+                return 0;
+            }
+            if (SHORT1FROMMP(mp1) == EF_PARAMETERS && SHORT2FROMMP(mp1) == EN_OVERFLOW) {
+                ReportLongParams(hwnd);
                 return 0;
             }
             break;

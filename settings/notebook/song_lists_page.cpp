@@ -133,7 +133,7 @@ std::string StartFolder(HWND hwnd) {
                              : !aItems.empty() ? &aItems.back()
                                                : nullptr;
     if (pItem) {
-        const std::string path = pItem->strEntry.substr(1);
+        const std::string path = PathOfEntry(pItem->strEntry.c_str());
         const size_t slash = path.rfind('/');
         if (slash != std::string::npos) return path.substr(0, slash + 1);
     }
@@ -326,7 +326,7 @@ void SaveList(HWND hwnd) {
         return;
     }
     std::vector<std::string> paths;
-    for (const LIST_ITEM& item : aItems) paths.push_back(item.strEntry.substr(1));
+    for (const LIST_ITEM& item : aItems) paths.push_back(PathOfEntry(item.strEntry.c_str()));
     if (!WriteSongList(name.c_str(), paths, -1)) {
         ShowSetupError(hwnd, ("The song list could not be written:\n" + name +
                               "\nCheck that its folder exists and that you may write there.")

@@ -10,8 +10,7 @@ std::vector<std::string> ReadableNames(const std::vector<std::string>& entries) 
     paths.reserve(entries.size());
     std::unordered_map<std::string_view, size_t> uses;
     for (const std::string& entry : entries) {
-        const std::string_view path =
-            entry.empty() || entry[0] != '"' ? entry : std::string_view(entry).substr(1);
+        const std::string_view path = PathOfEntry(entry.c_str());
         paths.push_back(path);
         ++uses[FNOnly(path.data())];
     }

@@ -222,11 +222,16 @@ TEST_F(Faults, InstanceSocketFedGarbage) {
              close(block);
          },
          false},
-        {"files that are no queue entries, the last one running past the block",
+        {"a path list whose records are no paths, the last one running past the block",
          [](Peer& p) {
-             const std::string entries = std::string("no quote.wav") + '\0' + '"' + std::string(5000, 'x') + '\0' +
-                                         '"' + "/unended.wav";
-             const int block = SealedBlock(entries);
+             const auto length = [](uint32_t cb) {
+                 std::string bytes;
+                 for (int i = 0; i < 4; ++i) bytes += static_cast<char>(cb >> (8 * i));
+                 return bytes;
+             };
+             const std::string list = length(0) + length(4) + std::string("/\0.x", 4) + length(5000) +
+                                      std::string(5000, 'x') + length(100) + "/unended.wav";
+             const int block = SealedBlock(list);
              remote::Request r = QueueRequest(0);
              r.msg = WM_QUEUEFILES;
              r.hasBlock = 1;
@@ -288,6 +293,7 @@ TEST_F(Faults, DamagedProfilesLoadToSomethingSensible) {
         const char* what;
         std::function<void()> write;
         bool plays;  // the fake player is still the player of *.WAV
+        bool warns = false;  // a box at the start says what was not used
     };
     const std::vector<Case> cases = {
         {"empty", [] { tdtest::WriteFile(ProfilePath(), ""); }, false},
@@ -296,7 +302,7 @@ TEST_F(Faults, DamagedProfilesLoadToSomethingSensible) {
         {"a value of a megabyte",
          [] { WriteProfile({1, 1, "[Tunedeck]\nExtMixer = \"" + std::string(1 << 20, 'x') + "\"\n"}); }, true},
         {"500 player applications", [&] { WriteProfile({1, 1, manyPlayers}); }, true},
-        {"Params of 1,000 characters",
+        {"Params of 1,000 bytes, refused with a box",
          [] {
              WriteProfile({1, 1, ""});
              std::string text = tdtest::ReadFile(ProfilePath());
@@ -304,7 +310,7 @@ TEST_F(Faults, DamagedProfilesLoadToSomethingSensible) {
              text.replace(text.find(params), params.size(), "Params = \"" + std::string(1000, 'p') + "\"");
              tdtest::WriteFile(ProfilePath(), text);
          },
-         true},
+         true, true},
         {"fNewAction 7", [] { WriteProfile({7, 1, ""}); }, true},
         {"a WinPos of 3 bytes", [] { WriteProfile({1, 1, "[Tunedeck]\nWinPos = hex: 01 02 03\n"}); }, true},
     };
@@ -320,6 +326,9 @@ TEST_F(Faults, DamagedProfilesLoadToSomethingSensible) {
             const std::optional<Position> at = WindowPosition(instance.window());
             ASSERT_TRUE(at);
             EXPECT_TRUE(at->x >= 0 && at->x < 1024 && at->y >= 0 && at->y < 768) << at->x << "," << at->y;
+            if (c.warns) {
+                EXPECT_TRUE(AnswerBox("^Tunedeck: Warning!$", instance.pid()));
+            }
             if (c.plays) {
                 ASSERT_TRUE(WaitPlayed(1));
                 EXPECT_EQ(PlayedSongs().back(), song);
@@ -329,9 +338,13 @@ TEST_F(Faults, DamagedProfilesLoadToSomethingSensible) {
             }
             EXPECT_EQ(instance.Close(), 0);
         }
-        // What the instance wrote back loads too.
+        // What the instance wrote back loads too; a value it did not use is
+        // still there, and said again.
         Instance again;
         EXPECT_TRUE(again.shown());
+        if (c.warns) {
+            EXPECT_TRUE(AnswerBox("^Tunedeck: Warning!$", again.pid()));
+        }
         EXPECT_EQ(again.Close(), 0);
     }
 }
@@ -359,7 +372,8 @@ TEST_F(Faults, HostileFileNamesThroughTheCommandLineAndTheHandOff) {
         {"a newline", Song("new\nline.wav"), true},
         {"bytes that are not UTF-8", Song("bad\xff\xfe.wav"), true},
         {"a path of 4,000 characters", longName, true},
-        {"double quotes", Song("say \"hi\".wav"), false},
+        {"double quotes", Song("say \"hi\".wav"), true},
+        {"a quote between blanks", Song("Blue Monday (12\" Version).wav"), true},
         {"a path longer than the buffers", tooLong, false},
     };
     for (const bool viaHandOff : {false, true}) {

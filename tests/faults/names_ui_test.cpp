@@ -67,7 +67,8 @@ TEST_F(HostileNames, ThroughADropAndTheOpenDialog) {
         {"bytes that are not UTF-8", song(tdtest::Scratch("bad\xff\xfe.wav")), true, true},
         {"a path of 4,000 characters", song(longDir + "/" + std::string(3990 - longDir.size(), 'n') + ".wav"),
          true},
-        {"double quotes", song(tdtest::Scratch("say \"hi\".wav")), false},
+        {"double quotes", song(tdtest::Scratch("say \"hi\".wav")), true},
+        {"a quote between blanks", song(tdtest::Scratch("Blue Monday (12\" Version).wav")), true},
         {"a path longer than the buffers", tdtest::Scratch(std::string(5000, 't') + ".wav"), false},
     };
     for (const bool viaDialog : {false, true}) {

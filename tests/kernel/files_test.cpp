@@ -71,7 +71,7 @@ TEST_F(DeleteTest, AFileThatARunningPlayerHoldsIsASharingViolation) {
     const std::string log = dir_ + "/player.log";
     ktest::TermQueue queue;
     ktest::ScopedEnv env({{"FAKE_PLAYER_LOG", log}, {"FAKE_PLAYER_OPEN", "1"}});
-    const ktest::StartResult started = ktest::StartSession(ktest::FakePlayerPath(), " \"" + song);
+    const ktest::StartResult started = ktest::StartSession(ktest::FakePlayerPath(), {song});
     ASSERT_EQ(started.rc, NO_ERROR);
     ASSERT_TRUE(tdtest::WaitUntil([&] { return !tdtest::ReadFakePlayerLog(log).empty(); }));
 

@@ -181,7 +181,7 @@ std::vector<ULONG> TermQueue::RecordsBeforeSentinel() {
                      {"FAKE_PLAYER_DAEMON", "0"},
                      {"FAKE_PLAYER_IGNORE_TERM", "0"},
                      {"FAKE_PLAYER_OPEN", "0"}});
-    const StartResult sentinel = StartSession(FakePlayerPath(), " sentinel");
+    const StartResult sentinel = StartSession(FakePlayerPath(), {"sentinel"});
     std::vector<ULONG> before;
     if (sentinel.rc != NO_ERROR) return before;
     while (auto record = Next()) {
@@ -191,7 +191,11 @@ std::vector<ULONG> TermQueue::RecordsBeforeSentinel() {
     return before;
 }
 
-StartResult StartSession(const std::string& program, const std::string& inputs, ULONG objectBuffLen) {
+StartResult StartSession(const std::string& program, const std::vector<std::string>& args,
+                         ULONG objectBuffLen, const std::string& dir) {
+    std::vector<PCSZ> argv;
+    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    argv.push_back(nullptr);
     std::vector<char> objectBuffer(objectBuffLen + 16, '#');
     objectBuffer[0] = '\0';
     STARTDATA sd{};
@@ -201,7 +205,8 @@ StartResult StartSession(const std::string& program, const std::string& inputs, 
     sd.TraceOpt = SSF_TRACEOPT_NONE;
     sd.PgmTitle = "test";
     sd.PgmName = program.c_str();
-    sd.PgmInputs = inputs.c_str();
+    sd.PgmArgs = argv.data();
+    sd.PgmDir = dir.empty() ? nullptr : dir.c_str();
     sd.TermQ = TermQueue::kName;
     sd.InheritOpt = SSF_INHERTOPT_PARENT;
     sd.SessionType = SSF_TYPE_DEFAULT;

@@ -78,8 +78,10 @@ struct StartResult {
     PID pid = 0;
     std::string objectBuffer;
 };
-// DosStartSession of a program with the launcher's settings, reporting to
+// DosStartSession of a program with the launcher's settings and these
+// arguments, in the folder dir (empty: this process's), reporting to
 // TermQueue::kName.
-StartResult StartSession(const std::string& program, const std::string& inputs, ULONG objectBuffLen = 100);
+StartResult StartSession(const std::string& program, const std::vector<std::string>& args,
+                         ULONG objectBuffLen = 100, const std::string& dir = "");
 
 }  // namespace ktest

@@ -54,30 +54,30 @@ protected:
     std::string log_;
 };
 
-struct CommandLineCase {
-    const char* params;
-    std::vector<std::string> expectedBeforeSong;
+struct ArgumentsCase {
+    std::vector<std::string> args;
+    const char* dir;  // under the scratch folder; null: none named
 };
 
-TEST_F(SessionTest, PlayerGetsItsArgumentsAndTheCurrentDirectory) {
-    const std::string songDir = tdtest::Scratch("dir with blanks");
-    const std::string song = tdtest::WriteFile(songDir + "/a song.mp3", "tune");
+TEST_F(SessionTest, PlayerGetsItsArgumentsWholeAndItsFolder) {
     const std::string workDir = tdtest::Scratch("work dir");
     std::filesystem::create_directories(workDir);
+    std::filesystem::create_directories(tdtest::Scratch("player's \"own\" dir"));
     const std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(workDir);
 
-    // The launcher's form: parameters, one blank, a quote and the path.
-    const std::vector<CommandLineCase> cases = {
-        {"", {}},
-        {"--no-video  --really-quiet", {"--no-video", "--really-quiet"}},
-        {"-a\t-b", {"-a", "-b"}},
+    const std::vector<ArgumentsCase> cases = {
+        {{}, nullptr},
+        {{"--no-video", "--really-quiet", "/m/a song.mp3"}, nullptr},
+        {{"/music/Blue Monday (12\" Version).flac"}, "player's \"own\" dir"},
+        {{"", " lead and trail ", "a\tb", "new\nline", "\"", "%f", "$(x) `y` ;|<>"}, "player's \"own\" dir"},
     };
     ktest::ScopedEnv env({{"FAKE_PLAYER_MS", "0"}, {"FAKE_PLAYER_EXIT", "7"}});
     for (size_t i = 0; i < cases.size(); ++i) {
-        SCOPED_TRACE(cases[i].params);
+        SCOPED_TRACE(i);
+        const std::string dir = cases[i].dir ? tdtest::Scratch(cases[i].dir) : "";
         const ktest::StartResult started =
-            ktest::StartSession(ktest::FakePlayerPath(), std::string(cases[i].params) + " \"" + song);
+            ktest::StartSession(ktest::FakePlayerPath(), cases[i].args, 100, dir);
         ASSERT_EQ(started.rc, NO_ERROR);
         EXPECT_NE(started.idSession, 0u);
         auto record = queue_.Next();
@@ -87,13 +87,24 @@ TEST_F(SessionTest, PlayerGetsItsArgumentsAndTheCurrentDirectory) {
 
         auto runs = Runs();
         ASSERT_EQ(runs.size(), i + 1);
-        std::vector<std::string> expected = cases[i].expectedBeforeSong;
-        expected.push_back(song);
-        EXPECT_THAT(runs[i].args, ElementsAreArray(expected));
+        EXPECT_THAT(runs[i].args, ElementsAreArray(cases[i].args));
         EXPECT_EQ(runs[i].pid, static_cast<long>(started.pid));
-        EXPECT_EQ(runs[i].cwd, workDir);
+        EXPECT_EQ(runs[i].cwd, cases[i].dir ? dir : workDir);
     }
+    EXPECT_EQ(std::filesystem::current_path(), workDir) << "this process's folder changed";
     std::filesystem::current_path(before);
+}
+
+TEST_F(SessionTest, AFolderThatIsNoFolderIsNamed) {
+    const std::string file = tdtest::WriteFile(tdtest::Scratch("a file"), "x");
+    for (const std::string& dir : {tdtest::Scratch("gone"), file}) {
+        SCOPED_TRACE(dir);
+        const ktest::StartResult started = ktest::StartSession(ktest::FakePlayerPath(), {"song"}, 100, dir);
+        EXPECT_EQ(started.rc, ERROR_PATH_NOT_FOUND);
+        EXPECT_EQ(started.objectBuffer, dir);
+    }
+    EXPECT_THAT(Runs(), IsEmpty());
+    EXPECT_THAT(queue_.RecordsBeforeSentinel(), IsEmpty());
 }
 
 // A signal mask line of /proc/PID/status ("SigBlk:", "SigIgn:") as a set.
@@ -122,7 +133,7 @@ TEST_F(SessionTest, PlayerRunsInItsOwnGroupWithNothingInherited) {
     sigemptyset(&usr1);
     sigaddset(&usr1, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &usr1, &mask);
-    const ktest::StartResult started = ktest::StartSession(ktest::FakePlayerPath(), " x");
+    const ktest::StartResult started = ktest::StartSession(ktest::FakePlayerPath(), {"x"});
     pthread_sigmask(SIG_SETMASK, &mask, nullptr);
     sigaction(SIGPIPE, &previous, nullptr);
     close(leaked);
@@ -149,7 +160,7 @@ TEST_F(SessionTest, PlayerRunsInItsOwnGroupWithNothingInherited) {
 
 TEST_F(SessionTest, StopEndsPlayerAndItsChildWithOneRecord) {
     ktest::ScopedEnv env({{"FAKE_PLAYER_CHILD", "1"}});
-    const ktest::StartResult started = ktest::StartSession(ktest::FakePlayerPath(), " song");
+    const ktest::StartResult started = ktest::StartSession(ktest::FakePlayerPath(), {"song"});
     ASSERT_EQ(started.rc, NO_ERROR);
     ASSERT_TRUE(PlayerStarted());
     const long child = Runs()[0].childPid;
@@ -183,7 +194,7 @@ bool AllHeld(const std::vector<long>& pids, bool held) {
 
 TEST_F(SessionTest, PauseHoldsTheWholeGroupAndAStopWhileHeldEndsItByTerm) {
     ktest::ScopedEnv env({{"FAKE_PLAYER_CHILD", "1"}});
-    const ktest::StartResult started = ktest::StartSession(ktest::FakePlayerPath(), " song");
+    const ktest::StartResult started = ktest::StartSession(ktest::FakePlayerPath(), {"song"});
     ASSERT_EQ(started.rc, NO_ERROR);
     ASSERT_TRUE(PlayerStarted());
     const std::vector<long> group = {static_cast<long>(started.pid), Runs()[0].childPid};
@@ -209,7 +220,7 @@ TEST_F(SessionTest, PauseHoldsTheWholeGroupAndAStopWhileHeldEndsItByTerm) {
 
 TEST_F(SessionTest, PlayerThatIgnoresTermIsKilled) {
     ktest::ScopedEnv env({{"FAKE_PLAYER_IGNORE_TERM", "1"}});
-    const ktest::StartResult started = ktest::StartSession(ktest::FakePlayerPath(), " song");
+    const ktest::StartResult started = ktest::StartSession(ktest::FakePlayerPath(), {"song"});
     ASSERT_EQ(started.rc, NO_ERROR);
     ASSERT_TRUE(PlayerStarted());
 
@@ -224,7 +235,7 @@ TEST_F(SessionTest, PlayerThatIgnoresTermIsKilled) {
 
 TEST_F(SessionTest, ChildrenDoNotOutliveAPlayerThatEnds) {
     ktest::ScopedEnv env({{"FAKE_PLAYER_DAEMON", "1"}});
-    const ktest::StartResult started = ktest::StartSession(ktest::FakePlayerPath(), " song");
+    const ktest::StartResult started = ktest::StartSession(ktest::FakePlayerPath(), {"song"});
     ASSERT_EQ(started.rc, NO_ERROR);
     auto record = queue_.Next();
     ASSERT_TRUE(record);
@@ -260,7 +271,7 @@ TEST_F(SessionTest, DetachedChildrenEndWithTheSession) {
         ktest::ScopedEnv env({{"FAKE_PLAYER_DETACH", "1"},
                               {"FAKE_PLAYER_IGNORE_TERM", c.ignoreTerm ? "1" : "0"},
                               {"FAKE_PLAYER_DAEMON", c.playerExits ? "1" : "0"}});
-        const ktest::StartResult started = ktest::StartSession(ktest::FakePlayerPath(), " song");
+        const ktest::StartResult started = ktest::StartSession(ktest::FakePlayerPath(), {"song"});
         ASSERT_EQ(started.rc, NO_ERROR);
         ASSERT_TRUE(PlayerStarted());
         const long child = Runs()[0].childPid;
@@ -284,10 +295,10 @@ TEST_F(SessionTest, DetachedChildrenEndWithTheSession) {
 // leaves the other's alone.
 TEST_F(SessionTest, StoppingASessionLeavesAnotherSessionsDetachedChild) {
     ktest::ScopedEnv env({{"FAKE_PLAYER_DETACH", "1"}});
-    const ktest::StartResult first = ktest::StartSession(ktest::FakePlayerPath(), " one");
+    const ktest::StartResult first = ktest::StartSession(ktest::FakePlayerPath(), {"one"});
     ASSERT_EQ(first.rc, NO_ERROR);
     ASSERT_TRUE(PlayerStarted());
-    const ktest::StartResult second = ktest::StartSession(ktest::FakePlayerPath(), " two");
+    const ktest::StartResult second = ktest::StartSession(ktest::FakePlayerPath(), {"two"});
     ASSERT_EQ(second.rc, NO_ERROR);
     ASSERT_TRUE(tdtest::WaitUntil([&] { return Runs().size() == 2; }));
     const std::vector<tdtest::FakePlayerRun> runs = Runs();
@@ -332,11 +343,11 @@ TEST_F(SessionTest, ProgramThatCannotStartIsNamedAndWritesNoRecord) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.program);
-        ktest::StartResult started = ktest::StartSession(c.program, " song");
+        ktest::StartResult started = ktest::StartSession(c.program, {"song"});
         EXPECT_EQ(started.rc, c.expected);
         EXPECT_EQ(started.objectBuffer, c.program);
         // A name longer than the buffer is cut to fit it, terminator included.
-        started = ktest::StartSession(c.program, " song", 8);
+        started = ktest::StartSession(c.program, {"song"}, 8);
         EXPECT_NE(started.rc, NO_ERROR);
         EXPECT_EQ(started.objectBuffer, c.program.substr(0, 7));
     }
@@ -349,7 +360,8 @@ TEST_F(SessionTest, RecordForAQueueThatIsNotOpenIsDropped) {
     sd.Length = sizeof sd;
     sd.Related = SSF_RELATED_CHILD;
     sd.PgmName = FAKE_PLAYER_PATH;
-    sd.PgmInputs = " song";
+    PCSZ args[] = {"song", nullptr};
+    sd.PgmArgs = args;
     sd.TermQ = "\\QUEUES\\NOBODY.QUE";
     ULONG id = 0;
     PID pid = 0;
@@ -360,8 +372,8 @@ TEST_F(SessionTest, RecordForAQueueThatIsNotOpenIsDropped) {
 
 TEST_F(SessionTest, SessionIdsAreDistinct) {
     ktest::ScopedEnv env({{"FAKE_PLAYER_MS", "0"}});
-    const ktest::StartResult first = ktest::StartSession(ktest::FakePlayerPath(), " one");
-    const ktest::StartResult second = ktest::StartSession(ktest::FakePlayerPath(), " two");
+    const ktest::StartResult first = ktest::StartSession(ktest::FakePlayerPath(), {"one"});
+    const ktest::StartResult second = ktest::StartSession(ktest::FakePlayerPath(), {"two"});
     ASSERT_EQ(first.rc, NO_ERROR);
     ASSERT_EQ(second.rc, NO_ERROR);
     EXPECT_NE(first.idSession, 0u);

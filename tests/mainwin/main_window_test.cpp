@@ -768,13 +768,13 @@ TEST_F(MainWindow, DeleteOfAFileAPlayerHoldsReportsTheLock) {
 
     setenv("FAKE_PLAYER_OPEN", "1", 1);
     setenv("FAKE_PLAYER_LOG", tdtest::Scratch("held/player.log").c_str(), 1);
-    const std::string inputs = "\"" + song;
+    PCSZ args[] = {song.c_str(), nullptr};
     STARTDATA sd = {};
     sd.Length = sizeof sd;
     sd.Related = SSF_RELATED_CHILD;
     sd.FgBg = SSF_FGBG_BACK;
     sd.PgmName = FAKE_PLAYER_PATH;
-    sd.PgmInputs = inputs.c_str();
+    sd.PgmArgs = args;
     sd.TermQ = pszQueue;
     sd.PgmControl = SSF_CONTROL_INVISIBLE;
     ULONG idSession = 0;
@@ -784,7 +784,7 @@ TEST_F(MainWindow, DeleteOfAFileAPlayerHoldsReportsTheLock) {
     unsetenv("FAKE_PLAYER_LOG");
     ASSERT_TRUE(tdtest::WaitUntil([&] { return HoldsOpen(pid, song); }));
 
-    fakequeue::SetCurrent(inputs.c_str());
+    fakequeue::SetCurrent(("\"" + song).c_str());
     GenOptions.fConfirmDel = 0;
     ClickAndWaitForController(PB_DELETE);
     ASSERT_EQ(uitest::Boxes().shown.size(), 1u);

@@ -70,7 +70,7 @@ TEST(LauncherRace, RemovingThePlayerWhileItsSongStarts) {
     const std::string log = tdtest::Scratch("fake_player.log");
     setenv("FAKE_PLAYER_LOG", log.c_str(), 1);
     setenv("FAKE_PLAYER_MS", "20", 1);
-    static const std::string song = "\"" + tdtest::WriteFile(tdtest::Scratch("song.mp3"), "tune");
+    static const std::string song = tdtest::WriteFile(tdtest::Scratch("song.mp3"), "tune");
     static LAUNCHDATA launch = {};
     launch = {hwndMainStandIn, song.c_str()};
     const std::filesystem::path fakePlayer(FAKE_PLAYER_PATH);
@@ -125,7 +125,7 @@ TEST(LauncherRace, RemovingThePlayerWhileItsSongStarts) {
     EXPECT_EQ(runs.size(), cPlayed);
     for (const tdtest::FakePlayerRun& run : runs) {
         EXPECT_EQ(run.cwd, fakePlayer.parent_path().string());
-        EXPECT_EQ(run.args, std::vector<std::string>{song.substr(1)});
+        EXPECT_EQ(run.args, std::vector<std::string>{song});
     }
     for (const MsgBoxSeen& box : MessageBoxesSeen()) {
         EXPECT_EQ(box.caption, "Tunedeck: Warning!") << box.text;

@@ -184,7 +184,7 @@ std::vector<PlayersCase> Cases() {
          Steps({TypeParams(std::string(35, 'p')),
                 Check("the record before the focus leaves", [] { EXPECT_STREQ(PlayersInfo->szParams, ""); }),
                 FocusExtensionField()}),
-         "A|/opt/a|" + std::string(PLAYER_PARAMS_MAX, 'p') + "|*.MP3;\nB|/opt/b|-q|\n",
+         "A|/opt/a|" + std::string(35, 'p') + "|*.MP3;\nB|/opt/b|-q|\n",
          {"*.MP3"}},
         {"SelectingShowsThePlayer",
          {aMp3, {"B", "/opt/b", "-q", "*.OGG;*.WAV;"}},
@@ -229,6 +229,56 @@ class PlayersLimit : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { InitWindowSystem(); }
 };
+
+// 255 bytes of parameters are kept whole, from the profile, on the page and
+// back into the profile; what is longer is refused with a message, never
+// cut.
+TEST_F(PlayersLimit, ParamsOf255BytesAreKeptAndLongerOnesRefusedWithAMessage) {
+    const std::string longest(PLAYER_PARAMS_MAX, 'a');
+    const std::string typed(PLAYER_PARAMS_MAX, 'c');
+    LoadProfile([&](HINI hini) {
+        WritePlayer(hini, 1, {"A", "/opt/a", longest, "*.MP3;"});
+        WritePlayer(hini, 2, {"B", "/opt/b", std::string(PLAYER_PARAMS_MAX + 1, 'b'), "*.OGG;"});
+    });
+    EXPECT_EQ(DescribePlayers(), "A|/opt/a|" + longest + "|*.MP3;\nB|/opt/b||*.OGG;\n");
+    ReportProfileProblem(NULLHANDLE);
+    std::vector<MsgBoxSeen> boxes = MessageBoxesSeen();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Tunedeck: Warning!");
+    EXPECT_NE(boxes[0].text.find("longer than 255 bytes:\n" + ProfilePath() + "\nB (Prog2)\n"),
+              std::string::npos)
+        << boxes[0].text;
+    EXPECT_EQ(boxes[0].text.find("A (Prog1)"), std::string::npos) << boxes[0].text;
+    ReportProfileProblem(NULLHANDLE);
+    EXPECT_EQ(MessageBoxesSeen().size(), 1u) << "said once";
+
+    RunNotebook(Steps({TurnTo(PAGE_PLAYERS),
+                       Check("the field shows the longest whole",
+                             [&] { EXPECT_EQ(Text(Ctl(PAGE_PLAYERS, EF_PARAMETERS)), longest); }),
+                       Select(LB_PLAYERS, 1),
+                       TypeParams(typed + "c"),
+                       {When(
+                           "the refusal shows", [] { return MessageBoxesSeen().size() == 2; }, [] {})},
+                       FocusExtensionField(),
+                       Check("what is kept",
+                             [&] {
+                                 EXPECT_EQ(Text(Ctl(PAGE_PLAYERS, EF_PARAMETERS)), typed);
+                                 EXPECT_EQ(DescribePlayers(), "A|/opt/a|" + longest + "|*.MP3;\nB|/opt/b|" +
+                                                                  typed + "|*.OGG;\n");
+                             }),
+                       CloseWithOK()}));
+    boxes = MessageBoxesSeen();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].caption, "Tunedeck: Error!");
+    EXPECT_EQ(
+        boxes[1].text.rfind("A player's parameters can be at most 255 bytes, so what would have made them "
+                            "longer was not taken.",
+                            0),
+        0u)
+        << boxes[1].text;
+    ReloadProfile();
+    EXPECT_EQ(DescribePlayers(), "A|/opt/a|" + longest + "|*.MP3;\nB|/opt/b|" + typed + "|*.OGG;\n");
+}
 
 TEST_F(PlayersLimit, NewRefusesAHundredthPlayer) {
     LoadProfile([](HINI hini) {

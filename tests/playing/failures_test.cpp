@@ -58,10 +58,6 @@ const std::vector<FailureCase> kFailures = {
     {"PlayerProgramMissing", "a.wav", true, false, "wav dir", "gone", true,
      "Error starting a new process!\nThe following DLL or EXE was not found!\n\n$PLAYERS/wav dir/gone", ERROR,
      "SONG a.wav / gone"},
-    {"QuoteInTheFileName", "x\" --script=evil.lua \"y.mp3", true, false, nullptr, nullptr, false,
-     "Can't hand this file to its player!\nIts name holds a double quote (\"). Rename the file, then queue it "
-     "again.",
-     ERROR, "SONG x\" --script=evil.lua \"y.mp3 / -"},
 };
 
 class FailureTest : public PlayingTest, public ::testing::WithParamInterface<FailureCase> {};

@@ -186,15 +186,18 @@ void RunStep(const std::string& step) {
         Send(static_cast<ULONG>(std::stoul(words[1])));
     } else if (verb == "launch") {
         // A launcher names its song and player on the display once the
-        // player runs.
+        // player runs. The song is one of the player's arguments, the last
+        // unless the parameters place it.
         const auto shown = [] {
             const std::vector<tdtest::FakePlayerRun> runs = Runs();
-            if (runs.size() <= g_runsLaunched || runs.back().args.empty()) return false;
-            const std::string name = std::filesystem::path(runs.back().args.back()).filename();
-            for (size_t i = g_launcherSongsSeen; i < g_launcherSongs.size(); ++i) {
-                if (g_launcherSongs[i] == name) {
-                    g_launcherSongsSeen = i + 1;
-                    return true;
+            if (runs.size() <= g_runsLaunched) return false;
+            for (const std::string& arg : runs.back().args) {
+                const std::string name = std::filesystem::path(arg).filename();
+                for (size_t i = g_launcherSongsSeen; i < g_launcherSongs.size(); ++i) {
+                    if (g_launcherSongs[i] == name) {
+                        g_launcherSongsSeen = i + 1;
+                        return true;
+                    }
                 }
             }
             return false;

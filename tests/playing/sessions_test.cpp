@@ -1,10 +1,15 @@
 // Songs really played through the fake player: what a player gets (program,
 // arguments, directory), which player a song finds, how Stop, Next and
 // Previous end a session, and whole runs of a queue.
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <ostream>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "player/session_stop.h"
@@ -47,7 +52,7 @@ struct StartCase {
     std::vector<PlayerSpec> players;
     const char* song;  // a file of the music directory
     size_t chosen;     // index of the player that must play it
-    std::vector<std::string> params;  // the arguments before the song's path
+    std::vector<std::string> args;  // what the player gets, "$SONG" standing for the song's path
 };
 
 void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
@@ -55,24 +60,34 @@ void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
 const std::vector<StartCase> kStartCases = {
     {"ParametersSplitAtBlanksThenThePathWhole",
      {{"player dir", "fp", "--no-video --really-quiet", "*.MP3;"}}, "My Song.mp3", 0,
-     {"--no-video", "--really-quiet"}},
+     {"--no-video", "--really-quiet", "$SONG"}},
     {"AnOpenQuoteInTheParametersEndsWithThem", {{"player dir", "fp", "--title \"x y", "*.MP3;"}}, "My Song.mp3",
-     0, {"--title", "x y"}},
-    {"WithoutParametersOnlyThePath", {{"player dir", "fp", "", "*.MP3;"}}, "a.mp3", 0, {}},
-    {"ProgramAndDirectoryWithBlanks", {{"my players/the player", "my player", "-q", "*.MP3;"}}, "a.mp3", 0, {"-q"}},
+     0, {"--title", "x y", "$SONG"}},
+    {"ASongWhoseNameHoldsAQuotePlays", {{"player dir", "fp", "-q", "*.FLAC;"}}, "Blue Monday (12\" Version).flac",
+     0, {"-q", "$SONG"}},
+    {"QuotesAndOptionsInTheNameStayInThePath", {{"player dir", "fp", "", "*.MP3;"}},
+     "x\" --script=evil.lua \"y.mp3", 0, {"$SONG"}},
+    {"PercentFStandsForTheSong", {{"player dir", "fp", "%f --title \"a b\"", "*.MP3;"}}, "My Song.mp3", 0,
+     {"$SONG", "--title", "a b"}},
+    {"PercentFInsideAWordAndPercentSigns", {{"player dir", "fp", "--input=%f --volume=50%% %d", "*.FLAC;"}},
+     "Blue Monday (12\" Version).flac", 0, {"--input=$SONG", "--volume=50%", "%d"}},
+    {"WithoutParametersOnlyThePath", {{"player dir", "fp", "", "*.MP3;"}}, "a.mp3", 0, {"$SONG"}},
+    {"ProgramAndDirectoryWithBlanks", {{"my players/the player", "my player", "-q", "*.MP3;"}}, "a.mp3", 0,
+     {"-q", "$SONG"}},
+    {"APlayerFolderWithAQuote", {{"the \"best\" players", "fp", "", "*.MP3;"}}, "a.mp3", 0, {"$SONG"}},
     {"TwoPlayersHoldTheExtensionTheFirstWins",
      {{"first player", "fp", "--first", "*.WAV;*.MP3;"}, {"second player", "fp", "--second", "*.MP3;"}}, "a.mp3",
-     0, {"--first"}},
+     0, {"--first", "$SONG"}},
     {"TheFirstPlayerThatListsItWins",
-     {{"wav player", "fp", "", "*.WAV;"}, {"mp3 player", "fp", "", "*.OGG;*.MP3;"}}, "a.mp3", 1, {}},
+     {{"wav player", "fp", "", "*.WAV;"}, {"mp3 player", "fp", "", "*.OGG;*.MP3;"}}, "a.mp3", 1, {"$SONG"}},
     {"UpperCaseSongFindsTheSamePlayerAndKeepsItsCase",
-     {{"wav player", "fp", "", "*.WAV;"}, {"mp3 player", "fp", "", "*.OGG;*.MP3;"}}, "SONG.MP3", 1, {}},
+     {{"wav player", "fp", "", "*.WAV;"}, {"mp3 player", "fp", "", "*.OGG;*.MP3;"}}, "SONG.MP3", 1, {"$SONG"}},
     {"LowerCaseSongFindsThatPlayer",
-     {{"wav player", "fp", "", "*.WAV;"}, {"mp3 player", "fp", "", "*.OGG;*.MP3;"}}, "song.mp3", 1, {}},
+     {{"wav player", "fp", "", "*.WAV;"}, {"mp3 player", "fp", "", "*.OGG;*.MP3;"}}, "song.mp3", 1, {"$SONG"}},
     {"AShorterExtensionMatchesALongerListedOne",
-     {{"wav player", "fp", "", "*.WAV;"}, {"mp3 player", "fp", "", "*.MP3;"}}, "song.mp", 1, {}},
+     {{"wav player", "fp", "", "*.WAV;"}, {"mp3 player", "fp", "", "*.MP3;"}}, "song.mp", 1, {"$SONG"}},
     {"TheLastDotDecides",
-     {{"wav player", "fp", "", "*.WAV;"}, {"mp3 player", "fp", "", "*.MP3;"}}, "live.mp3.wav", 0, {}},
+     {{"wav player", "fp", "", "*.WAV;"}, {"mp3 player", "fp", "", "*.MP3;"}}, "live.mp3.wav", 0, {"$SONG"}},
 };
 
 class StartTest : public PlayingTest, public ::testing::WithParamInterface<StartCase> {};
@@ -92,8 +107,10 @@ TEST_P(StartTest, ThePlayerGetsItsProgramArgumentsAndDirectory) {
     ASSERT_EQ(runs.size(), 1u);
     const PlayerSpec& chosen = c.players[c.chosen];
     const std::string dir = tdtest::Scratch(chosen.dir);
-    std::vector<std::string> args = c.params;
-    args.push_back(path);
+    std::vector<std::string> args = c.args;
+    for (std::string& arg : args) {
+        if (const size_t at = arg.find("$SONG"); at != std::string::npos) arg.replace(at, 5, path);
+    }
     EXPECT_EQ(runs[0].args, args);
     EXPECT_EQ(runs[0].cwd, dir);
     const std::vector<std::string> commandLine = CommandLineOf(runs[0].pid);
@@ -114,6 +131,55 @@ TEST_F(PlayingTest, ABareFileNameIsFoundInTheCurrentDirectory) {
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(Runs().back().args, std::vector<std::string>{path});
     EXPECT_EQ(SongsShown(), std::vector<std::string>{"SONG bare song.mp3 / fp"});
+}
+
+// Every folder the process had as its current one, read over and over on
+// a thread of its own from construction until Stop.
+class FolderWatcher {
+public:
+    FolderWatcher()
+        : thread_([this] {
+              while (!done_) {
+                  std::error_code ec;
+                  const std::string now = std::filesystem::current_path(ec).string();
+                  std::lock_guard<std::mutex> lock(mutex_);
+                  if (std::find(seen_.begin(), seen_.end(), now) == seen_.end()) seen_.push_back(now);
+                  std::this_thread::yield();
+              }
+          }) {}
+    ~FolderWatcher() { Stop(); }
+    std::vector<std::string> Stop() {
+        done_ = true;
+        if (thread_.joinable()) thread_.join();
+        std::lock_guard<std::mutex> lock(mutex_);
+        return seen_;
+    }
+
+private:
+    std::atomic<bool> done_{false};
+    std::mutex mutex_;
+    std::vector<std::string> seen_;
+    std::thread thread_;
+};
+
+// Each player runs in its own folder; the process's current folder, which
+// every thread shares, never moves for it.
+TEST_F(PlayingTest, PlayersRunInTheirFolderAndTheProgramsFolderStays) {
+    const std::string otherDir = tdtest::Scratch("wav player");
+    AddPlayer(InstallFakePlayer(otherDir, "fp"), "fp", "", "*.WAV;");
+    const std::string folder = std::filesystem::current_path().string();
+    setenv("FAKE_PLAYER_MS", "0", 1);
+    const int reports = g_reports;
+    FolderWatcher watcher;
+    RunSteps("add a; add b.wav; add c");
+    ASSERT_TRUE(PumpUntil([&] { return g_reports == reports + 3 && Status == QSTAT_EMPTY; }));
+    EXPECT_EQ(watcher.Stop(), std::vector<std::string>{folder});
+
+    const std::vector<tdtest::FakePlayerRun> runs = Runs();
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(runs[0].cwd, PlayerDir());
+    EXPECT_EQ(runs[1].cwd, otherDir);
+    EXPECT_EQ(runs[2].cwd, PlayerDir());
 }
 
 struct EndCase {

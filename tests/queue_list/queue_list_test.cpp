@@ -101,6 +101,16 @@ TEST_F(QueueList, DeleteAllEmptiesTheQueue) {
     EXPECT_EQ(Walk(), std::vector<std::string>{"\"/m/after.mp3"});
 }
 
+TEST(QueueEntry, APathGoesInAndComesOutAsItWas) {
+    for (const std::string path :
+         {"/m/a.mp3", "\"/m/a leading quote.mp3", "/m/Blue Monday (12\" Version).flac", "relative.ogg", ""}) {
+        const std::string entry = EntryOfPath(path);
+        EXPECT_EQ(entry, "\"" + path);
+        EXPECT_EQ(PathOfEntry(entry.c_str()), path);
+    }
+    EXPECT_STREQ(PathOfEntry("/m/no quote.mp3"), "/m/no quote.mp3") << "a string without its quote is a path";
+}
+
 TEST(FNOnly, PointsJustAfterTheLastSlash) {
     struct Case {
         const char* path;

@@ -88,11 +88,15 @@ TEST_F(PlayerList, DeleteOfARecordOutsideTheListChangesNothing) {
     FreePlayers(pLoose);
 }
 
-TEST_F(PlayerList, ParamsAreCutToTheirLimit) {
-    PROG_DATA* pPlayer = Add("a", "*.A;", "");
-    const std::string longer(PLAYER_PARAMS_MAX + 10, 'p');
-    SetPlayerParams(pPlayer, longer.c_str());
-    EXPECT_EQ(std::string(pPlayer->szParams), longer.substr(0, PLAYER_PARAMS_MAX));
+TEST_F(PlayerList, ParamsUpToTheLimitAreKeptWholeAndLongerOnesRefused) {
+    const std::string longest(PLAYER_PARAMS_MAX, 'p'), longer(PLAYER_PARAMS_MAX + 1, 'q');
+    PROG_DATA* pPlayer = Add("a", "*.A;", longest.c_str());
+    EXPECT_EQ(std::string(pPlayer->szParams), longest);
+    EXPECT_FALSE(SetPlayerParams(pPlayer, longer.c_str()));
+    EXPECT_EQ(std::string(pPlayer->szParams), longest) << "a refused text leaves the record as it was";
+    EXPECT_TRUE(SetPlayerParams(pPlayer, "-q"));
+    EXPECT_STREQ(pPlayer->szParams, "-q");
+    EXPECT_EQ(NewPlayer("b", "/opt", longer.c_str(), "*.B;"), nullptr);
 }
 
 TEST_F(PlayerList, CutTakesOneWholeItemWithItsSemicolon) {
@@ -142,7 +146,7 @@ TEST_F(PlayerList, ReaderOnAnotherThreadSeesOnlyWholeRecords) {
         Add("other", "*.OGG;");
         PROG_DATA* pMp3 = Add("mp3", "*.WAV;*.MP3;");
         EXPECT_TRUE(SetPlayerProgram(pMp3, "renamed", "/elsewhere"));
-        SetPlayerParams(pMp3, "--a-rather-long-parameter-text-here");
+        EXPECT_TRUE(SetPlayerParams(pMp3, "--a-rather-long-parameter-text-here"));
         EXPECT_TRUE(SetPlayerExtentions(pMp3, "*.MP3;*.FLAC;*.WAV;"));
         CutPlayerExtention(pMp3, 6);
         DeletePlayer(PlayersInfo);

@@ -298,7 +298,7 @@ TEST_F(SettingsStore, AtMostNinetyNinePlayersLoad) {
     EXPECT_EQ(apps, expected);
 }
 
-TEST_F(SettingsStore, LongValuesAreCutOrSkippedAsAbsent) {
+TEST_F(SettingsStore, LongValuesAreKeptWholeOrSkippedAsAbsent) {
     const std::string longest(CCHMAXPATH - 1, 'p'), tooLong(CCHMAXPATH, 'p');
     struct Case {
         const char* what;
@@ -308,8 +308,15 @@ TEST_F(SettingsStore, LongValuesAreCutOrSkippedAsAbsent) {
         std::function<void()> check;
     };
     const std::vector<Case> cases = {
-        {"Params keep 29 characters", "Prog1", "Params", std::string(40, 'x'),
-         [] { EXPECT_STREQ(PlayersInfo->szParams, std::string(PLAYER_PARAMS_MAX, 'x').c_str()); }},
+        {"Params of 255 bytes are kept whole", "Prog1", "Params", std::string(PLAYER_PARAMS_MAX, 'x'),
+         [] { EXPECT_EQ(std::string(PlayersInfo->szParams), std::string(PLAYER_PARAMS_MAX, 'x')); }},
+        {"Params of 256 bytes are not used, and not cut", "Prog1", "Params",
+         std::string(PLAYER_PARAMS_MAX + 1, 'x'),
+         [] {
+             ASSERT_NE(PlayersInfo, nullptr);
+             EXPECT_STREQ(PlayersInfo->pszPlayer, "mpv");
+             EXPECT_STREQ(PlayersInfo->szParams, "");
+         }},
         {"a long extension list is kept whole", "Prog1", "Extentions", std::string(5000, 'E'),
          [] { EXPECT_EQ(std::string(PlayersInfo->pszExtentions), std::string(5000, 'E')); }},
         {"the longest Path is kept whole", "Prog1", "Path", longest,

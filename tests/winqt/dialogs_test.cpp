@@ -308,7 +308,7 @@ TEST_F(Dialogs, ListBoxAnswersItsMessages) {
     EXPECT_EQ(static_cast<LONG>(LONGFROMMR(Send(LB_ITEMS, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST)))), 0);
 }
 
-TEST_F(Dialogs, EntryFieldKeepsTheRecordAndTellsItsOwnerAboutTheFocus) {
+TEST_F(Dialogs, EntryFieldKeepsTheRecordAndTellsItsOwnerAboutTheFocusAndTheLimit) {
     Load(DLG_CONTROLS);
     const auto notified = [](USHORT code) {
         return std::count_if(Recorded().begin(), Recorded().end(), [code](const winqt::Message& m) {
@@ -324,17 +324,20 @@ TEST_F(Dialogs, EntryFieldKeepsTheRecordAndTellsItsOwnerAboutTheFocus) {
     ASSERT_TRUE(winqt::RunUntil([&] { return notified(EN_SETFOCUS) == 1; }));
     EXPECT_EQ(notified(EN_KILLFOCUS), 0);
 
-    // Typing reaches the record; the limit holds for typing only.
+    // Typing reaches the record; the limit holds for typing only, and each
+    // key it refuses is told to the owner.
     Send(EF_NAME, EM_SETTEXTLIMIT, MPFROMSHORT(3));
     for (CHAR ch : std::string("abcd")) PlatTestKey(Ctl(EF_NAME), 0, ch);
-    ASSERT_TRUE(winqt::RunUntil([&] { return text() == "abc"; }));
+    ASSERT_TRUE(winqt::RunUntil([&] { return text() == "abc" && notified(EN_OVERFLOW) == 1; }));
     winqt::Settle();
     EXPECT_EQ(text(), "abc");
+    EXPECT_EQ(notified(EN_OVERFLOW), 1);
     WinSetWindowText(Ctl(EF_NAME), "/a/path/longer/than/the/limit");
     EXPECT_EQ(text(), "/a/path/longer/than/the/limit");
     PlatTestKey(Ctl(EF_NAME), 0, 'x');
     winqt::Settle();
     EXPECT_EQ(text(), "/a/path/longer/than/the/limit");
+    EXPECT_EQ(notified(EN_OVERFLOW), 2);
 
     PlatTestKey(Ctl(EF_NAME), VK_TAB, 0);
     ASSERT_TRUE(winqt::RunUntil([&] { return notified(EN_KILLFOCUS) == 1; }));

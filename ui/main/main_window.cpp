@@ -122,8 +122,7 @@ void DeleteCurrentSong(HWND hwnd) {
     }
     if (ulAnswer != MBID_YES) return;
 
-    const char* pszPath = strEntry.c_str();
-    if (*pszPath == '"') ++pszPath;
+    const char* pszPath = PathOfEntry(strEntry.c_str());
     // To the Trash, where the user can get it back; deleted outright only
     // where no trash takes it and the user says so.
     APIRET rc = PlatMoveToTrash(pszPath);

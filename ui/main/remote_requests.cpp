@@ -7,29 +7,13 @@
 #include <vector>
 
 #include "app/Tunedeck.h"
+#include "app/path_list.h"
 #include "queue/controller.h"
+#include "queue/song_list.h"
 #include "settings/settings.h"
 #include "ui/display/info_zone.h"
 
 namespace {
-
-// A queue entry string: the double quote and a path of up to CCHMAXPATH
-// bytes.
-constexpr size_t CCH_ENTRY_MAX = CCHMAXPATH + 1;
-
-// The entries in the block, in order.
-std::vector<const char*> SplitEntries(const char* pEntries, size_t cb) {
-    std::vector<const char*> entries;
-    size_t offset = 0;
-    while (offset < cb) {
-        const char* pszEntry = pEntries + offset;
-        const size_t cch = strnlen(pszEntry, cb - offset);
-        if (cch == cb - offset) break;
-        if (cch > 1 && cch <= CCH_ENTRY_MAX && pszEntry[0] == '"') entries.push_back(pszEntry);
-        offset += cch + 1;
-    }
-    return entries;
-}
 
 std::string Escaped(const char* psz) {
     std::string text;
@@ -60,17 +44,11 @@ const char* StateName() {
 
 }  // namespace
 
-std::vector<std::string> EntryPaths(const char* pEntries, size_t cb) {
-    std::vector<std::string> paths;
-    for (const char* pszEntry : SplitEntries(pEntries, cb)) paths.emplace_back(pszEntry + 1);
-    return paths;
-}
-
 std::vector<std::string> GivenPaths(const void* pBlock) {
     ULONG cb = 0;
     ULONG fl = 0;
     if (DosQueryMem(const_cast<void*>(pBlock), &cb, &fl) != NO_ERROR) return {};
-    return EntryPaths(static_cast<const char*>(pBlock), cb);
+    return DecodePathList(pBlock, cb);
 }
 
 void WriteStatus(HWND hwnd, void* pBlock) {
@@ -85,9 +63,8 @@ void WriteStatus(HWND hwnd, void* pBlock) {
                       static_cast<long>(shown.lSeconds % 60));
     }
     // With an empty queue the display shows its idle texts, no player.
-    const char* pszSong = pCurSong ? pCurSong->pszFile : "";
+    const char* pszSong = pCurSong ? PathOfEntry(pCurSong->pszFile) : "";
     const char* pszPlayer = pCurSong ? shown.pszPlayer : "";
-    if (*pszSong == '"') ++pszSong;
     const std::string text = std::string("state: ") + StateName() + "\nposition: " + std::to_string(sQueCur) +
                              "\nlength: " + std::to_string(sQueSize) + "\ntime: " + szTime +
                              "\nsong: " + Escaped(pszSong) + "\nplayer: " + Escaped(pszPlayer) + "\n";

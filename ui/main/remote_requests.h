@@ -9,11 +9,6 @@
 
 #include "platform/platform.h"
 
-// The paths of the entry strings in pEntries (cb bytes, back to back, each
-// ending with a zero byte), in order. A string that is no entry, or runs
-// past cb, is skipped.
-std::vector<std::string> EntryPaths(const char* pEntries, size_t cb);
-
 // WM_QUEUEFILES: the paths in a block given by another process.
 std::vector<std::string> GivenPaths(const void* pBlock);
 
