@@ -135,7 +135,7 @@ void StartAndWait(const PLAYER_COPY& player, const std::string& path, const char
     const std::string inputs = ClosedParams(player.params) + " \"" + path;
     std::vector<char> loadError(std::max<size_t>(CCHMAXPATH, program.size() + 1), '\0');
 
-    const PLAYER_LOG log = BeginPlayerOutput();
+    const PLAYER_LOG log = BeginPlayerOutput(player.player, path);
     STARTDATA StartData{};
     StartData.Length = sizeof StartData;
     StartData.Related = SSF_RELATED_CHILD;
