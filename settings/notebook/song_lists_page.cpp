@@ -327,7 +327,7 @@ void SaveList(HWND hwnd) {
     }
     std::vector<std::string> paths;
     for (const LIST_ITEM& item : aItems) paths.push_back(item.strEntry.substr(1));
-    if (!WriteSongList(name.c_str(), paths, -1)) {
+    if (!SaveSongList(name.c_str(), paths)) {
         ShowSetupError(hwnd, ("The song list could not be written:\n" + name +
                               "\nCheck that its folder exists and that you may write there.")
                                  .c_str());
