@@ -149,8 +149,10 @@ TEST_F(SongListsPage, EditsTheQueueAndOKMakesTheListTheQueue) {
     EXPECT_EQ(FileDialogsSeen()[0].title, "Add songs to the list");
     EXPECT_EQ(FileDialogsSeen()[0].fl,
               ULONG(FDS_CENTER | FDS_OPEN_DIALOG | FDS_MULTIPLESEL | FDS_FOLDER_TOO));
-    EXPECT_EQ(FileDialogsSeen()[0].initial, dir_ + "/x/*.MP3;*.M3U;*.M3U8;*.PLS")
-        << "where the selected song is";
+    EXPECT_EQ(FileDialogsSeen()[0].initial, dir_ + "/x/") << "where the selected song is";
+    EXPECT_EQ(FileDialogsSeen()[0].filters,
+              (std::vector<std::string>{"Songs (*.MP3;*.M3U;*.M3U8;*.PLS)", "Song lists (*.M3U;*.M3U8;*.PLS)",
+                                        "All files (*)"}));
 }
 
 // Items chosen with the mouse and the keyboard: a click toggles the item

@@ -199,9 +199,22 @@ TEST_F(SongSources, WhatCannotBeQueuedIsCountedForOneMessage) {
     EXPECT_EQ(Entries("/nowhere/song.mp3"), Quoted({"/nowhere/song.mp3"}));
 }
 
-TEST_F(SongSources, TheOpenDialogListsPlayersPatternsThenLists) {
-    EXPECT_EQ(SongFilePatterns(CCHMAXPATH), "*.MP3;*.OGG;*.FLAC;*.MID;*.M3U;*.M3U8;*.PLS");
-    EXPECT_EQ(SongFilePatterns(12), "*.MP3;*.OGG");
+// The open dialog's filters are named, each pattern in them once: a second
+// player of the same types (ffplay after mpv) repeats none.
+TEST_F(SongSources, TheOpenDialogOffersNamedFiltersWithoutRepeats) {
+    EXPECT_EQ(SongFilePatterns(), "*.MP3;*.OGG;*.FLAC;*.MID");
+    AppendPlayer(NewPlayer("ffplay", "/usr/bin", "", "*.MP3;*.ogg;*.FLAC;*.WAV;*.MID;*.WAV;"));
+    EXPECT_EQ(SongFilePatterns(), "*.MP3;*.OGG;*.FLAC;*.MID;*.WAV");
+    FILE_FILTERS filters;
+    SongFileFilters(filters);
+    EXPECT_EQ(filters.names, (std::vector<std::string>{"Songs (*.MP3;*.OGG;*.FLAC;*.MID;*.WAV;*.M3U;*.M3U8;*.PLS)",
+                                                       "Song lists (*.M3U;*.M3U8;*.PLS)", "All files (*)"}));
+    ASSERT_EQ(filters.list.size(), 4u);
+    EXPECT_STREQ(filters.list[1], "Song lists (*.M3U;*.M3U8;*.PLS)");
+    EXPECT_EQ(filters.list[3], nullptr);
+    ClearPlayers();
+    SongFileFilters(filters);
+    EXPECT_EQ(filters.names.front(), "Songs (*.M3U;*.M3U8;*.PLS)") << "no player: the lists still open";
 }
 
 // The written list reads back the same, names that a line cannot hold

@@ -144,6 +144,7 @@ struct FileCase {
     std::vector<std::string> choose;
     std::vector<std::string> listed;  // sorted
     LONG result;
+    std::vector<std::string> filters = {};  // named filters offered, the first chosen
 };
 
 class FileDialog : public Modal, public ::testing::WithParamInterface<FileCase> {
@@ -175,6 +176,11 @@ TEST_P(FileDialog, ListsFiltersAndReturnsTheChoice) {
     fd.pszTitle = title;
     const std::string pattern = winqt::ScratchPath(c.pattern);
     std::snprintf(fd.szFullFile, sizeof fd.szFullFile, "%s", pattern.c_str());
+    std::vector<std::string> filters = c.filters;
+    std::vector<PSZ> filterList;
+    for (std::string& filter : filters) filterList.push_back(filter.data());
+    filterList.push_back(nullptr);
+    if (!c.filters.empty()) fd.papszITypeList = filterList.data();
     EXPECT_EQ(WinFileDlg(HWND_DESKTOP, HWND_DESKTOP, &fd), HWND_DESKTOP);
 
     EXPECT_EQ(g_seen.listed, c.listed);
@@ -204,7 +210,12 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"Cancelled", "songs/*.WAV", FDS_OPEN_DIALOG, {}, {"c.wav", "more"}, DID_CANCEL},
         FileCase{"ExecutablesForExe", "progs/*.EXE", FDS_OPEN_DIALOG, {"progs/run"}, {"run", "tools"}, DID_OK},
         FileCase{"EverythingWithoutPatterns", "songs/", FDS_OPEN_DIALOG, {"songs/d.txt"},
-                 {"B.Mp3", "a.mp3", "c.wav", "d.txt", "more"}, DID_OK}),
+                 {"B.Mp3", "a.mp3", "c.wav", "d.txt", "more"}, DID_OK},
+        FileCase{"NamedFiltersTheFirstChosen", "songs/", FDS_OPEN_DIALOG | FDS_MULTIPLESEL, {"songs/B.Mp3"},
+                 {"B.Mp3", "a.mp3", "c.wav", "more"}, DID_OK,
+                 {"Songs (*.MP3;*.wav)", "Texts (*.TXT)", "All files (*)"}},
+        FileCase{"NamedFiltersAllFiles", "songs/", FDS_OPEN_DIALOG, {"songs/d.txt"},
+                 {"B.Mp3", "a.mp3", "c.wav", "d.txt", "more"}, DID_OK, {"All files (*)", "Songs (*.MP3)"}}),
     [](const ::testing::TestParamInfo<FileCase>& caseInfo) { return caseInfo.param.name; });
 
 }  // namespace

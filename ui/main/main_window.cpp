@@ -72,13 +72,11 @@ void Drop(HWND hwnd, PDRAGINFO pdinfo) {
     QueuePaths(hwnd, paths, skips);
 }
 
-// The open dialog's initial folder and patterns: where the songs are, then
-// every player's patterns, in list order, and the song lists'.
+// The open dialog's initial folder: where the songs are.
 void BuildPattern(CHAR* pszFullFile, size_t cbFullFile) {
     const std::string strFolder = SongFolder();
     std::string strPattern = strFolder == "/" ? "/" : strFolder + "/";
     if (strPattern.size() >= cbFullFile) strPattern.clear();
-    strPattern += SongFilePatterns(cbFullFile - 1 - strPattern.size());
     std::memcpy(pszFullFile, strPattern.c_str(), strPattern.size() + 1);
 }
 
@@ -88,6 +86,9 @@ void OpenFiles(HWND hwnd) {
     FileDlgData.cbSize = sizeof FileDlgData;
     FileDlgData.pszTitle = szFDlgTitle;
     BuildPattern(FileDlgData.szFullFile, sizeof FileDlgData.szFullFile);
+    FILE_FILTERS filters;
+    SongFileFilters(filters);
+    FileDlgData.papszITypeList = filters.list.data();
     FileDlgData.fl = FDS_CENTER | FDS_OPEN_DIALOG | FDS_FOLDER_TOO;
     if (GenOptions.fNewAction != 0) FileDlgData.fl |= FDS_MULTIPLESEL;
 
