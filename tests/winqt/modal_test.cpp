@@ -10,6 +10,11 @@
 #include <mutex>
 #include <thread>
 
+#include <QApplication>
+#include <QFontMetrics>
+#include <QScreen>
+#include <QWidget>
+
 #include "tests/support/test_support.h"
 #include "tests/winqt/winqt_support.h"
 
@@ -117,6 +122,35 @@ TEST_F(Modal, MessageBoxFromAnotherThreadShowsWhileTheMainThreadDispatches) {
     EXPECT_TRUE(g_boxes[0].onMainThread);
     EXPECT_TRUE(g_boxes[0].postedHandled) << "the main thread stopped dispatching while the box was up";
     WinDestroyWindow(main);
+}
+
+// A box with a short text is still as wide as its title needs: the title in
+// the bold face title bars use, beside the frame's icon and three buttons of
+// about a line each. A title wider than the screen is not asked for.
+int g_boxWidth = 0;
+ULONG MeasureBox(PCSZ, PCSZ, ULONG, void*) {
+    const QWidget* box = QApplication::activeModalWidget();
+    g_boxWidth = box ? box->width() : 0;
+    return MBID_OK;
+}
+
+TEST_F(Modal, AMessageBoxIsAsWideAsItsTitleNeeds) {
+    PlatTestOnMessageBox(MeasureBox, nullptr);
+    QFont bold = QApplication::font("QMdiSubWindowTitleBar");
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    for (const char* caption : {"Tunedeck: Error!", "Tunedeck: Warning!", "Tunedeck: a much longer title than the text"}) {
+        SCOPED_TRACE(caption);
+        g_boxWidth = 0;
+        EXPECT_EQ(WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "File not found..", caption, 0, MB_OK | MB_MOVEABLE),
+                  MBID_OK);
+        EXPECT_GE(g_boxWidth, metrics.horizontalAdvance(QString::fromUtf8(caption)) + 4 * metrics.height());
+    }
+    g_boxWidth = 0;
+    const std::string endless(2000, 'W');
+    WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "File not found..", endless.c_str(), 0, MB_OK | MB_MOVEABLE);
+    EXPECT_GT(g_boxWidth, 0);
+    EXPECT_LE(g_boxWidth, QApplication::primaryScreen()->availableGeometry().width());
 }
 
 // ---- The file dialog
