@@ -226,13 +226,13 @@ std::vector<Step> Steps(std::initializer_list<std::vector<Step>> parts) {
     return all;
 }
 
-ULONG RunNotebook(const std::vector<Step>& steps) {
+ULONG RunNotebook(const std::vector<Step>& steps, HWND hwndOwner) {
     Run run;
     run.pSteps = &steps;
     g_pRun = &run;
     ArmWatchdog(true);
     WinStartTimer(hab, g_hwndDriver, 1, msTick);
-    ULONG ulResult = WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, fnNoteBook, NULLHANDLE, DLG_NOTEBOOK, nullptr);
+    ULONG ulResult = WinDlgBox(HWND_DESKTOP, hwndOwner, fnNoteBook, NULLHANDLE, DLG_NOTEBOOK, nullptr);
     WinStopTimer(hab, g_hwndDriver, 1);
     ArmWatchdog(false);
     g_pRun = nullptr;

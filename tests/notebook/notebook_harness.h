@@ -50,10 +50,10 @@ Step When(std::string what, std::function<bool()> ready, std::function<void()> a
 std::vector<Step> Steps(std::initializer_list<std::vector<Step>> parts);
 
 // Opens the notebook with WinDlgBox, as the main window's settings button
-// does, runs the steps inside its loop and returns the dialog's result. Fails
-// the test when the notebook closes before the last step, or stays open
-// after it.
-ULONG RunNotebook(const std::vector<Step>& steps);
+// does (owned by hwndOwner), runs the steps inside its loop and returns the
+// dialog's result. Fails the test when the notebook closes before the last
+// step, or stays open after it.
+ULONG RunNotebook(const std::vector<Step>& steps, HWND hwndOwner = HWND_DESKTOP);
 
 enum { PAGE_GENERAL, PAGE_PLAYERS, PAGE_SONGLISTS, PAGE_ABOUT };
 HWND Notebook();
