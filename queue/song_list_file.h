@@ -21,9 +21,10 @@ bool IsSongListName(PCSZ pszPath);
 
 // Reads a list file. Relative entries are taken against the list's folder,
 // "file://" addresses are the files they name, each path made plain (no "."
-// or ".." parts, worked out without following links), comments and lines that are
-// no entry are skipped, and other addresses are counted in cNotLocal. Reads
-// what it can of a damaged file. FALSE when the file cannot be read at all.
+// or ".." parts, worked out without following links), comments and lines
+// that are no entry are skipped, and other addresses are counted in
+// cNotLocal. Reads what it can of a damaged file. FALSE when the file cannot
+// be read at all.
 BOOL ReadSongList(PCSZ pszFile, SONG_LIST& list);
 
 // The M3U8 text of a list: "#EXTM3U", then one absolute path a line (a name

@@ -99,8 +99,8 @@ QStringList NamedFilters(const FILEDLG& fd) {
             continue;
         }
         QStringList patterns;
-        for (const QString& pattern : filter.mid(open + 1, filter.size() - open - 2).split(u';', Qt::SkipEmptyParts))
-            patterns << pattern.trimmed();
+        const QString inside = filter.mid(open + 1, filter.size() - open - 2);
+        for (const QString& pattern : inside.split(u';', Qt::SkipEmptyParts)) patterns << pattern.trimmed();
         filters << filter.left(open).trimmed() + QStringLiteral(" (") + patterns.join(u' ') + u')';
     }
     return filters;

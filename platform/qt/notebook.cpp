@@ -82,8 +82,8 @@ public:
 
     // How long the row of tabs is at their full size, along the row.
     int fullLength() const {
-        const bool across = shape() == RoundedNorth || shape() == RoundedSouth || shape() == TriangularNorth ||
-                            shape() == TriangularSouth;
+        const bool across = shape() == RoundedNorth || shape() == RoundedSouth ||
+                            shape() == TriangularNorth || shape() == TriangularSouth;
         int length = 0;
         for (int i = 0; i < count(); ++i) {
             const QSize size = tabSizeHint(i);

@@ -41,9 +41,9 @@ void InsertPages(HWND hwnd) {
 // manager's borders.
 constexpr LONG cxBesideGap = 12;
 
-LONG Overlap(const SWP& swp, const RECTL& area) {
-    const LONG cx = std::min(swp.x + swp.cx, area.xRight) - std::max(swp.x, area.xLeft);
-    const LONG cy = std::min(swp.y + swp.cy, area.yTop) - std::max(swp.y, area.yBottom);
+long long Overlap(const SWP& swp, const RECTL& area) {
+    const long long cx = std::min(swp.x + swp.cx, area.xRight) - std::max(swp.x, area.xLeft);
+    const long long cy = std::min(swp.y + swp.cy, area.yTop) - std::max(swp.y, area.yBottom);
     return cx > 0 && cy > 0 ? cx * cy : 0;
 }
 
@@ -87,18 +87,20 @@ POINTL NotebookBeside(const SWP& swpOwner, LONG cx, LONG cy, const RECTL* pAreas
     const LONG xCentre = swpOwner.x + swpOwner.cx / 2;
     const LONG yCentre = swpOwner.y + swpOwner.cy / 2;
     const RECTL* pArea = nullptr;
-    LONG mostOverlap = 0;
+    long long mostOverlap = 0;
     for (ULONG i = 0; i < cAreas && !pArea; ++i) {
         const RECTL& area = pAreas[i];
         if (xCentre >= area.xLeft && xCentre < area.xRight && yCentre >= area.yBottom && yCentre < area.yTop)
             pArea = &area;
     }
+    const RECTL* pMostOverlapped = nullptr;
     for (ULONG i = 0; i < cAreas && !pArea; ++i) {
-        if (const LONG overlap = Overlap(swpOwner, pAreas[i]); overlap > mostOverlap) {
+        if (const long long overlap = Overlap(swpOwner, pAreas[i]); overlap > mostOverlap) {
             mostOverlap = overlap;
-            pArea = &pAreas[i];
+            pMostOverlapped = &pAreas[i];
         }
     }
+    if (!pArea) pArea = pMostOverlapped;
     POINTL ptl{swpOwner.x + swpOwner.cx + cxBesideGap, swpOwner.y + swpOwner.cy - cy};
     if (cAreas == 0) return ptl;
     const RECTL& area = pArea ? *pArea : pAreas[0];

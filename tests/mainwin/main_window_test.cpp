@@ -543,7 +543,8 @@ TEST_F(MainWindow, TheOpenDialogOffersNamedFilters) {
         Click(PB_OPEN, [] { return uitest::FileDlgs().count == 1; });
         EXPECT_EQ(uitest::FileDlgs().fullFile, folder);
         EXPECT_EQ(uitest::FileDlgs().filters,
-                  (std::vector<std::string>{"Songs (" + c.songs + ")", "Song lists (" + lists + ")", "All files (*)"}));
+                  (std::vector<std::string>{"Songs (" + c.songs + ")", "Song lists (" + lists + ")",
+                                            "All files (*)"}));
     }
 }
 

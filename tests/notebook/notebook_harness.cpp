@@ -315,7 +315,9 @@ bool IsChecked(HWND hwndButton) {
 
 namespace {
 
-int Lightness(ULONG argb) { return static_cast<int>(((argb >> 16) & 0xFF) + ((argb >> 8) & 0xFF) + (argb & 0xFF)) / 3; }
+int Lightness(ULONG argb) {
+    return static_cast<int>(((argb >> 16) & 0xFF) + ((argb >> 8) & 0xFF) + (argb & 0xFF)) / 3;
+}
 
 }  // namespace
 
@@ -361,8 +363,9 @@ IndicatorLook LookOfIndicator(HWND hwndButton) {
 }
 
 void PrintTo(const IndicatorLook& look, std::ostream* os) {
-    *os << (look.found ? "" : "(none found) ") << "page " << look.page << ", ring " << look.ring << ", centre "
-        << look.centre << ", inside " << look.cInside << " (light " << look.cLight << ", dark " << look.cDark << ")";
+    *os << (look.found ? "" : "(none found) ") << "page " << look.page << ", ring " << look.ring
+        << ", centre " << look.centre << ", inside " << look.cInside << " (light " << look.cLight << ", dark "
+        << look.cDark << ")";
 }
 
 std::vector<Step> ExpectLegibleIndicators() {

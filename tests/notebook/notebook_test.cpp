@@ -79,8 +79,8 @@ TEST_F(NotebookTest, OpensBesideItsOwner) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.where);
-        const HWND hwndOwner = WinCreateWindow(HWND_DESKTOP, "NotebookOwner", "owner", WS_VISIBLE, c.x, c.y, 100, 60,
-                                               NULLHANDLE, HWND_TOP, 1, nullptr, nullptr);
+        const HWND hwndOwner = WinCreateWindow(HWND_DESKTOP, "NotebookOwner", "owner", WS_VISIBLE, c.x, c.y,
+                                               100, 60, NULLHANDLE, HWND_TOP, 1, nullptr, nullptr);
         ASSERT_NE(hwndOwner, NULLHANDLE);
         SWP swpOwner{};
         WinQueryWindowPos(hwndOwner, &swpOwner);
@@ -135,6 +135,7 @@ TEST(NotebookPlace, BesideTheOwnerOnItsScreen) {
         {"no room either side: kept inside", owner(300, 400), 900, 300, {100, 300}},
         {"higher than the screen: its top shows", owner(100, 100), 400, 900, {412, 800 - 900}},
         {"off every screen: the first", owner(5000, 5000), 400, 300, {600, 500}},
+        {"over both, mostly the second", owner(950, -150), 400, 300, {1262, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -129,7 +129,8 @@ TEST_F(PlayingTest, APlayerThatFailsAtOnceIsReportedWithItsLastLines) {
     const std::string written = tdtest::ReadFile(log);
     const size_t mark = written.find(" fp: " + Song("a.mp3") + "\ncannot open the audio device");
     ASSERT_NE(mark, std::string::npos) << written;
-    const size_t lineStart = written.rfind('\n', mark) == std::string::npos ? 0 : written.rfind('\n', mark) + 1;
+    const size_t lineStart =
+        written.rfind('\n', mark) == std::string::npos ? 0 : written.rfind('\n', mark) + 1;
     EXPECT_TRUE(std::regex_match(written.substr(lineStart, mark - lineStart),
                                  std::regex("==== [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}")))
         << written;

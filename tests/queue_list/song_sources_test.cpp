@@ -207,8 +207,9 @@ TEST_F(SongSources, TheOpenDialogOffersNamedFiltersWithoutRepeats) {
     EXPECT_EQ(SongFilePatterns(), "*.MP3;*.OGG;*.FLAC;*.MID;*.WAV");
     FILE_FILTERS filters;
     SongFileFilters(filters);
-    EXPECT_EQ(filters.names, (std::vector<std::string>{"Songs (*.MP3;*.OGG;*.FLAC;*.MID;*.WAV;*.M3U;*.M3U8;*.PLS)",
-                                                       "Song lists (*.M3U;*.M3U8;*.PLS)", "All files (*)"}));
+    EXPECT_EQ(filters.names,
+              (std::vector<std::string>{"Songs (*.MP3;*.OGG;*.FLAC;*.MID;*.WAV;*.M3U;*.M3U8;*.PLS)",
+                                        "Song lists (*.M3U;*.M3U8;*.PLS)", "All files (*)"}));
     ASSERT_EQ(filters.list.size(), 4u);
     EXPECT_STREQ(filters.list[1], "Song lists (*.M3U;*.M3U8;*.PLS)");
     EXPECT_EQ(filters.list[3], nullptr);

@@ -139,11 +139,13 @@ TEST_F(Modal, AMessageBoxIsAsWideAsItsTitleNeeds) {
     QFont bold = QApplication::font("QMdiSubWindowTitleBar");
     bold.setBold(true);
     const QFontMetrics metrics(bold);
-    for (const char* caption : {"Tunedeck: Error!", "Tunedeck: Warning!", "Tunedeck: a much longer title than the text"}) {
+    for (const char* caption :
+         {"Tunedeck: Error!", "Tunedeck: Warning!", "Tunedeck: a much longer title than the text"}) {
         SCOPED_TRACE(caption);
         g_boxWidth = 0;
-        EXPECT_EQ(WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "File not found..", caption, 0, MB_OK | MB_MOVEABLE),
-                  MBID_OK);
+        EXPECT_EQ(
+            WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "File not found..", caption, 0, MB_OK | MB_MOVEABLE),
+            MBID_OK);
         EXPECT_GE(g_boxWidth, metrics.horizontalAdvance(QString::fromUtf8(caption)) + 4 * metrics.height());
     }
     g_boxWidth = 0;
@@ -249,7 +251,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {"B.Mp3", "a.mp3", "c.wav", "more"}, DID_OK,
                  {"Songs (*.MP3;*.wav)", "Texts (*.TXT)", "All files (*)"}},
         FileCase{"NamedFiltersAllFiles", "songs/", FDS_OPEN_DIALOG, {"songs/d.txt"},
-                 {"B.Mp3", "a.mp3", "c.wav", "d.txt", "more"}, DID_OK, {"All files (*)", "Songs (*.MP3)"}}),
+                 {"B.Mp3", "a.mp3", "c.wav", "d.txt", "more"}, DID_OK,
+                 {"All files (*)", "Songs (*.MP3)"}}),
     [](const ::testing::TestParamInfo<FileCase>& caseInfo) { return caseInfo.param.name; });
 
 }  // namespace
