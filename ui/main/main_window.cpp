@@ -73,11 +73,11 @@ void Drop(HWND hwnd, PDRAGINFO pdinfo) {
 }
 
 // The open dialog's initial folder: where the songs are.
-void BuildPattern(CHAR* pszFullFile, size_t cbFullFile) {
+void BuildStartFolder(CHAR* pszFullFile, size_t cbFullFile) {
     const std::string strFolder = SongFolder();
-    std::string strPattern = strFolder == "/" ? "/" : strFolder + "/";
-    if (strPattern.size() >= cbFullFile) strPattern.clear();
-    std::memcpy(pszFullFile, strPattern.c_str(), strPattern.size() + 1);
+    std::string strStart = strFolder == "/" ? "/" : strFolder + "/";
+    if (strStart.size() >= cbFullFile) strStart.clear();
+    std::memcpy(pszFullFile, strStart.c_str(), strStart.size() + 1);
 }
 
 void OpenFiles(HWND hwnd) {
@@ -85,7 +85,7 @@ void OpenFiles(HWND hwnd) {
     FILEDLG FileDlgData = {};
     FileDlgData.cbSize = sizeof FileDlgData;
     FileDlgData.pszTitle = szFDlgTitle;
-    BuildPattern(FileDlgData.szFullFile, sizeof FileDlgData.szFullFile);
+    BuildStartFolder(FileDlgData.szFullFile, sizeof FileDlgData.szFullFile);
     FILE_FILTERS filters;
     SongFileFilters(filters);
     FileDlgData.papszITypeList = filters.list.data();
