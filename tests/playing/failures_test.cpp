@@ -1,10 +1,10 @@
 // Songs that cannot be played: each shows its box, the display shows what
 // the launcher got to, and the queue goes on to the next song only once the
 // box has been answered.
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -131,9 +131,14 @@ TEST_F(PlayingTest, APlayerThatFailsAtOnceIsReportedWithItsLastLines) {
     ASSERT_NE(mark, std::string::npos) << written;
     const size_t lineStart =
         written.rfind('\n', mark) == std::string::npos ? 0 : written.rfind('\n', mark) + 1;
-    EXPECT_TRUE(std::regex_match(written.substr(lineStart, mark - lineStart),
-                                 std::regex("==== [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}")))
-        << written;
+    // "==== 2027-01-02 18:04:26": 9 stands for a digit.
+    const std::string shape = "==== 9999-99-99 99:99:99";
+    const std::string start = written.substr(lineStart, mark - lineStart);
+    bool fShaped = start.size() == shape.size();
+    for (size_t i = 0; fShaped && i < shape.size(); ++i) {
+        fShaped = shape[i] == '9' ? std::isdigit(static_cast<unsigned char>(start[i])) != 0 : start[i] == shape[i];
+    }
+    EXPECT_TRUE(fShaped) << written;
     EXPECT_EQ(text.find("===="), std::string::npos) << text;
 
     // Stop ends the second player (exit 128 + SIGTERM): no box.
