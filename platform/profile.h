@@ -70,3 +70,8 @@ BOOL PrfCommitProfile(HINI hini);
 // the other files Tunedeck keeps between runs. FALSE when it could not be
 // written; the file then stays as it was.
 BOOL PlatReplaceFile(PCSZ pszFile, const void* pData, ULONG cb);
+
+// As PlatReplaceFile, for a document of the user's own (a song list the user
+// saves): a new file gets the mode that the umask gives new files, and a file
+// written over, or reached through a link, keeps its own.
+BOOL PlatReplaceDocument(PCSZ pszFile, const void* pData, ULONG cb);

@@ -474,6 +474,10 @@ struct FILEDLG {
     PSZ pszOKButton;
     PFNWP pfnDlgProc;
     PSZ pszIType;
+    // In, for an open dialog: the filters it offers, null-terminated, each
+    // "Name (*.MP3;*.WAV)" (patterns without regard to case; "*" is every
+    // file); the first is chosen. With filters, szFullFile names only the
+    // initial folder or file.
     PAPSZ papszITypeList;
     PSZ pszIDrive;
     PAPSZ papszIDriveList;

@@ -163,7 +163,7 @@ void StartAndWait(const PLAYER_COPY& player, const std::string& path, const char
     }
     const std::string program = player.path + "/" + player.player;
     std::vector<char> loadError(std::max<size_t>(CCHMAXPATH, program.size() + 1), '\0');
-    const PLAYER_LOG log = BeginPlayerOutput();
+    const PLAYER_LOG log = BeginPlayerOutput(player.player, path);
     ULONG idSession = 0;
     if (StartPlayer(player, program, path, log, loadError, idSession) != NO_ERROR) {
         DosCloseQueue(hqTerm);

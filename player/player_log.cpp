@@ -1,9 +1,12 @@
 #include "player/player_log.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <deque>
 #include <fstream>
 
@@ -19,9 +22,33 @@ constexpr size_t kLineWidth = 120;
 // What is read back of a failed player's output at most.
 constexpr long long kTailBytes = 16 * 1024;
 
+// A value on the mark's one line: a backslash and a line break written as
+// "\\" and "\n", as the remote control's status writes them.
+std::string OneLine(const std::string& text) {
+    std::string line;
+    for (const char c : text) {
+        if (c == '\\') {
+            line += "\\\\";
+        } else if (c == '\n') {
+            line += "\\n";
+        } else {
+            line += c;
+        }
+    }
+    return line;
+}
+
 }  // namespace
 
-PLAYER_LOG BeginPlayerOutput() {
+std::string PlayerLogMark(std::time_t when, const std::string& player, const std::string& song) {
+    std::tm local{};
+    localtime_r(&when, &local);
+    char szTime[32];
+    std::strftime(szTime, sizeof szTime, "%Y-%m-%d %H:%M:%S", &local);
+    return "==== " + std::string(szTime) + " " + OneLine(player) + ": " + OneLine(song) + "\n";
+}
+
+PLAYER_LOG BeginPlayerOutput(const std::string& player, const std::string& song) {
     PLAYER_LOG log;
     char szDir[CCHMAXPATH];
     if (PlatQueryStateDir(szDir, sizeof szDir) != NO_ERROR) return log;
@@ -30,6 +57,14 @@ PLAYER_LOG BeginPlayerOutput() {
     if (stat(log.path.c_str(), &st) == 0 && st.st_size > kLogCap) {
         std::rename(log.path.c_str(), (log.path + ".1").c_str());
         st.st_size = 0;
+    }
+    // The mark goes first, so that what the player writes follows its song's
+    // line; the player's own output begins after it.
+    const int fd = open(log.path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        const std::string mark = PlayerLogMark(std::time(nullptr), player, song);
+        [[maybe_unused]] const ssize_t written = write(fd, mark.data(), mark.size());
+        close(fd);
     }
     log.offsetAtStart = stat(log.path.c_str(), &st) == 0 ? st.st_size : 0;
     return log;

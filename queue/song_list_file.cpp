@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string_view>
@@ -70,6 +71,18 @@ std::string LocalFileOf(std::string_view address) {
     return path;
 }
 
+// An absolute path without "." and ".." parts, doubled slashes or a trailing
+// slash, worked out from its text alone: links are not followed, as the
+// file system follows them only when the file is opened.
+std::string PlainPath(const std::string& path) {
+    std::string plain = std::filesystem::path(path).lexically_normal().string();
+    // Linux takes a leading "//" as "/", which the library keeps as it is.
+    const size_t slashes = std::min(plain.find_first_not_of('/'), plain.size());
+    if (slashes > 1) plain.erase(0, slashes - 1);
+    if (plain.size() > 1 && plain.back() == '/') plain.pop_back();
+    return plain;
+}
+
 // Adds one entry as the list gives it, a relative one after the list's
 // folder (with its '/'); false when it was left out.
 bool AddEntry(std::string_view entry, const std::string& folder, SONG_LIST& list) {
@@ -85,6 +98,7 @@ bool AddEntry(std::string_view entry, const std::string& folder, SONG_LIST& list
     } else {
         path = folder + std::string(entry);
     }
+    path = PlainPath(path);
     if (path.size() > CCHMAXPATH || path.find('\0') != std::string::npos) {
         ++list.cTooLong;
         return false;
@@ -214,4 +228,12 @@ std::string FormatSongList(const std::vector<std::string>& paths, LONG iCurrent)
 BOOL WriteSongList(PCSZ pszFile, const std::vector<std::string>& paths, LONG iCurrent) {
     const std::string text = FormatSongList(paths, iCurrent);
     return PlatReplaceFile(pszFile, text.data(), static_cast<ULONG>(text.size()));
+}
+
+BOOL SaveSongList(PCSZ pszFile, const std::vector<std::string>& paths) {
+    std::vector<std::string> plain;
+    plain.reserve(paths.size());
+    for (const std::string& path : paths) plain.push_back(path.empty() ? path : PlainPath(path));
+    const std::string text = FormatSongList(plain, -1);
+    return PlatReplaceDocument(pszFile, text.data(), static_cast<ULONG>(text.size()));
 }

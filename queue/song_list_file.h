@@ -20,9 +20,11 @@ typedef struct stSONG_LIST {
 bool IsSongListName(PCSZ pszPath);
 
 // Reads a list file. Relative entries are taken against the list's folder,
-// "file://" addresses are the files they name, comments and lines that are
-// no entry are skipped, and other addresses are counted in cNotLocal. Reads
-// what it can of a damaged file. FALSE when the file cannot be read at all.
+// "file://" addresses are the files they name, each path made plain (no "."
+// or ".." parts, worked out without following links), comments and lines
+// that are no entry are skipped, and other addresses are counted in
+// cNotLocal. Reads what it can of a damaged file. FALSE when the file cannot
+// be read at all.
 BOOL ReadSongList(PCSZ pszFile, SONG_LIST& list);
 
 // The M3U8 text of a list: "#EXTM3U", then one absolute path a line (a name
@@ -31,5 +33,12 @@ BOOL ReadSongList(PCSZ pszFile, SONG_LIST& list);
 std::string FormatSongList(const std::vector<std::string>& paths, LONG iCurrent);
 
 // Writes FormatSongList's text to pszFile with the crash-safe replacement
-// that the profile uses. FALSE when it could not be written.
+// that the profile uses, readable by the user only (the kept queue). FALSE
+// when it could not be written.
 BOOL WriteSongList(PCSZ pszFile, const std::vector<std::string>& paths, LONG iCurrent);
+
+// Writes a song list the user saves: the paths made plain, without a current
+// song, with the same crash-safe replacement, as a document of the user's (a
+// new file gets its mode from the umask, one written over keeps its own).
+// FALSE when it could not be written.
+BOOL SaveSongList(PCSZ pszFile, const std::vector<std::string>& paths);

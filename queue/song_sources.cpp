@@ -210,24 +210,30 @@ std::string SourceSkipsText(const SOURCE_SKIPS& skips) {
     return text;
 }
 
-std::string SongFilePatterns(size_t cchMax) {
+std::string SongFilePatterns() {
     std::string patterns;
-    const auto append = [&](std::string_view list) {
+    std::set<std::string> seen;
+    for (const PROG_DATA* pPlayer = PlayersInfo; pPlayer; pPlayer = pPlayer->next) {
+        std::string_view list = pPlayer->pszExtentions ? pPlayer->pszExtentions : "";
         while (!list.empty()) {
             const size_t end = std::min(list.find(';'), list.size());
-            const std::string_view item = list.substr(0, end);
+            const std::string item(list.substr(0, end));
             list.remove_prefix(std::min(end + 1, list.size()));
-            if (item.empty()) continue;
-            const size_t cchNew = patterns.size() + (patterns.empty() ? 0 : 1) + item.size();
-            if (cchNew > cchMax) return false;
+            std::string folded = item;
+            for (char& c : folded) c = Folded(c);
+            if (item.empty() || !seen.insert(folded).second) continue;
             if (!patterns.empty()) patterns += ';';
             patterns += item;
         }
-        return true;
-    };
-    for (const PROG_DATA* pPlayer = PlayersInfo; pPlayer; pPlayer = pPlayer->next) {
-        if (pPlayer->pszExtentions && !append(pPlayer->pszExtentions)) return patterns;
     }
-    append(kListPatterns);
     return patterns;
+}
+
+void SongFileFilters(FILE_FILTERS& filters) {
+    const std::string songs = SongFilePatterns();
+    filters.names = {"Songs (" + (songs.empty() ? "" : songs + ";") + kListPatterns + ")",
+                     std::string("Song lists (") + kListPatterns + ")", "All files (*)"};
+    filters.list.clear();
+    for (std::string& name : filters.names) filters.list.push_back(name.data());
+    filters.list.push_back(nullptr);
 }

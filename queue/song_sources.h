@@ -31,10 +31,20 @@ void CountTooLong(const std::string& path, SOURCE_SKIPS& skips);
 // The message that tells the user what was left out; empty when nothing was.
 std::string SourceSkipsText(const SOURCE_SKIPS& skips);
 
-// The patterns of the files that the open dialog lists, joined by ';': every
-// player's, in list order, then the song lists'. At most cchMax characters:
-// a pattern that does not fit is left out whole, never cut.
-std::string SongFilePatterns(size_t cchMax);
+// The patterns of the files that the players play, joined by ';': every
+// player's, in list order, each once (without regard to case).
+std::string SongFilePatterns();
+
+// An open dialog's filters, kept while the dialog runs: list is what
+// FILEDLG's papszITypeList takes.
+typedef struct stFILE_FILTERS {
+    std::vector<std::string> names;  // "Name (*.A;*.B)"
+    std::vector<PSZ> list;           // into names, null-terminated
+} FILE_FILTERS;
+
+// The filters of the dialogs that open songs: "Songs" (what the players play
+// and the song lists: all that can be queued), "Song lists" and "All files".
+void SongFileFilters(FILE_FILTERS& filters);
 
 // Orders two names as a person does: runs of digits by their value, letters
 // without regard to case ("Track 2" before "Track 10"). True when a goes first.

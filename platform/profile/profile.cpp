@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -239,11 +240,35 @@ void RemoveStaleTemporaries(const std::string& directory, const std::string& pre
     for (const auto& path : stale) std::filesystem::remove(path, error);
 }
 
+// Who may read a file that is written.
+enum class FileKind {
+    Private,   // Tunedeck's own files: the user only
+    Document,  // the user's documents: what the umask leaves of 0666
+};
+
+// Makes the temporary named by a template that ends in "XXXXXX", with the
+// mode given less the umask (and a folder's default ACL), as open(2) makes
+// any new file; mkostemp would always give 0600.
+int OpenTemporary(std::string& name, mode_t mode) {
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device seed;
+    std::mt19937 random(seed());
+    std::uniform_int_distribution<size_t> pick(0, sizeof kLetters - 2);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        for (size_t i = name.size() - 6; i < name.size(); ++i) name[i] = kLetters[pick(random)];
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
 // Replaces the file with text: a temporary file beside it, written and
 // synced, then renamed over it, so that the file is either the old one or
 // the new one, whole. On failure the temporary is removed. A regular file
-// keeps its mode; one written through a link gets the profile's own.
-bool ReplaceFile(const std::string& profilePath, const std::string& text, bool makeDirectory) {
+// keeps its mode; a private one written through a link gets the profile's
+// own, and a new file the mode of its kind.
+bool ReplaceFile(const std::string& profilePath, const std::string& text, bool makeDirectory,
+                 FileKind kind = FileKind::Private) {
     const std::string path = WriteTarget(profilePath);
     const bool linked = path != profilePath;
     size_t slash = path.rfind('/');
@@ -254,10 +279,10 @@ bool ReplaceFile(const std::string& profilePath, const std::string& text, bool m
     // Keep the temporary's name within NAME_MAX however long the base is.
     const std::string prefix = "." + base.substr(0, 200) + ".tmp-";
     std::string temporary = (directory == "/" ? "" : directory) + "/" + prefix + "XXXXXX";
-    FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
+    FileDescriptor fd(OpenTemporary(temporary, kind == FileKind::Document ? 0666 : 0600));
     if (fd.get() < 0) return false;
     struct stat old {};
-    if (!linked && ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+    if ((!linked || kind == FileKind::Document) && ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
         ::fchmod(fd.get(), old.st_mode & 07777);
 
     bool written = WriteAll(fd.get(), text) && ::fsync(fd.get()) == 0;
@@ -456,4 +481,10 @@ BOOL PlatReplaceFile(PCSZ pszFile, const void* pData, ULONG cb) {
     if (!pszFile || pszFile[0] != '/' || (!pData && cb)) return FALSE;
     const std::string text(static_cast<const char*>(pData), cb);
     return ReplaceFile(pszFile, text, false) ? TRUE : FALSE;
+}
+
+BOOL PlatReplaceDocument(PCSZ pszFile, const void* pData, ULONG cb) {
+    if (!pszFile || pszFile[0] != '/' || (!pData && cb)) return FALSE;
+    const std::string text(static_cast<const char*>(pData), cb);
+    return ReplaceFile(pszFile, text, false, FileKind::Document) ? TRUE : FALSE;
 }

@@ -134,8 +134,12 @@ QWidget* CreateButton(const WindowInfo& info, QWidget* parent) {
             button = new PushButton(info, parent);
             break;
     }
-    // A check box's or radio button's text lies on the dialog background.
-    if (!IsPushButton(button)) FixTextColour(button, kDialogBackground, {QPalette::WindowText});
+    // A check box's or radio button's text and box lie on the dialog
+    // background.
+    if (!IsPushButton(button)) {
+        FixIndicatorColours(button);
+        FixTextColour(button, kDialogBackground, {QPalette::WindowText});
+    }
     button->setFocusPolicy(FocusPolicyFor(info.style));
     return button;
 }

@@ -2,7 +2,8 @@
 // it behaves the same everywhere and tests can drive it). The record's
 // szFullFile may name a directory and then patterns ("*.MP3;*.WAV", matched
 // without regard to case) or a file name; "*.EXE" lists executable files,
-// since programs here carry no extension.
+// since programs here carry no extension. Named filters in papszITypeList
+// ("Songs (*.MP3;*.WAV)") are offered in its filter list instead.
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -86,6 +87,25 @@ void OfferFolder(QFileDialog& dialog, QString& folder) {
     });
 }
 
+// The record's named filters as the dialog takes them: "Songs (*.MP3
+// *.WAV)". A filter without patterns in parentheses is taken as one pattern.
+QStringList NamedFilters(const FILEDLG& fd) {
+    QStringList filters;
+    for (PAPSZ p = fd.papszITypeList; p && *p; ++p) {
+        const QString filter = QString::fromUtf8(*p);
+        const qsizetype open = filter.lastIndexOf(u'(');
+        if (open < 0 || !filter.endsWith(u')')) {
+            filters << filter;
+            continue;
+        }
+        QStringList patterns;
+        const QString inside = filter.mid(open + 1, filter.size() - open - 2);
+        for (const QString& pattern : inside.split(u';', Qt::SkipEmptyParts)) patterns << pattern.trimmed();
+        filters << filter.left(open).trimmed() + QStringLiteral(" (") + patterns.join(u' ') + u')';
+    }
+    return filters;
+}
+
 }  // namespace
 
 bool QtPresenter::fileDialog(HWND hwndOwner, const FILEDLG& fd, std::vector<std::string>& chosen) {
@@ -101,7 +121,11 @@ bool QtPresenter::fileDialog(HWND hwndOwner, const FILEDLG& fd, std::vector<std:
     dialog.setFont(DialogFont());
     // Without QDir::CaseSensitive the name filters match regardless of case.
     dialog.setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot);
-    if (filter.executables) {
+    if (const QStringList named = NamedFilters(fd); !named.isEmpty()) {
+        // The names alone: the songs' patterns would make the list too wide.
+        dialog.setOption(QFileDialog::HideNameFilterDetails, true);
+        dialog.setNameFilters(named);
+    } else if (filter.executables) {
         dialog.setProxyModel(new ExecutablesOnly(&dialog));
         dialog.setNameFilter(QStringLiteral("Programs (*)"));
     } else if (!filter.patterns.isEmpty()) {

@@ -2,9 +2,12 @@
 // style and no icon. The box runs as a nested loop that keeps the program's
 // messages going; Escape answers with the box's "no" button.
 #include <QApplication>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -32,10 +35,51 @@ std::vector<ButtonDef> ButtonsOf(ULONG style) {
     }
 }
 
+// How wide a frame must be for the window manager to show its whole title:
+// the title in a bold face of the desktop's font, as title bars draw it,
+// beside the frame's icon and its three buttons, each about a line high.
+int TitleWidth(const QString& title) {
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    const int cxButton = metrics.height() + 8;
+    return metrics.horizontalAdvance(title) + 4 * cxButton + 2 * metrics.averageCharWidth() * 2;
+}
+
+// A box at least as wide as its title needs. The toolkit sizes a box to its
+// text and leaves only a little room for the title, so that a short text
+// showed its caption cut ("Tu… or!"); it sizes the box again at each layout.
+class MessageBox : public QMessageBox {
+protected:
+    bool event(QEvent* e) override {
+        const bool handled = QMessageBox::event(e);
+        switch (e->type()) {
+            case QEvent::Show:
+            case QEvent::LayoutRequest:
+            case QEvent::FontChange:
+            case QEvent::StyleChange:
+            case QEvent::WindowTitleChange:
+                widenForTitle();
+                break;
+            default:
+                break;
+        }
+        return handled;
+    }
+
+private:
+    void widenForTitle() {
+        int cx = TitleWidth(windowTitle());
+        const int cxFrame = frameGeometry().width() - width();
+        if (const QScreen* s = screen()) cx = std::min(cx, s->availableGeometry().width() - cxFrame);
+        if (width() < cx) setFixedWidth(cx);
+    }
+};
+
 }  // namespace
 
 ULONG QtPresenter::messageBox(HWND hwndOwner, const char* text, const char* caption, ULONG style) {
-    QMessageBox box;
+    MessageBox box;
     box.setWindowTitle(QString::fromUtf8(caption));
     box.setTextFormat(Qt::PlainText);
     box.setText(QString::fromUtf8(text));

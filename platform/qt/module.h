@@ -100,6 +100,12 @@ void FixTextColour(QWidget* w, const QColor& background, std::initializer_list<Q
 // notebook's page arrows) keeps that background under its face, and a text
 // colour that reads on it.
 void FixButtonFace(QWidget* w);
+// A check box's or radio button's box or disc, which lies on the dialog
+// background, keeps light colours of its own whatever the theme: a white
+// inside, a dark mark or dot, and a ring that shows against the background.
+// (A dark theme's would make solid dark discs there that a small light dot
+// hardly tells apart.)
+void FixIndicatorColours(QWidget* w);
 // The default dialog font: the desktop's sans-serif face at 9 points.
 QFont DialogFont();
 // A font named "N.Face": the desktop's sans-serif face at N points for Helv.

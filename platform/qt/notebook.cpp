@@ -80,6 +80,18 @@ public:
         update();
     }
 
+    // How long the row of tabs is at their full size, along the row.
+    int fullLength() const {
+        const bool across = shape() == RoundedNorth || shape() == RoundedSouth ||
+                            shape() == TriangularNorth || shape() == TriangularSouth;
+        int length = 0;
+        for (int i = 0; i < count(); ++i) {
+            const QSize size = tabSizeHint(i);
+            length += across ? size.width() : size.height();
+        }
+        return length;
+    }
+
 protected:
     void changeEvent(QEvent* e) override {
         QTabBar::changeEvent(e);
@@ -124,15 +136,15 @@ public:
         tabs_->setFocusPolicy((info.style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
         tabs_->setDrawBase(true);
 
-        auto* buttons = new QWidget(this);
-        auto* row = new QHBoxLayout(buttons);
+        buttons_ = new QWidget(this);
+        auto* row = new QHBoxLayout(buttons_);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(0);
         previous_ = pageButton(Qt::LeftArrow, -1);
         next_ = pageButton(Qt::RightArrow, +1);
         row->addWidget(previous_);
         row->addWidget(next_);
-        setCornerWidget(buttons, tabPosition() == South ? Qt::BottomRightCorner : Qt::TopRightCorner);
+        showPageButtons();
 
         connect(this, &QTabWidget::currentChanged, this, [this](int index) { turned(index); });
     }
@@ -156,6 +168,7 @@ public:
         if (order & BKA_FIRST) at = 0;
         if (const Page* ref = find(reference); ref && !(order & (BKA_FIRST | BKA_LAST))) at = indexOf(ref->container) + 1;
         insertTab(at, page.container, QString());
+        showPageButtons();
         return id;
     }
 
@@ -175,6 +188,7 @@ public:
         } else if (which != BKA_MINORTAB) {
             return false;
         }
+        showPageButtons();
         return true;
     }
 
@@ -216,6 +230,7 @@ public:
         Page* page = find(id);
         if (!page) return false;
         setTabText(indexOf(page->container), QString::fromUtf8(text ? text : "").replace(QStringLiteral("&"), QStringLiteral("&&")));
+        showPageButtons();
         return true;
     }
 
@@ -239,6 +254,11 @@ public:
     }
 
 protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QTabWidget::resizeEvent(event);
+        showPageButtons();
+    }
+
     // The dialog is hidden when it is dismissed, before its windows go. A
     // hide from the window system (the dialog minimized) is no closing.
     void hideEvent(QHideEvent* event) override {
@@ -269,6 +289,18 @@ private:
             if (to >= 0 && to < count()) setCurrentIndex(to);
         });
         return button;
+    }
+
+    // The page buttons turn to the tabs that have no room in the row: they
+    // show only when the tabs do not all fit at their full size. (A hidden
+    // corner widget would still take its room from the tabs.)
+    void showPageButtons() {
+        const bool across = tabPosition() == North || tabPosition() == South;
+        const bool fit = tabs_->fullLength() <= (across ? width() : height());
+        const Qt::Corner corner = tabPosition() == South ? Qt::BottomRightCorner : Qt::TopRightCorner;
+        QWidget* wanted = fit ? nullptr : buttons_;
+        if (cornerWidget(corner) != wanted) setCornerWidget(wanted, corner);
+        buttons_->setVisible(!fit);
     }
 
     // The status line is drawn on the page colour.
@@ -310,6 +342,7 @@ private:
     }
 
     TabBar* tabs_ = nullptr;
+    QWidget* buttons_ = nullptr;
     QToolButton* previous_ = nullptr;
     QToolButton* next_ = nullptr;
     std::map<ULONG, Page> pages_;

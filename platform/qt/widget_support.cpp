@@ -134,6 +134,19 @@ void FixButtonFace(QWidget* w) {
     FixTextColour(w, kDialogBackground, {QPalette::WindowText, QPalette::ButtonText});
 }
 
+void FixIndicatorColours(QWidget* w) {
+    QPalette pal = w->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        pal.setColor(group, QPalette::Base, Qt::white);
+        pal.setColor(group, QPalette::Text, Qt::black);
+        pal.setColor(group, QPalette::Window, QColor(kDialogBackground));
+    }
+    pal.setColor(QPalette::Disabled, QPalette::Base, QColor(kDialogBackground).lighter(115));
+    pal.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
+    pal.setColor(QPalette::Disabled, QPalette::Window, QColor(kDialogBackground));
+    w->setPalette(pal);
+}
+
 // A background without a foreground colour gets the text colour that reads
 // on it, not the theme's.
 void ApplyPresParams(QWidget* w, const WindowInfo& info) {

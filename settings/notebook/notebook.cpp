@@ -3,6 +3,8 @@
 // pages changed in memory stays in force.
 #include "settings/notebook/notebook.h"
 
+#include <algorithm>
+
 #include "app/Tunedeck.h"
 #include "settings/notebook/page_helpers.h"
 #include "settings/settings.h"
@@ -35,6 +37,32 @@ void InsertPages(HWND hwnd) {
                       nullptr);
 }
 
+// Between the notebook and the main window beside it, room for the window
+// manager's borders.
+constexpr LONG cxBesideGap = 12;
+
+long long Overlap(const SWP& swp, const RECTL& area) {
+    const long long cx = std::min(swp.x + swp.cx, area.xRight) - std::max(swp.x, area.xLeft);
+    const long long cy = std::min(swp.y + swp.cy, area.yTop) - std::max(swp.y, area.yBottom);
+    return cx > 0 && cy > 0 ? cx * cy : 0;
+}
+
+// The notebook opens beside the main window that owns it, not at the
+// template's fixed place on the desktop.
+void PlaceBesideOwner(HWND hwnd) {
+    const HWND hwndOwner = WinQueryWindow(hwnd, QW_OWNER);
+    SWP swpOwner{};
+    SWP swp{};
+    if (!hwndOwner || hwndOwner == HWND_DESKTOP || !WinQueryWindowPos(hwndOwner, &swpOwner) ||
+        !WinQueryWindowPos(hwnd, &swp))
+        return;
+    RECTL arclAreas[16];
+    const ULONG cAreas = std::min<ULONG>(PlatQueryWorkAreas(arclAreas, 16), 16);
+    if (cAreas == 0) return;
+    const POINTL ptl = NotebookBeside(swpOwner, swp.cx, swp.cy, arclAreas, cAreas);
+    WinSetWindowPos(hwnd, NULLHANDLE, ptl.x, ptl.y, 0, 0, SWP_MOVE);
+}
+
 void SaveSettings(HWND hwnd) {
     if (!SaveINI()) {
         ShowSetupError(
@@ -55,10 +83,39 @@ BOOK_FORMAT BookData1[30] = {
     {fnSongList, NULLHANDLE, 0, DLG_ABOUT, 0, BKA_MAJOR, "About", ""},
 };
 
+POINTL NotebookBeside(const SWP& swpOwner, LONG cx, LONG cy, const RECTL* pAreas, ULONG cAreas) {
+    const LONG xCentre = swpOwner.x + swpOwner.cx / 2;
+    const LONG yCentre = swpOwner.y + swpOwner.cy / 2;
+    const RECTL* pArea = nullptr;
+    long long mostOverlap = 0;
+    for (ULONG i = 0; i < cAreas && !pArea; ++i) {
+        const RECTL& area = pAreas[i];
+        if (xCentre >= area.xLeft && xCentre < area.xRight && yCentre >= area.yBottom && yCentre < area.yTop)
+            pArea = &area;
+    }
+    const RECTL* pMostOverlapped = nullptr;
+    for (ULONG i = 0; i < cAreas && !pArea; ++i) {
+        if (const long long overlap = Overlap(swpOwner, pAreas[i]); overlap > mostOverlap) {
+            mostOverlap = overlap;
+            pMostOverlapped = &pAreas[i];
+        }
+    }
+    if (!pArea) pArea = pMostOverlapped;
+    POINTL ptl{swpOwner.x + swpOwner.cx + cxBesideGap, swpOwner.y + swpOwner.cy - cy};
+    if (cAreas == 0) return ptl;
+    const RECTL& area = pArea ? *pArea : pAreas[0];
+    if (ptl.x + cx > area.xRight && swpOwner.x - cxBesideGap - cx >= area.xLeft)
+        ptl.x = swpOwner.x - cxBesideGap - cx;
+    ptl.x = std::max(area.xLeft, std::min(ptl.x, area.xRight - cx));
+    ptl.y = std::min(area.yTop - cy, std::max(ptl.y, area.yBottom));
+    return ptl;
+}
+
 MRESULT fnNoteBook(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
         case WM_INITDLG:
             InsertPages(hwnd);
+            PlaceBesideOwner(hwnd);
             return 0;
         case WM_COMMAND:
             if (SHORT1FROMMP(mp1) == PB_NOTEBOOK_OK) {

@@ -141,12 +141,15 @@ std::string StartFolder(HWND hwnd) {
     return pszHome && *pszHome == '/' ? std::string(pszHome) + "/" : "/";
 }
 
-// The files chosen in a file dialog; none when it was cancelled.
-std::vector<std::string> AskForFiles(HWND hwnd, PSZ pszTitle, ULONG fl, const std::string& strStart) {
+// The files chosen in a file dialog (with the filters given, or none); none
+// when it was cancelled.
+std::vector<std::string> AskForFiles(HWND hwnd, PSZ pszTitle, ULONG fl, const std::string& strStart,
+                                     FILE_FILTERS* pFilters = nullptr) {
     FILEDLG fd{};
     fd.cbSize = sizeof fd;
     fd.fl = FDS_CENTER | fl;
     fd.pszTitle = pszTitle;
+    if (pFilters) fd.papszITypeList = pFilters->list.data();
     const std::string strFull = strStart.size() < sizeof fd.szFullFile ? strStart : std::string();
     std::memcpy(fd.szFullFile, strFull.c_str(), strFull.size() + 1);
     std::vector<std::string> chosen;
@@ -170,10 +173,10 @@ void SayWhatWasSkipped(HWND hwnd, const SOURCE_SKIPS& skips) {
 // last selected entry, or at the end, and become the selection (a long
 // block only its last entry).
 void AddToList(HWND hwnd) {
-    const std::string strStart = StartFolder(hwnd);
+    FILE_FILTERS filters;
+    SongFileFilters(filters);
     const std::vector<std::string> chosen = AskForFiles(
-        hwnd, szAddTitle, FDS_OPEN_DIALOG | FDS_MULTIPLESEL | FDS_FOLDER_TOO,
-        strStart + SongFilePatterns(CCHMAXPATH - 1 - std::min<size_t>(strStart.size(), CCHMAXPATH - 1)));
+        hwnd, szAddTitle, FDS_OPEN_DIALOG | FDS_MULTIPLESEL | FDS_FOLDER_TOO, StartFolder(hwnd), &filters);
     if (chosen.empty()) return;
     std::vector<std::string> entries;
     SOURCE_SKIPS skips;
@@ -327,7 +330,7 @@ void SaveList(HWND hwnd) {
     }
     std::vector<std::string> paths;
     for (const LIST_ITEM& item : aItems) paths.push_back(PathOfEntry(item.strEntry.c_str()));
-    if (!WriteSongList(name.c_str(), paths, -1)) {
+    if (!SaveSongList(name.c_str(), paths)) {
         ShowSetupError(hwnd, ("The song list could not be written:\n" + name +
                               "\nCheck that its folder exists and that you may write there.")
                                  .c_str());

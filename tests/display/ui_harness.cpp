@@ -91,6 +91,7 @@ void SetUpProcess() {
         dlgs.fl = shown.fl;
         dlgs.title = shown.title;
         dlgs.fullFile = shown.initial;
+        dlgs.filters = shown.filters;
         return dlgs.choose;
     };
 }

@@ -110,6 +110,7 @@ struct FileDialogs {
     ULONG fl = 0;
     std::string title;
     std::string fullFile;
+    std::vector<std::string> filters;
     std::vector<std::string> choose;
 };
 FileDialogs& FileDlgs();

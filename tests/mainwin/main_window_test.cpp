@@ -519,35 +519,32 @@ TEST_F(MainWindow, OpenDialogNamesFilesWhoseNamesAreNotValidText) {
     }
 }
 
-TEST_F(MainWindow, InitialPatternJoinsThePlayersPatterns) {
-    // As many whole patterns as the field holds after the starting folder.
+// The open dialog starts in the songs' folder and offers named filters: the
+// songs (every player's patterns, each once, and the lists'), the lists, and
+// every file.
+TEST_F(MainWindow, TheOpenDialogOffersNamedFilters) {
     const std::string folder = home_ + "/";
-    std::string manyList, manyPattern;
-    const std::string item = "*.ABCDEFGHI";
-    for (int i = 0; i < 400; ++i) {
-        manyList += item + ";";
-        if (folder.size() + manyPattern.size() + 1 + item.size() <= CCHMAXPATH - 1)
-            manyPattern += (i ? ";" : "") + item;
-    }
-    ASSERT_LT(manyPattern.size(), manyList.size());
-
+    const std::string lists = "*.M3U;*.M3U8;*.PLS";
     const struct {
         std::vector<const char*> lists;
-        std::string pattern;
+        std::string songs;
     } cases[] = {
-        {{"*.MP3;", "*.OGG;*.WAV;"}, "*.MP3;*.OGG;*.WAV;*.M3U;*.M3U8;*.PLS"},
-        {{"*.MP3;"}, "*.MP3;*.M3U;*.M3U8;*.PLS"},
-        {{}, "*.M3U;*.M3U8;*.PLS"},
-        {{"", ""}, "*.M3U;*.M3U8;*.PLS"},
-        {{"", "*.FLAC;", ""}, "*.FLAC;*.M3U;*.M3U8;*.PLS"},
-        {{manyList.c_str(), "*.MP3;"}, manyPattern},
+        {{"*.MP3;", "*.OGG;*.WAV;"}, "*.MP3;*.OGG;*.WAV;" + lists},
+        {{"*.MP3;*.OGG;", "*.MP3;*.OGG;*.FLAC;"}, "*.MP3;*.OGG;*.FLAC;" + lists},
+        {{"*.MP3;"}, "*.MP3;" + lists},
+        {{}, lists},
+        {{"", ""}, lists},
+        {{"", "*.FLAC;", ""}, "*.FLAC;" + lists},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "pattern " << c.pattern.substr(0, 40));
+        SCOPED_TRACE(testing::Message() << "songs " << c.songs);
         SetPlayers(c.lists);
         uitest::ResetFileDlgs();
         Click(PB_OPEN, [] { return uitest::FileDlgs().count == 1; });
-        EXPECT_EQ(uitest::FileDlgs().fullFile, folder + c.pattern);
+        EXPECT_EQ(uitest::FileDlgs().fullFile, folder);
+        EXPECT_EQ(uitest::FileDlgs().filters,
+                  (std::vector<std::string>{"Songs (" + c.songs + ")", "Song lists (" + lists + ")",
+                                            "All files (*)"}));
     }
 }
 

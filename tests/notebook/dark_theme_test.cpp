@@ -69,4 +69,18 @@ TEST(NotebookDarkTheme, TextOnThePagesKeepsItsOwnColour) {
     RunNotebook(steps);
 }
 
+// Under the dark theme the radio buttons' discs and the check boxes' boxes
+// stay legible on the light grey page: a ring that shows against it, a light
+// inside, and a dark dot or mark that tells the chosen one.
+TEST(NotebookDarkTheme, RadioButtonsAndCheckBoxesStayLegible) {
+    tdtest::UseDarkDesktopTheme();
+    InitWindowSystem();
+    LoadProfile([](HINI hini) {
+        WriteULong(hini, "Tunedeck", "NewAction", 1);
+        WriteULong(hini, "Tunedeck", "AutoPlay", 0);
+        WriteULong(hini, "Tunedeck", "ConfirmDel", 1);
+    });
+    RunNotebook(Steps({TurnTo(PAGE_GENERAL), ExpectLegibleIndicators(), CloseWithEscape()}));
+}
+
 }  // namespace

@@ -228,4 +228,15 @@ TEST_F(GeneralPage, ClearedMixerIsSavedEmptyAndLoadsAsNone) {
     EXPECT_EQ(MixerExe(), std::nullopt);
 }
 
+// Under the toolkit's own light theme the discs and boxes are as legible as
+// under a dark one.
+TEST_F(GeneralPage, RadioButtonsAndCheckBoxesAreLegible) {
+    LoadProfile([](HINI hini) {
+        WriteULong(hini, "Tunedeck", "NewAction", 1);
+        WriteULong(hini, "Tunedeck", "AutoPlay", 0);
+        WriteULong(hini, "Tunedeck", "ConfirmDel", 1);
+    });
+    RunNotebook(Steps({TurnTo(PAGE_GENERAL), ExpectLegibleIndicators(), CloseWithEscape()}));
+}
+
 }  // namespace

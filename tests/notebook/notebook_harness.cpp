@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -226,13 +227,13 @@ std::vector<Step> Steps(std::initializer_list<std::vector<Step>> parts) {
     return all;
 }
 
-ULONG RunNotebook(const std::vector<Step>& steps) {
+ULONG RunNotebook(const std::vector<Step>& steps, HWND hwndOwner) {
     Run run;
     run.pSteps = &steps;
     g_pRun = &run;
     ArmWatchdog(true);
     WinStartTimer(hab, g_hwndDriver, 1, msTick);
-    ULONG ulResult = WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, fnNoteBook, NULLHANDLE, DLG_NOTEBOOK, nullptr);
+    ULONG ulResult = WinDlgBox(HWND_DESKTOP, hwndOwner, fnNoteBook, NULLHANDLE, DLG_NOTEBOOK, nullptr);
     WinStopTimer(hab, g_hwndDriver, 1);
     ArmWatchdog(false);
     g_pRun = nullptr;
@@ -310,6 +311,94 @@ LONG Selection(HWND hwndList) {
 
 bool IsChecked(HWND hwndButton) {
     return SHORT1FROMMR(WinSendMsg(hwndButton, BM_QUERYCHECK, nullptr, nullptr)) == 1;
+}
+
+namespace {
+
+int Lightness(ULONG argb) {
+    return static_cast<int>(((argb >> 16) & 0xFF) + ((argb >> 8) & 0xFF) + (argb & 0xFF)) / 3;
+}
+
+}  // namespace
+
+IndicatorLook LookOfIndicator(HWND hwndButton) {
+    IndicatorLook look;
+    LONG cx = 0, cy = 0;
+    const std::vector<ULONG> pixels = tdtest::GrabPixels(hwndButton, cx, cy);
+    if (pixels.empty() || cx < cy) return look;
+    const auto at = [&](LONG x, LONG y) { return Lightness(pixels[static_cast<size_t>(y) * cx + x]); };
+    // The indicator is at most as wide as the control is high, and the text
+    // starts right of it; a corner shows the background.
+    look.page = at(0, 0);
+    const LONG xLimit = cy - 2;
+    LONG x0 = xLimit, x1 = -1, y0 = cy, y1 = -1;
+    for (LONG y = 0; y < cy; ++y) {
+        for (LONG x = 0; x < xLimit; ++x) {
+            if (std::abs(at(x, y) - look.page) <= 24) continue;
+            x0 = std::min(x0, x);
+            x1 = std::max(x1, x);
+            y0 = std::min(y0, y);
+            y1 = std::max(y1, y);
+        }
+    }
+    if (x1 - x0 < 8 || y1 - y0 < 8) return look;
+    look.found = true;
+    for (LONG x = x0; x <= x1; ++x) look.ring = std::min({look.ring, at(x, y0), at(x, y1)});
+    for (LONG y = y0; y <= y1; ++y) look.ring = std::min({look.ring, at(x0, y), at(x1, y)});
+    const LONG xc = (x0 + x1) / 2, yc = (y0 + y1) / 2;
+    for (LONG y = yc - 1; y <= yc + 1; ++y) {
+        for (LONG x = xc - 1; x <= xc + 1; ++x) look.centre += at(x, y);
+    }
+    look.centre /= 9;
+    const double rInside = (x1 - x0) / 2.0 - 2;
+    for (LONG y = y0; y <= y1; ++y) {
+        for (LONG x = x0; x <= x1; ++x) {
+            if (std::hypot(x - (x0 + x1) / 2.0, y - (y0 + y1) / 2.0) > rInside) continue;
+            ++look.cInside;
+            look.cLight += at(x, y) >= 200;
+            look.cDark += at(x, y) <= 100;
+        }
+    }
+    return look;
+}
+
+void PrintTo(const IndicatorLook& look, std::ostream* os) {
+    *os << (look.found ? "" : "(none found) ") << "page " << look.page << ", ring " << look.ring
+        << ", centre " << look.centre << ", inside " << look.cInside << " (light " << look.cLight << ", dark "
+        << look.cDark << ")";
+}
+
+std::vector<Step> ExpectLegibleIndicators() {
+    return {Do("the indicators are legible", [] {
+        const struct {
+            ULONG id;
+            bool fRadio;
+            bool fChecked;
+        } controls[] = {
+            {RB_NO_QUEUING, true, false},
+            {RB_APPEND, true, true},
+            {CB_AUTOPLAY, false, false},
+            {CB_CONFIRM_DEL, false, true},
+        };
+        for (const auto& c : controls) {
+            SCOPED_TRACE(testing::Message() << "control " << c.id);
+            ASSERT_EQ(IsChecked(Ctl(PAGE_GENERAL, c.id)), c.fChecked);
+            const IndicatorLook look = LookOfIndicator(Ctl(PAGE_GENERAL, c.id));
+            SCOPED_TRACE(testing::PrintToString(look));
+            ASSERT_TRUE(look.found);
+            EXPECT_LE(look.ring, look.page - 40) << "the ring does not show against the page";
+            if (!c.fChecked) {
+                EXPECT_EQ(look.cDark, 0) << "dark inside";
+                EXPECT_GE(look.cLight, look.cInside * 4 / 5) << "not light inside";
+            } else if (c.fRadio) {
+                EXPECT_LE(look.centre, 100) << "no dark dot";
+                EXPECT_GE(look.cLight, look.cInside / 4) << "not light around the dot";
+            } else {
+                EXPECT_GE(look.cDark, 6) << "no dark check mark";
+                EXPECT_GE(look.cLight, look.cInside / 3) << "not light around the mark";
+            }
+        }
+    })};
 }
 
 void QueueFileAnswer(std::vector<std::string> files) { tdtest::FileDlgs().answers.push_back(std::move(files)); }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -50,10 +51,10 @@ Step When(std::string what, std::function<bool()> ready, std::function<void()> a
 std::vector<Step> Steps(std::initializer_list<std::vector<Step>> parts);
 
 // Opens the notebook with WinDlgBox, as the main window's settings button
-// does, runs the steps inside its loop and returns the dialog's result. Fails
-// the test when the notebook closes before the last step, or stays open
-// after it.
-ULONG RunNotebook(const std::vector<Step>& steps);
+// does (owned by hwndOwner), runs the steps inside its loop and returns the
+// dialog's result. Fails the test when the notebook closes before the last
+// step, or stays open after it.
+ULONG RunNotebook(const std::vector<Step>& steps, HWND hwndOwner = HWND_DESKTOP);
 
 enum { PAGE_GENERAL, PAGE_PLAYERS, PAGE_SONGLISTS, PAGE_ABOUT };
 HWND Notebook();
@@ -74,6 +75,28 @@ std::string Text(HWND hwnd);
 std::vector<std::string> ListItems(HWND hwndList);
 LONG Selection(HWND hwndList);
 bool IsChecked(HWND hwndButton);
+
+// What a check box's box or a radio button's disc shows, in lightness (0
+// black to 255 white): the darkest pixel of its ring, the mean of the 3 by 3
+// pixels at its centre, and how many pixels within it (2 pixels in from its
+// outer edge) are light
+// (200 and more) or dark (100 and less).
+struct IndicatorLook {
+    bool found = false;  // a box or disc at least 9 pixels across left of the text
+    int page = 0;        // the background it lies on
+    int ring = 255;
+    int centre = 0;
+    int cInside = 0;
+    int cLight = 0;
+    int cDark = 0;
+};
+IndicatorLook LookOfIndicator(HWND hwndButton);
+void PrintTo(const IndicatorLook& look, std::ostream* os);
+// Checks, on the General page of a profile with NewAction 1, AutoPlay 0 and
+// ConfirmDel 1, that the radio buttons' discs and the check boxes' boxes are
+// legible: a ring darker than the page, a light inside, and a dark dot or
+// mark in the chosen ones only.
+std::vector<Step> ExpectLegibleIndicators();
 
 // File dialogs: each one shown takes the next queued answer (full paths;
 // none cancels) and is recorded.

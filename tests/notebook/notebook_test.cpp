@@ -60,6 +60,93 @@ TEST_F(NotebookTest, HoldsTheFourPagesInOrder) {
     }
 }
 
+// The notebook opens beside its owner, wherever the owner is, and inside the
+// work area of the owner's screen.
+TEST_F(NotebookTest, OpensBesideItsOwner) {
+    LoadProfile([](HINI) {});
+    RECTL arclAreas[4];
+    ASSERT_GE(PlatQueryWorkAreas(arclAreas, 4), 1u);
+    const RECTL area = arclAreas[0];
+    WinRegisterClass(0, "NotebookOwner", WinDefWindowProc, 0, 0);
+    const struct {
+        const char* where;
+        LONG x, y;
+        bool right;  // beside its right edge, else its left
+    } cases[] = {
+        {"lower left", area.xLeft + 10, area.yBottom + 10, true},
+        {"upper left", area.xLeft + 40, area.yTop - 150, true},
+        {"right edge", area.xRight - 120, area.yTop - 300, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        const HWND hwndOwner = WinCreateWindow(HWND_DESKTOP, "NotebookOwner", "owner", WS_VISIBLE, c.x, c.y,
+                                               100, 60, NULLHANDLE, HWND_TOP, 1, nullptr, nullptr);
+        ASSERT_NE(hwndOwner, NULLHANDLE);
+        SWP swpOwner{};
+        WinQueryWindowPos(hwndOwner, &swpOwner);
+        RunNotebook(Steps({{Do("check where it is",
+                               [&] {
+                                   SWP swp{};
+                                   ASSERT_TRUE(WinQueryWindowPos(Notebook(), &swp));
+                                   if (c.right) {
+                                       EXPECT_GE(swp.x, swpOwner.x + swpOwner.cx);
+                                       EXPECT_LE(swp.x, swpOwner.x + swpOwner.cx + 40);
+                                   } else {
+                                       EXPECT_LE(swp.x + swp.cx, swpOwner.x);
+                                       EXPECT_GE(swp.x + swp.cx, swpOwner.x - 40);
+                                   }
+                                   EXPECT_GE(swp.x, area.xLeft);
+                                   EXPECT_LE(swp.x + swp.cx, area.xRight);
+                                   EXPECT_GE(swp.y, area.yBottom);
+                                   EXPECT_LE(swp.y + swp.cy, area.yTop);
+                                   if (swpOwner.y + swpOwner.cy - swp.cy >= area.yBottom) {
+                                       EXPECT_EQ(swp.y + swp.cy, swpOwner.y + swpOwner.cy) << "tops level";
+                                   }
+                               })},
+                           CloseWithEscape()}),
+                    hwndOwner);
+        WinDestroyWindow(hwndOwner);
+    }
+}
+
+// Where the notebook goes, for screens and owners the test machine has not.
+TEST(NotebookPlace, BesideTheOwnerOnItsScreen) {
+    const RECTL aAreas[] = {{0, 40, 1000, 800}, {1000, 0, 2000, 600}};
+    // An owner of 300 by 200 pixels at (x, y).
+    const auto owner = [](LONG x, LONG y) {
+        SWP swp{};
+        swp.x = x;
+        swp.y = y;
+        swp.cx = 300;
+        swp.cy = 200;
+        return swp;
+    };
+    const struct {
+        const char* what;
+        SWP swpOwner;
+        LONG cx, cy;
+        POINTL expected;
+    } cases[] = {
+        {"to the right, tops level", owner(100, 500), 400, 300, {100 + 300 + 12, 500 + 200 - 300}},
+        {"to the left at the right edge", owner(650, 500), 400, 300, {650 - 12 - 400, 400}},
+        {"on the second screen", owner(1500, 300), 400, 300, {1500 - 12 - 400, 200}},
+        {"the second screen holds its centre", owner(900, 100), 400, 300, {1212, 0}},
+        {"kept above the panel", owner(100, 40), 400, 500, {412, 40}},
+        {"no room either side: kept inside", owner(300, 400), 900, 300, {100, 300}},
+        {"higher than the screen: its top shows", owner(100, 100), 400, 900, {412, 800 - 900}},
+        {"off every screen: the first", owner(5000, 5000), 400, 300, {600, 500}},
+        {"over both, mostly the second", owner(950, -150), 400, 300, {1262, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const POINTL ptl = NotebookBeside(c.swpOwner, c.cx, c.cy, aAreas, 2);
+        EXPECT_EQ(ptl.x, c.expected.x);
+        EXPECT_EQ(ptl.y, c.expected.y);
+    }
+    const POINTL none = NotebookBeside(owner(10, 10), 400, 300, nullptr, 0);
+    EXPECT_EQ(none.x, 10 + 300 + 12);
+}
+
 // Escape closes without saving, but what the pages stored stays in memory
 // and shows at the next opening.
 TEST_F(NotebookTest, OpeningAgainShowsWhatIsInMemory) {

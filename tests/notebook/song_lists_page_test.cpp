@@ -3,6 +3,7 @@
 // with the mouse and the keyboard, list files opened and saved, and OK that
 // makes the list the queue while Escape leaves the queue alone.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -148,8 +149,10 @@ TEST_F(SongListsPage, EditsTheQueueAndOKMakesTheListTheQueue) {
     EXPECT_EQ(FileDialogsSeen()[0].title, "Add songs to the list");
     EXPECT_EQ(FileDialogsSeen()[0].fl,
               ULONG(FDS_CENTER | FDS_OPEN_DIALOG | FDS_MULTIPLESEL | FDS_FOLDER_TOO));
-    EXPECT_EQ(FileDialogsSeen()[0].initial, dir_ + "/x/*.MP3;*.M3U;*.M3U8;*.PLS")
-        << "where the selected song is";
+    EXPECT_EQ(FileDialogsSeen()[0].initial, dir_ + "/x/") << "where the selected song is";
+    EXPECT_EQ(FileDialogsSeen()[0].filters,
+              (std::vector<std::string>{"Songs (*.MP3;*.M3U;*.M3U8;*.PLS)", "Song lists (*.M3U;*.M3U8;*.PLS)",
+                                        "All files (*)"}));
 }
 
 // Items chosen with the mouse and the keyboard: a click toggles the item
@@ -223,6 +226,7 @@ TEST_F(SongListsPage, SavesM3U8AndOpensLists) {
     const std::string pls = tdtest::WriteFile(dir_ + "/radio.pls",
                                               "[playlist]\nFile2=song 1.mp3\nFile1=/abs/first.ogg\n"
                                               "File3=http://radio.example/live\nNumberOfEntries=3\n");
+    const mode_t umaskBefore = umask(022);
     RunNotebook(Steps({
         TurnTo(PAGE_SONGLISTS),
         {Do("answer the save dialog", [=] { QueueFileAnswer({saved}); })},
@@ -231,6 +235,9 @@ TEST_F(SongListsPage, SavesM3U8AndOpensLists) {
         {Do("check the saved list",
             [saved, notes, dir = dir_] {
                 EXPECT_EQ(Text(Ctl(PAGE_SONGLISTS, EF_SL_FILENAME)), saved + ".m3u8");
+                struct stat st {};
+                ASSERT_EQ(stat((saved + ".m3u8").c_str(), &st), 0);
+                EXPECT_EQ(st.st_mode & 0777, 0644u) << "the user's own document follows the umask (022)";
                 EXPECT_EQ(tdtest::ReadFile(saved + ".m3u8"), "#EXTM3U\n" + dir + "/song 1.mp3\n" + dir +
                                                                  "/song 2.mp3\n" + dir + "/x/song 3.mp3\n" +
                                                                  dir + "/y/song 3.mp3\n");
@@ -243,6 +250,7 @@ TEST_F(SongListsPage, SavesM3U8AndOpensLists) {
         Expect("the list's entries", {"first.ogg", "song 1.mp3"}, {}, {PB_SL_ADD, PB_SL_OPEN, PB_SL_SAVE}),
         CloseWithOK(),
     }));
+    umask(umaskBefore);
     EXPECT_EQ(tdtest::ReadFile(notes), "x") << "a file that is not a list is not written over";
     const std::vector<MsgBoxSeen> boxes = MessageBoxesSeen();
     ASSERT_EQ(boxes.size(), 2u);

@@ -1,6 +1,7 @@
 // Songs that cannot be played: each shows its box, the display shows what
 // the launcher got to, and the queue goes on to the next song only once the
 // box has been answered.
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
@@ -9,6 +10,7 @@
 
 #include "tests/support/testing.h"
 #include "player/launcher.h"
+#include "player/player_log.h"
 #include "queue/controller.h"
 #include "tests/playing/playing_fixture.h"
 
@@ -118,13 +120,39 @@ TEST_F(PlayingTest, APlayerThatFailsAtOnceIsReportedWithItsLastLines) {
     EXPECT_NE(text.find("\n\nAll it wrote is in " + log + "."), std::string::npos) << text;
     EXPECT_EQ(g_boxes[0].caption, ERROR);
     EXPECT_EQ(g_boxes[0].runs, 1u) << "the queue went on while the box was up";
-    EXPECT_NE(tdtest::ReadFile(log).find("cannot open the audio device\n"), std::string::npos);
+    // Each song's output follows a line that names the time, the player and
+    // the song; the box quotes only what the player wrote.
+    const std::string written = tdtest::ReadFile(log);
+    const size_t mark = written.find(" fp: " + Song("a.mp3") + "\ncannot open the audio device");
+    ASSERT_NE(mark, std::string::npos) << written;
+    const size_t lineStart =
+        written.rfind('\n', mark) == std::string::npos ? 0 : written.rfind('\n', mark) + 1;
+    // "==== 2027-01-02 18:04:26": 9 stands for a digit.
+    const std::string shape = "==== 9999-99-99 99:99:99";
+    const std::string start = written.substr(lineStart, mark - lineStart);
+    bool fShaped = start.size() == shape.size();
+    for (size_t i = 0; fShaped && i < shape.size(); ++i) {
+        fShaped = shape[i] == '9' ? std::isdigit(static_cast<unsigned char>(start[i])) != 0 : start[i] == shape[i];
+    }
+    EXPECT_TRUE(fShaped) << written;
+    EXPECT_EQ(text.find("===="), std::string::npos) << text;
 
     // Stop ends the second player (exit 128 + SIGTERM): no box.
     RunSteps("stop");
     ASSERT_TRUE(PumpUntil([] { return !Runs()[1].stopHow.empty(); }));
     EXPECT_EQ(g_boxes.size(), 1u);
     unsetenv("FAKE_PLAYER_SAY");
+}
+
+// A song's name cannot break the mark's line.
+TEST(PlayerLog, TheMarkIsOneLine) {
+    const std::time_t when = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&when, &local);
+    char szTime[32];
+    std::strftime(szTime, sizeof szTime, "%Y-%m-%d %H:%M:%S", &local);
+    EXPECT_EQ(PlayerLogMark(when, "mpv", "/music/two\nlines \\ one.mp3"),
+              "==== " + std::string(szTime) + " mpv: /music/two\\nlines \\\\ one.mp3\n");
 }
 
 // The log keeps one older file: a log past its cap is moved aside at the
@@ -140,7 +168,8 @@ TEST_F(PlayingTest, APlayersLogPastItsCapIsMovedAside) {
     unsetenv("FAKE_PLAYER_SAY");
     EXPECT_EQ(tdtest::ReadFile(log + ".1"), old);
     EXPECT_TRUE(PumpUntil([&] { return tdtest::ReadFile(log).find("fresh\n") != std::string::npos; }));
-    EXPECT_LT(tdtest::ReadFile(log).size(), 100u);
+    EXPECT_EQ(tdtest::ReadFile(log).find(old.substr(0, 100)), std::string::npos) << "the old log stayed";
+    EXPECT_LT(tdtest::ReadFile(log).size(), 1024u);
 }
 
 TEST_F(PlayingTest, ASongInADirectoryNamedWithASemicolonIsFound) {

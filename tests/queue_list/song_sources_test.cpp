@@ -110,12 +110,47 @@ TEST_F(SongSources, AListQueuesItsEntriesInOrder) {
     SOURCE_SKIPS skips;
     EXPECT_EQ(Entries(m3u, skips),
               Quoted({dir + "/sub/one.mp3", "/abs/two.ogg", "/abs/three and%.flac", "/abs/four.mp3",
-                      dir + "/../up/five.mid", dir + "/six no player.txt"}));
+                      tdtest::Scratch("up/five.mid"), dir + "/six no player.txt"}));
     EXPECT_EQ(skips.cNotLocal, 2u);
     EXPECT_EQ(
         SourceSkipsText(skips),
         "2 entries of the song lists were left out: they are web addresses, not files on this computer. "
         "Tunedeck queues only files.");
+}
+
+// A list's paths are queued plain, worked out from their text: links are not
+// followed.
+TEST_F(SongSources, AListsPathsAreQueuedPlain) {
+    const std::string dir = tdtest::Scratch("plain/lists");
+    const struct {
+        const char* entry;
+        std::string queued;
+    } cases[] = {
+        {"./a.mp3", dir + "/a.mp3"},
+        {"sub/../b.mp3", dir + "/b.mp3"},
+        {"../../c.mp3", tdtest::Scratch("c.mp3")},
+        {"sub//./d.mp3", dir + "/sub/d.mp3"},
+        {"//abs//e.mp3", "/abs/e.mp3"},
+        {"/abs/x/../f.mp3", "/abs/f.mp3"},
+        {"/abs/folder/", "/abs/folder"},
+        {"/abs/folder/..", "/abs"},
+        {"//", "/"},
+        {"/../../g.mp3", "/g.mp3"},
+        {"file:///abs/./x/../h.mp3", "/abs/h.mp3"},
+        {"file:////abs/i.mp3", "/abs/i.mp3"},
+        {"sub/ ../j.mp3", dir + "/sub/ ../j.mp3"},
+        {"sub/..k.mp3", dir + "/sub/..k.mp3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        const std::string list = tdtest::WriteFile(dir + "/list.m3u", std::string(c.entry) + "\n");
+        EXPECT_EQ(Entries(list), Quoted({c.queued}));
+    }
+    // Through a link the list's folder stays as the list was named.
+    std::filesystem::create_directories(tdtest::Scratch("plain/elsewhere/deep"));
+    std::filesystem::create_symlink(tdtest::Scratch("plain/elsewhere/deep"), tdtest::Scratch("plain/link"));
+    tdtest::WriteFile(tdtest::Scratch("plain/link/up.m3u"), "../l.mp3\n");
+    EXPECT_EQ(Entries(tdtest::Scratch("plain/link/up.m3u")), Quoted({tdtest::Scratch("plain/l.mp3")}));
 }
 
 TEST_F(SongSources, APlsListQueuesItsFilesByNumber) {
@@ -164,9 +199,23 @@ TEST_F(SongSources, WhatCannotBeQueuedIsCountedForOneMessage) {
     EXPECT_EQ(Entries("/nowhere/song.mp3"), Quoted({"/nowhere/song.mp3"}));
 }
 
-TEST_F(SongSources, TheOpenDialogListsPlayersPatternsThenLists) {
-    EXPECT_EQ(SongFilePatterns(CCHMAXPATH), "*.MP3;*.OGG;*.FLAC;*.MID;*.M3U;*.M3U8;*.PLS");
-    EXPECT_EQ(SongFilePatterns(12), "*.MP3;*.OGG");
+// The open dialog's filters are named, each pattern in them once: a second
+// player of the same types (ffplay after mpv) repeats none.
+TEST_F(SongSources, TheOpenDialogOffersNamedFiltersWithoutRepeats) {
+    EXPECT_EQ(SongFilePatterns(), "*.MP3;*.OGG;*.FLAC;*.MID");
+    AppendPlayer(NewPlayer("ffplay", "/usr/bin", "", "*.MP3;*.ogg;*.FLAC;*.WAV;*.MID;*.WAV;"));
+    EXPECT_EQ(SongFilePatterns(), "*.MP3;*.OGG;*.FLAC;*.MID;*.WAV");
+    FILE_FILTERS filters;
+    SongFileFilters(filters);
+    EXPECT_EQ(filters.names,
+              (std::vector<std::string>{"Songs (*.MP3;*.OGG;*.FLAC;*.MID;*.WAV;*.M3U;*.M3U8;*.PLS)",
+                                        "Song lists (*.M3U;*.M3U8;*.PLS)", "All files (*)"}));
+    ASSERT_EQ(filters.list.size(), 4u);
+    EXPECT_STREQ(filters.list[1], "Song lists (*.M3U;*.M3U8;*.PLS)");
+    EXPECT_EQ(filters.list[3], nullptr);
+    ClearPlayers();
+    SongFileFilters(filters);
+    EXPECT_EQ(filters.names.front(), "Songs (*.M3U;*.M3U8;*.PLS)") << "no player: the lists still open";
 }
 
 // The written list reads back the same, names that a line cannot hold
@@ -184,6 +233,34 @@ TEST(SongListFile, WritesM3U8ThatReadsBackWithItsCurrentSong) {
     ASSERT_TRUE(ReadSongList(file.c_str(), list));
     EXPECT_EQ(list.paths, paths);
     EXPECT_EQ(list.iCurrent, 3);
+}
+
+// A list the user saves is a document of theirs: a new one gets its mode
+// from the umask, one written over keeps its own; its paths are plain. The
+// kept queue stays the user's only.
+TEST(SongListFile, ASavedListFollowsTheUmask) {
+    std::filesystem::create_directories(tdtest::Scratch("modes"));
+    const auto modeOf = [](const std::string& file) {
+        struct stat st {};
+        EXPECT_EQ(stat(file.c_str(), &st), 0) << file;
+        return st.st_mode & 07777;
+    };
+    const mode_t before = umask(022);
+    const std::string saved = tdtest::Scratch("modes/saved.m3u8");
+    ASSERT_TRUE(SaveSongList(saved.c_str(), {"/music/x/../a.mp3", "/music/./b.mp3"}));
+    EXPECT_EQ(modeOf(saved), 0644u);
+    EXPECT_EQ(tdtest::ReadFile(saved), "#EXTM3U\n/music/a.mp3\n/music/b.mp3\n");
+    umask(027);
+    const std::string other = tdtest::Scratch("modes/other.m3u8");
+    ASSERT_TRUE(SaveSongList(other.c_str(), {"/music/a.mp3"}));
+    EXPECT_EQ(modeOf(other), 0640u);
+    ASSERT_EQ(chmod(saved.c_str(), 0604), 0);
+    ASSERT_TRUE(SaveSongList(saved.c_str(), {"/music/c.mp3"}));
+    EXPECT_EQ(modeOf(saved), 0604u) << "a list written over keeps its mode";
+    const std::string kept = tdtest::Scratch("modes/queue.m3u8");
+    ASSERT_TRUE(WriteSongList(kept.c_str(), {"/music/a.mp3"}, 0));
+    EXPECT_EQ(modeOf(kept), 0600u);
+    umask(before);
 }
 
 // A damaged or hand-edited list loads what can be read.

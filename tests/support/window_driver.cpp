@@ -41,7 +41,9 @@ ULONG AnswerFileDlg(const FILEDLG* pfd, PCSZ const*, ULONG, PCSZ* papszChoose, U
     // The names must live until the dialog has taken them.
     static std::vector<std::string> chosen;
     FileDialogs& dlgs = FileDlgs();
-    dlgs.shown.push_back({pfd->pszTitle ? pfd->pszTitle : "", pfd->szFullFile, pfd->fl});
+    std::vector<std::string> filters;
+    for (PAPSZ p = pfd->papszITypeList; p && *p; ++p) filters.emplace_back(*p);
+    dlgs.shown.push_back({pfd->pszTitle ? pfd->pszTitle : "", pfd->szFullFile, std::move(filters), pfd->fl});
     chosen.clear();
     if (!dlgs.answers.empty()) {
         chosen = std::move(dlgs.answers.front());

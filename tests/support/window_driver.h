@@ -40,6 +40,7 @@ void AnswerBoxes();
 struct ShownFileDlg {
     std::string title;
     std::string initial;  // szFullFile as the caller filled it
+    std::vector<std::string> filters;  // papszITypeList, in order
     ULONG fl = 0;
 };
 struct FileDialogs {

@@ -10,6 +10,11 @@
 #include <mutex>
 #include <thread>
 
+#include <QApplication>
+#include <QFontMetrics>
+#include <QScreen>
+#include <QWidget>
+
 #include "tests/support/test_support.h"
 #include "tests/winqt/winqt_support.h"
 
@@ -119,6 +124,37 @@ TEST_F(Modal, MessageBoxFromAnotherThreadShowsWhileTheMainThreadDispatches) {
     WinDestroyWindow(main);
 }
 
+// A box with a short text is still as wide as its title needs: the title in
+// the bold face title bars use, beside the frame's icon and three buttons of
+// about a line each. A title wider than the screen is not asked for.
+int g_boxWidth = 0;
+ULONG MeasureBox(PCSZ, PCSZ, ULONG, void*) {
+    const QWidget* box = QApplication::activeModalWidget();
+    g_boxWidth = box ? box->width() : 0;
+    return MBID_OK;
+}
+
+TEST_F(Modal, AMessageBoxIsAsWideAsItsTitleNeeds) {
+    PlatTestOnMessageBox(MeasureBox, nullptr);
+    QFont bold = QApplication::font("QMdiSubWindowTitleBar");
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    for (const char* caption :
+         {"Tunedeck: Error!", "Tunedeck: Warning!", "Tunedeck: a much longer title than the text"}) {
+        SCOPED_TRACE(caption);
+        g_boxWidth = 0;
+        EXPECT_EQ(
+            WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "File not found..", caption, 0, MB_OK | MB_MOVEABLE),
+            MBID_OK);
+        EXPECT_GE(g_boxWidth, metrics.horizontalAdvance(QString::fromUtf8(caption)) + 4 * metrics.height());
+    }
+    g_boxWidth = 0;
+    const std::string endless(2000, 'W');
+    WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "File not found..", endless.c_str(), 0, MB_OK | MB_MOVEABLE);
+    EXPECT_GT(g_boxWidth, 0);
+    EXPECT_LE(g_boxWidth, QApplication::primaryScreen()->availableGeometry().width());
+}
+
 // ---- The file dialog
 
 struct FileDialogSeen {
@@ -144,6 +180,7 @@ struct FileCase {
     std::vector<std::string> choose;
     std::vector<std::string> listed;  // sorted
     LONG result;
+    std::vector<std::string> filters = {};  // named filters offered, the first chosen
 };
 
 class FileDialog : public Modal, public ::testing::WithParamInterface<FileCase> {
@@ -175,6 +212,11 @@ TEST_P(FileDialog, ListsFiltersAndReturnsTheChoice) {
     fd.pszTitle = title;
     const std::string pattern = winqt::ScratchPath(c.pattern);
     std::snprintf(fd.szFullFile, sizeof fd.szFullFile, "%s", pattern.c_str());
+    std::vector<std::string> filters = c.filters;
+    std::vector<PSZ> filterList;
+    for (std::string& filter : filters) filterList.push_back(filter.data());
+    filterList.push_back(nullptr);
+    if (!c.filters.empty()) fd.papszITypeList = filterList.data();
     EXPECT_EQ(WinFileDlg(HWND_DESKTOP, HWND_DESKTOP, &fd), HWND_DESKTOP);
 
     EXPECT_EQ(g_seen.listed, c.listed);
@@ -204,7 +246,13 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"Cancelled", "songs/*.WAV", FDS_OPEN_DIALOG, {}, {"c.wav", "more"}, DID_CANCEL},
         FileCase{"ExecutablesForExe", "progs/*.EXE", FDS_OPEN_DIALOG, {"progs/run"}, {"run", "tools"}, DID_OK},
         FileCase{"EverythingWithoutPatterns", "songs/", FDS_OPEN_DIALOG, {"songs/d.txt"},
-                 {"B.Mp3", "a.mp3", "c.wav", "d.txt", "more"}, DID_OK}),
+                 {"B.Mp3", "a.mp3", "c.wav", "d.txt", "more"}, DID_OK},
+        FileCase{"NamedFiltersTheFirstChosen", "songs/", FDS_OPEN_DIALOG | FDS_MULTIPLESEL, {"songs/B.Mp3"},
+                 {"B.Mp3", "a.mp3", "c.wav", "more"}, DID_OK,
+                 {"Songs (*.MP3;*.wav)", "Texts (*.TXT)", "All files (*)"}},
+        FileCase{"NamedFiltersAllFiles", "songs/", FDS_OPEN_DIALOG, {"songs/d.txt"},
+                 {"B.Mp3", "a.mp3", "c.wav", "d.txt", "more"}, DID_OK,
+                 {"All files (*)", "Songs (*.MP3)"}}),
     [](const ::testing::TestParamInfo<FileCase>& caseInfo) { return caseInfo.param.name; });
 
 }  // namespace

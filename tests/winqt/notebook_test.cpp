@@ -16,6 +16,8 @@ constexpr ULONG DLG_BOOK = 4000, DLG_PAGE_A = 4100, DLG_PAGE_B = 4200;
 constexpr ULONG ID_BOOK = 401, PB_OK = 207, EF_A = 10, EF_B = 20;
 constexpr ULONG kPageColor = 0x00FF00;
 constexpr USHORT kTabCx = 110, kTabCy = 30;
+// How wide the tabs are asked to be: the notebook is 400 pixels wide.
+USHORT g_tabCx = kTabCx;
 
 constexpr ULONG flEntry = WS_VISIBLE | WS_TABSTOP | ES_MARGIN;
 
@@ -60,7 +62,7 @@ MRESULT BookProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                 WinSendDlgItemMsg(hwnd, ID_BOOK, BKM_SETPAGEWINDOWHWND, MPFROMLONG(g_pageIds[i]),
                                   MPFROMHWND(g_pages[i]));
             }
-            WinSendDlgItemMsg(hwnd, ID_BOOK, BKM_SETDIMENSIONS, MPFROM2SHORT(kTabCx, kTabCy),
+            WinSendDlgItemMsg(hwnd, ID_BOOK, BKM_SETDIMENSIONS, MPFROM2SHORT(g_tabCx, kTabCy),
                               MPFROMSHORT(BKA_MAJORTAB));
             WinSendDlgItemMsg(hwnd, ID_BOOK, BKM_TURNTOPAGE, MPFROMLONG(g_pageIds[0]), nullptr);
             return MRFROMLONG(FALSE);
@@ -175,6 +177,33 @@ TEST_F(Notebook, TabsShowAtTheHeightTheNotebookAsksFor) {
     const LONG current = outerEdge(kTabCx / 2), other = outerEdge(kTabCx + kTabCx / 2);
     EXPECT_EQ(baseLine - other + 1, kTabCy) << "tab from row " << other << " to " << baseLine;
     EXPECT_GT(baseLine - current + 1, kTabCy) << "tab from row " << current << " to " << baseLine;
+}
+
+// The page buttons show at the end of the tab row only when the tabs do not
+// all fit there: two tabs of 110 pixels fit in 400, two of 250 do not.
+TEST_F(Notebook, PageButtonsShowOnlyWhenTheTabsDoNotFit) {
+    for (const USHORT cx : {kTabCx, USHORT(250)}) {
+        SCOPED_TRACE(cx);
+        g_tabCx = cx;
+        book_ = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, BookProc, 0, DLG_BOOK, nullptr);
+        winqt::Settle();
+        const winqt::Image image = winqt::Grab(WinWindowFromID(book_, ID_BOOK));
+        const ULONG background = image.At(image.cx / 2, 0);
+        // The row's last 40 pixels, below the line where the tabs meet the page.
+        int drawn = 0;
+        for (LONG y = 0; y < kTabCy - 4; ++y) {
+            for (LONG x = image.cx - 40; x < image.cx; ++x) drawn += image.At(x, y) != background;
+        }
+        if (cx == kTabCx) {
+            EXPECT_EQ(drawn, 0) << "page buttons beside tabs that fit";
+        } else {
+            EXPECT_GT(drawn, 0) << "no page buttons for tabs that do not fit";
+        }
+        WinDestroyWindow(book_);
+        book_ = 0;
+        winqt::Settle();
+    }
+    g_tabCx = kTabCx;
 }
 
 }  // namespace

@@ -72,14 +72,12 @@ void Drop(HWND hwnd, PDRAGINFO pdinfo) {
     QueuePaths(hwnd, paths, skips);
 }
 
-// The open dialog's initial folder and patterns: where the songs are, then
-// every player's patterns, in list order, and the song lists'.
-void BuildPattern(CHAR* pszFullFile, size_t cbFullFile) {
+// The open dialog's initial folder: where the songs are.
+void BuildStartFolder(CHAR* pszFullFile, size_t cbFullFile) {
     const std::string strFolder = SongFolder();
-    std::string strPattern = strFolder == "/" ? "/" : strFolder + "/";
-    if (strPattern.size() >= cbFullFile) strPattern.clear();
-    strPattern += SongFilePatterns(cbFullFile - 1 - strPattern.size());
-    std::memcpy(pszFullFile, strPattern.c_str(), strPattern.size() + 1);
+    std::string strStart = strFolder == "/" ? "/" : strFolder + "/";
+    if (strStart.size() >= cbFullFile) strStart.clear();
+    std::memcpy(pszFullFile, strStart.c_str(), strStart.size() + 1);
 }
 
 void OpenFiles(HWND hwnd) {
@@ -87,7 +85,10 @@ void OpenFiles(HWND hwnd) {
     FILEDLG FileDlgData = {};
     FileDlgData.cbSize = sizeof FileDlgData;
     FileDlgData.pszTitle = szFDlgTitle;
-    BuildPattern(FileDlgData.szFullFile, sizeof FileDlgData.szFullFile);
+    BuildStartFolder(FileDlgData.szFullFile, sizeof FileDlgData.szFullFile);
+    FILE_FILTERS filters;
+    SongFileFilters(filters);
+    FileDlgData.papszITypeList = filters.list.data();
     FileDlgData.fl = FDS_CENTER | FDS_OPEN_DIALOG | FDS_FOLDER_TOO;
     if (GenOptions.fNewAction != 0) FileDlgData.fl |= FDS_MULTIPLESEL;
 
