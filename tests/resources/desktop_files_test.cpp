@@ -50,10 +50,11 @@ TEST(DesktopFiles, TheEntryIsValidAndNamesKnownMimeTypes) {
         EXPECT_TRUE(known.count(type)) << type << " is no MIME type the desktop knows (an alias, or unknown)";
         listed.insert(type);
     }
-    for (const char* type : {"audio/mpeg", "audio/x-opus+ogg", "audio/x-vorbis+ogg", "audio/flac", "audio/x-wav",
-                             "audio/x-wavpack", "audio/x-ape", "audio/x-musepack", "audio/x-matroska", "audio/webm",
-                             "audio/midi", "audio/x-mod", "audio/x-it", "audio/x-s3m", "audio/x-xm",
-                             "audio/x-mpegurl", "audio/x-scpls", "application/vnd.apple.mpegurl"}) {
+    for (const char* type :
+         {"audio/mpeg", "audio/x-opus+ogg", "audio/x-vorbis+ogg", "audio/flac", "audio/x-wav",
+          "audio/x-wavpack", "audio/x-ape", "audio/x-musepack", "audio/x-matroska", "audio/webm",
+          "audio/midi", "audio/x-mod", "audio/x-it", "audio/x-s3m", "audio/x-xm", "audio/x-mpegurl",
+          "audio/x-scpls", "application/vnd.apple.mpegurl"}) {
         EXPECT_TRUE(listed.count(type)) << type << " is missing";
     }
 }
@@ -87,25 +88,31 @@ TEST(DesktopFiles, TheMetainfoIsValidAndMatchesTheEntryAndTheProgram) {
     std::smatch match;
     ASSERT_TRUE(std::regex_search(text, match, std::regex("<id>([^<]*)</id>")));
     EXPECT_EQ(match[1], id);
-    ASSERT_TRUE(std::regex_search(text, match, std::regex("<launchable type=\"desktop-id\">([^<]*)</launchable>")));
-    EXPECT_EQ(match[1], "tunedeck.desktop") << "the desktop entry is app/tunedeck.desktop, the name the program gives";
+    ASSERT_TRUE(
+        std::regex_search(text, match, std::regex("<launchable type=\"desktop-id\">([^<]*)</launchable>")));
+    EXPECT_EQ(match[1], "tunedeck.desktop")
+        << "the desktop entry is app/tunedeck.desktop, the name the program gives";
 
     ASSERT_TRUE(std::regex_search(text, match, std::regex("<release version=\"([^\"]*)\"")));
     const proctest::Exit version = proctest::RunProgram({proctest::Tunedeck(), "--version"});
-    EXPECT_EQ("Tunedeck " + match[1].str() + "\n", version.out) << "the newest release is not the program's version";
+    EXPECT_EQ("Tunedeck " + match[1].str() + "\n", version.out)
+        << "the newest release is not the program's version";
 
     int cImages = 0;
     const std::regex image("<image>([^<]*)</image>");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), image); it != std::sregex_iterator(); ++it) {
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), image); it != std::sregex_iterator();
+         ++it) {
         ++cImages;
         const std::string url = (*it)[1];
         const size_t docs = url.rfind("/docs/");
         ASSERT_NE(docs, std::string::npos) << url << " is no picture from docs/";
-        EXPECT_TRUE(std::filesystem::exists(kSource + url.substr(docs))) << url << ": no such picture in docs/";
+        EXPECT_TRUE(std::filesystem::exists(kSource + url.substr(docs)))
+            << url << ": no such picture in docs/";
     }
     EXPECT_GE(cImages, 1) << "no screenshot";
 
-    if (!std::filesystem::exists("/usr/bin/appstreamcli")) GTEST_SKIP() << "appstreamcli is not installed (appstream)";
+    if (!std::filesystem::exists("/usr/bin/appstreamcli"))
+        GTEST_SKIP() << "appstreamcli is not installed (appstream)";
     const proctest::Exit validated =
         proctest::RunProgram({"appstreamcli", "validate", "--no-net", path}, {}, std::chrono::seconds(60));
     EXPECT_EQ(validated.code, 0) << validated.out << validated.err;

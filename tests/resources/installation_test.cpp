@@ -39,7 +39,8 @@ std::vector<std::string> HelpOptions() {
         std::smatch match;
         if (!std::regex_search(line, match, optionLine)) continue;
         const std::string column = match[1];
-        for (auto it = std::sregex_iterator(column.begin(), column.end(), option); it != std::sregex_iterator(); ++it) {
+        for (auto it = std::sregex_iterator(column.begin(), column.end(), option);
+             it != std::sregex_iterator(); ++it) {
             options.push_back(it->str());
         }
     }
@@ -71,7 +72,8 @@ TEST(ManualPage, RendersWithoutWarningsAndNamesEveryOption) {
         EXPECT_TRUE(std::regex_search(rendered.out, item)) << option << " is no item of the manual page";
     }
     for (const char* section : {"OPTIONS", "Remote control", "EXIT STATUS", "ENVIRONMENT", "FILES"}) {
-        EXPECT_TRUE(std::regex_search(rendered.out, std::regex(std::string("^ *") + section + "$", std::regex::multiline)))
+        EXPECT_TRUE(std::regex_search(rendered.out,
+                                      std::regex(std::string("^ *") + section + "$", std::regex::multiline)))
             << "no section " << section;
     }
 }
@@ -80,17 +82,20 @@ TEST(ManualPage, RendersWithoutWarningsAndNamesEveryOption) {
 // being completed, in the folder dir; returns what it offers, one a line.
 // With bashCompletion, bash-completion's own functions are there too, as in
 // an interactive shell.
-std::string BashCompletes(const std::vector<std::string>& words, const std::string& dir, bool bashCompletion) {
-    const std::string script = std::string(bashCompletion ? "source /usr/share/bash-completion/bash_completion\n" : "") +
-                               "source \"$1\"; shift\n"
-                               "[ \"$(complete -p tunedeck)\" = 'complete -F _tunedeck tunedeck' ] || exit 3\n"
-                               "COMP_WORDS=(\"$@\"); COMP_CWORD=$(($# - 1)); COMP_LINE=\"$*\"; COMP_POINT=${#COMP_LINE}\n"
-                               "_tunedeck tunedeck \"${COMP_WORDS[COMP_CWORD]}\" \"${COMP_WORDS[COMP_CWORD - 1]}\"\n"
-                               "printf '%s\\n' \"${COMPREPLY[@]}\"\n";
+std::string BashCompletes(const std::vector<std::string>& words, const std::string& dir,
+                          bool bashCompletion) {
+    const std::string script =
+        std::string(bashCompletion ? "source /usr/share/bash-completion/bash_completion\n" : "") +
+        "source \"$1\"; shift\n"
+        "[ \"$(complete -p tunedeck)\" = 'complete -F _tunedeck tunedeck' ] || exit 3\n"
+        "COMP_WORDS=(\"$@\"); COMP_CWORD=$(($# - 1)); COMP_LINE=\"$*\"; COMP_POINT=${#COMP_LINE}\n"
+        "_tunedeck tunedeck \"${COMP_WORDS[COMP_CWORD]}\" \"${COMP_WORDS[COMP_CWORD - 1]}\"\n"
+        "printf '%s\\n' \"${COMPREPLY[@]}\"\n";
     std::vector<std::string> command = {"bash", "-c", script, "bash", kCompletions + "/tunedeck.bash"};
     command.insert(command.end(), words.begin(), words.end());
     const proctest::Exit exit = proctest::RunProgram(command, {}, 30s, dir);
-    EXPECT_EQ(exit.code, 0) << exit.err << (exit.code == 3 ? "complete -p names no completion of tunedeck" : "");
+    EXPECT_EQ(exit.code, 0) << exit.err
+                            << (exit.code == 3 ? "complete -p names no completion of tunedeck" : "");
     return exit.out;
 }
 
@@ -107,7 +112,8 @@ TEST(ShellCompletions, BashOffersEveryOptionAndThenFiles) {
             continue;
         }
         const std::set<std::string> offered = Words(BashCompletes({"tunedeck", "-"}, dir, bashCompletion));
-        for (const std::string& option : options) EXPECT_TRUE(offered.count(option)) << option << " is not offered";
+        for (const std::string& option : options)
+            EXPECT_TRUE(offered.count(option)) << option << " is not offered";
         EXPECT_EQ(offered.size(), options.size()) << "an option that --help does not show is offered";
 
         EXPECT_EQ(BashCompletes({"tunedeck", "fi"}, dir, bashCompletion), "first song.mp3\n");
@@ -121,20 +127,36 @@ TEST(ShellCompletions, BashOffersEveryOptionAndThenFiles) {
     }
 }
 
-TEST(ShellCompletions, ZshParsesAndNamesEveryOption) {
+// What zsh offers for a command line, the last word being completed, in the
+// folder dir (through an interactive zsh on a pseudo-terminal).
+std::set<std::string> ZshCompletes(const std::string& line, const std::string& dir) {
+    const proctest::Exit exit = proctest::RunProgram(
+        {"zsh", "-f", kSource + "/tests/resources/zsh_completes.zsh", kCompletions, line}, {}, 30s, dir);
+    EXPECT_EQ(exit.code, 0) << exit.err << (exit.hung ? "zsh did not complete" : "");
+    std::set<std::string> offered;
+    std::istringstream lines(exit.out);
+    for (std::string entry; std::getline(lines, entry);) offered.insert(entry);
+    return offered;
+}
+
+TEST(ShellCompletions, ZshOffersEveryOptionAndThenFiles) {
     ASSERT_TRUE(Installed("zsh")) << "zsh is not installed";
     const std::string file = kCompletions + "/_tunedeck";
     const proctest::Exit parsed = proctest::RunProgram({"zsh", "-n", file});
     EXPECT_EQ(parsed.code, 0) << parsed.err;
-    const std::string text = tdtest::ReadFile(file);
-    EXPECT_EQ(text.rfind("#compdef tunedeck\n", 0), 0u);
-    EXPECT_NE(text.find("'*:song, folder or song list:_files'"), std::string::npos) << "files are not offered";
+    EXPECT_EQ(tdtest::ReadFile(file).rfind("#compdef tunedeck\n", 0), 0u);
+
+    const std::string dir = tdtest::ScratchDir();
+    tdtest::WriteFile(dir + "/first song.mp3", "");
+    const std::set<std::string> offered = ZshCompletes("tunedeck -", dir);
     for (const std::string& option : HelpOptions()) {
         if (option == "--") continue;  // _arguments -S takes it as the end of the options
-        // An option's spec: '(- *)--play[...]', or one of a pair {-h,--help}'[...]'.
-        const std::regex spec("('|\\)|[{,])" + option + "(\\[|[,}])");
-        EXPECT_TRUE(std::regex_search(text, spec)) << option << " is not offered";
+        EXPECT_TRUE(offered.count(option)) << option << " is not offered";
     }
+    const std::set<std::string> files = ZshCompletes("tunedeck fi", dir);
+    EXPECT_TRUE(files.count("first song.mp3") || files.count("first\\ song.mp3")) << "no file offered";
+    EXPECT_EQ(ZshCompletes("tunedeck --status ", dir), std::set<std::string>{})
+        << "a remote control takes no file";
 }
 
 TEST(ShellCompletions, FishOffersEveryOptionAndFiles) {
@@ -150,7 +172,8 @@ TEST(ShellCompletions, FishOffersEveryOptionAndFiles) {
         EXPECT_EQ(exit.code, 0) << exit.err;
         std::set<std::string> offered;
         std::istringstream lines(exit.out);
-        for (std::string entry; std::getline(lines, entry);) offered.insert(entry.substr(0, entry.find('\t')));
+        for (std::string entry; std::getline(lines, entry);)
+            offered.insert(entry.substr(0, entry.find('\t')));
         return offered;
     };
     const std::set<std::string> offered = completes("tunedeck -");
@@ -175,8 +198,8 @@ TEST(Installation, PutsEachFileWhereItBelongs) {
         GTEST_SKIP() << "the build is configured for another prefix than /usr/local";
     }
     const std::string destdir = tdtest::Scratch("destdir");
-    const proctest::Exit install = proctest::RunProgram({TD_CMAKE_COMMAND, "--install", TD_BUILD_DIR},
-                                                        {{"DESTDIR", destdir}}, 120s);
+    const proctest::Exit install =
+        proctest::RunProgram({TD_CMAKE_COMMAND, "--install", TD_BUILD_DIR}, {{"DESTDIR", destdir}}, 120s);
     ASSERT_EQ(install.code, 0) << install.out << install.err;
 
     const INSTALLED_FILE expected[] = {
@@ -208,7 +231,8 @@ TEST(Installation, PutsEachFileWhereItBelongs) {
         const std::filesystem::path path = prefix + "/" + file.path;
         ASSERT_TRUE(std::filesystem::is_regular_file(path)) << "not installed";
         const auto perms = std::filesystem::status(path).permissions();
-        EXPECT_EQ((perms & std::filesystem::perms::others_exec) != std::filesystem::perms::none, file.executable);
+        EXPECT_EQ((perms & std::filesystem::perms::others_exec) != std::filesystem::perms::none,
+                  file.executable);
         EXPECT_NE(perms & std::filesystem::perms::others_read, std::filesystem::perms::none);
     }
     for (const auto& entry : std::filesystem::recursive_directory_iterator(destdir)) {
@@ -225,14 +249,16 @@ TEST(Installation, PutsEachFileWhereItBelongs) {
     const proctest::Exit libraries = proctest::RunProgram({"ldd", prefix + "/lib/tunedeck/tunedeck"});
     EXPECT_EQ(libraries.out.find("not found"), std::string::npos) << libraries.out;
 
-    const proctest::Exit warned = proctest::RunProgram(
-        {"sh", "-c", "man --warnings -l \"$1\" 2>&1 >/dev/null", "sh", prefix + "/share/man/man1/tunedeck.1.gz"},
-        {{"MANWIDTH", "80"}}, 60s);
+    const proctest::Exit warned =
+        proctest::RunProgram({"sh", "-c", "man --warnings -l \"$1\" 2>&1 >/dev/null", "sh",
+                              prefix + "/share/man/man1/tunedeck.1.gz"},
+                             {{"MANWIDTH", "80"}}, 60s);
     EXPECT_EQ(warned.code, 0);
     EXPECT_EQ(warned.out, "") << "the installed manual page";
     // The metainfo with the desktop entry and the icon it launches.
     if (!Installed("appstreamcli")) GTEST_SKIP() << "appstreamcli is not installed (appstream)";
-    const proctest::Exit validated = proctest::RunProgram({"appstreamcli", "validate-tree", "--no-net", prefix}, {}, 60s);
+    const proctest::Exit validated =
+        proctest::RunProgram({"appstreamcli", "validate-tree", "--no-net", prefix}, {}, 60s);
     EXPECT_EQ(validated.code, 0) << validated.out << validated.err;
 }
 
@@ -242,7 +268,8 @@ TEST(Installation, ThePackagesChangelogIsTheProgramsVersion) {
     const proctest::Exit version = proctest::RunProgram({proctest::Tunedeck(), "--version"});
     std::smatch match;
     ASSERT_TRUE(std::regex_search(changelog, match, std::regex("^tunedeck \\(([^)]*)\\) ")));
-    EXPECT_EQ("Tunedeck " + match[1].str() + "\n", version.out) << "packaging/debian/changelog has no entry for it";
+    EXPECT_EQ("Tunedeck " + match[1].str() + "\n", version.out)
+        << "packaging/debian/changelog has no entry for it";
 }
 
 }  // namespace
