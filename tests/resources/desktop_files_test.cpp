@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -77,6 +76,15 @@ TEST(DesktopFiles, TheIconComesInTheThemeSizes) {
     EXPECT_NE(svg.find("</svg>"), std::string::npos);
 }
 
+// The text after the first open up to the next close, or "".
+std::string Between(const std::string& text, const std::string& open, const std::string& close) {
+    const size_t start = text.find(open);
+    if (start == std::string::npos) return {};
+    const size_t end = text.find(close, start + open.size());
+    return end == std::string::npos ? std::string()
+                                    : text.substr(start + open.size(), end - start - open.size());
+}
+
 // The metainfo's id names its file; it launches the desktop entry, whose
 // name the running program gives as its own; its newest release is the
 // program's version; and its screenshots are pictures in docs/.
@@ -85,25 +93,18 @@ TEST(DesktopFiles, TheMetainfoIsValidAndMatchesTheEntryAndTheProgram) {
     const std::string path = kSource + "/docs/" + id + ".metainfo.xml";
     ASSERT_TRUE(std::filesystem::exists(path)) << path;
     const std::string text = tdtest::ReadFile(path);
-    std::smatch match;
-    ASSERT_TRUE(std::regex_search(text, match, std::regex("<id>([^<]*)</id>")));
-    EXPECT_EQ(match[1], id);
-    ASSERT_TRUE(
-        std::regex_search(text, match, std::regex("<launchable type=\"desktop-id\">([^<]*)</launchable>")));
-    EXPECT_EQ(match[1], "tunedeck.desktop")
+    EXPECT_EQ(Between(text, "<id>", "<"), id);
+    EXPECT_EQ(Between(text, "<launchable type=\"desktop-id\">", "<"), "tunedeck.desktop")
         << "the desktop entry is app/tunedeck.desktop, the name the program gives";
 
-    ASSERT_TRUE(std::regex_search(text, match, std::regex("<release version=\"([^\"]*)\"")));
     const proctest::Exit version = proctest::RunProgram({proctest::Tunedeck(), "--version"});
-    EXPECT_EQ("Tunedeck " + match[1].str() + "\n", version.out)
+    EXPECT_EQ("Tunedeck " + Between(text, "<release version=\"", "\"") + "\n", version.out)
         << "the newest release is not the program's version";
 
     int cImages = 0;
-    const std::regex image("<image>([^<]*)</image>");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), image); it != std::sregex_iterator();
-         ++it) {
+    for (size_t at = text.find("<image>"); at != std::string::npos; at = text.find("<image>", at + 1)) {
         ++cImages;
-        const std::string url = (*it)[1];
+        const std::string url = Between(text.substr(at), "<image>", "<");
         const size_t docs = url.rfind("/docs/");
         ASSERT_NE(docs, std::string::npos) << url << " is no picture from docs/";
         EXPECT_TRUE(std::filesystem::exists(kSource + url.substr(docs)))

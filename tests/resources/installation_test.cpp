@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -27,25 +26,47 @@ bool Installed(const std::string& program) {
 }
 
 // The options of `tunedeck --help`: the first column of its option lines
-// ("  -h, --help      show this help and end").
+// ("  -h, --help      show this help and end"), up to two blanks.
 std::vector<std::string> HelpOptions() {
     const proctest::Exit help = proctest::RunProgram({proctest::Tunedeck(), "--help"});
     EXPECT_EQ(help.code, 0) << help.err;
     std::vector<std::string> options;
-    const std::regex optionLine("^ {2,}(-[-A-Za-z0-9]*(, -[-A-Za-z0-9]*)*) {2,}");
-    const std::regex option("-[-A-Za-z0-9]*");
     std::istringstream lines(help.out);
     for (std::string line; std::getline(lines, line);) {
-        std::smatch match;
-        if (!std::regex_search(line, match, optionLine)) continue;
-        const std::string column = match[1];
-        for (auto it = std::sregex_iterator(column.begin(), column.end(), option);
-             it != std::sregex_iterator(); ++it) {
-            options.push_back(it->str());
+        const size_t start = line.find_first_not_of(' ');
+        if (start < 2 || start == std::string::npos || line[start] != '-') continue;
+        std::istringstream column(line.substr(start, line.find("  ", start) - start));
+        for (std::string option; std::getline(column, option, ',');) {
+            options.push_back(option.substr(option.find_first_not_of(' ')));
         }
     }
     EXPECT_GE(options.size(), 4u) << "no options found in:\n" << help.out;
     return options;
+}
+
+// Whether a line of the rendered page begins with the option, or names it
+// after a comma ("-h, --help"), as the head of an item.
+bool NamesAsItem(const std::string& page, const std::string& option) {
+    std::istringstream lines(page);
+    for (std::string line; std::getline(lines, line);) {
+        for (size_t at = line.find(option); at != std::string::npos; at = line.find(option, at + 1)) {
+            const bool heads =
+                line.find_first_not_of(' ') == at || (at >= 2 && line.compare(at - 2, 2, ", ") == 0);
+            const size_t after = at + option.size();
+            const bool whole = after == line.size() || line[after] == ' ' || line[after] == ',';
+            if (heads && whole) return true;
+        }
+    }
+    return false;
+}
+
+bool HasHeading(const std::string& page, const std::string& heading) {
+    std::istringstream lines(page);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t start = line.find_first_not_of(' ');
+        if (start != std::string::npos && line.substr(start) == heading) return true;
+    }
+    return false;
 }
 
 std::set<std::string> Words(const std::string& text) {
@@ -68,13 +89,10 @@ TEST(ManualPage, RendersWithoutWarningsAndNamesEveryOption) {
     const proctest::Exit rendered = proctest::RunProgram({"man", "-l", page}, {{"MANWIDTH", "80"}}, 60s);
     ASSERT_EQ(rendered.code, 0) << rendered.err;
     for (const std::string& option : HelpOptions()) {
-        const std::regex item("(^ +|, )" + option + "( |,|$)", std::regex::multiline);
-        EXPECT_TRUE(std::regex_search(rendered.out, item)) << option << " is no item of the manual page";
+        EXPECT_TRUE(NamesAsItem(rendered.out, option)) << option << " is no item of the manual page";
     }
     for (const char* section : {"OPTIONS", "Remote control", "EXIT STATUS", "ENVIRONMENT", "FILES"}) {
-        EXPECT_TRUE(std::regex_search(rendered.out,
-                                      std::regex(std::string("^ *") + section + "$", std::regex::multiline)))
-            << "no section " << section;
+        EXPECT_TRUE(HasHeading(rendered.out, section)) << "no section " << section;
     }
 }
 
@@ -266,9 +284,8 @@ TEST(Installation, PutsEachFileWhereItBelongs) {
 TEST(Installation, ThePackagesChangelogIsTheProgramsVersion) {
     const std::string changelog = tdtest::ReadFile(kSource + "/packaging/debian/changelog");
     const proctest::Exit version = proctest::RunProgram({proctest::Tunedeck(), "--version"});
-    std::smatch match;
-    ASSERT_TRUE(std::regex_search(changelog, match, std::regex("^tunedeck \\(([^)]*)\\) ")));
-    EXPECT_EQ("Tunedeck " + match[1].str() + "\n", version.out)
+    ASSERT_EQ(changelog.rfind("tunedeck (", 0), 0u);
+    EXPECT_EQ("Tunedeck " + changelog.substr(10, changelog.find(')') - 10) + "\n", version.out)
         << "packaging/debian/changelog has no entry for it";
 }
 
