@@ -1,0 +1,21 @@
+# fish completion for tunedeck: its options, and files after them. The
+# options stand alone (they end at once, or are remote controls, which take
+# no file), so they are offered only as the first argument; files anywhere.
+
+function __tunedeck_option -a short long description
+    set -l names -l $long
+    test -n "$short"; and set names -s $short $names
+    complete -c tunedeck -n __fish_is_first_arg $names -d $description
+end
+
+__tunedeck_option h help 'Show the help and end'
+__tunedeck_option '' version 'Show the version and end'
+__tunedeck_option '' play 'Play the current song'
+__tunedeck_option '' pause 'Pause the playing song, or go on with it'
+__tunedeck_option '' stop 'Stop the song (a second stop empties the queue)'
+__tunedeck_option '' next 'Go to the next song'
+__tunedeck_option '' previous 'Go to the previous song'
+__tunedeck_option '' status 'Print what the running Tunedeck plays'
+__tunedeck_option '' quit 'Close Tunedeck as its close button does'
+
+functions -e __tunedeck_option
