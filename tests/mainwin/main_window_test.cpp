@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/Tunedeck.h"
 #include "app/globals.h"
 #include "queue/controller.h"
+#include "resources/Tunedeck.h"
 #include "settings/settings.h"
 #include "tests/display/ui_harness.h"
 #include "tests/mainwin/fake_controller.h"
