@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "app/Tunedeck.h"
 #include "app/globals.h"
 #include "app/hand_off.h"
 #include "app/options.h"
 #include "platform/platform.h"
 #include "queue/controller.h"
 #include "queue/queue_store.h"
+#include "resources/Tunedeck.h"
 #include "resources/resources.h"
 #include "settings/known_players.h"
 #include "settings/settings.h"

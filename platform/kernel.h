@@ -199,9 +199,9 @@ APIRET DosDelete(PCSZ pszFile);
 // No trash can take the file (this layer's own code).
 #define ERROR_NO_TRASH 0x10001
 // Moves a file to the desktop's Trash (the freedesktop.org Trash
-// standard), where the user can restore it. The errors of DosDelete,
-// and ERROR_NO_TRASH when no trash can take the file. Main thread, once the
-// window system is up.
+// standard), where the user can restore it: the home trash, or for a file
+// on another filesystem that filesystem's own. The errors of DosDelete,
+// and ERROR_NO_TRASH when no trash can take the file.
 APIRET PlatMoveToTrash(PCSZ pszFile);
 
 // Looks for pszFile in the current directory first (SEARCH_CUR_DIRECTORY),

@@ -8,11 +8,11 @@
 #include <system_error>
 #include <vector>
 
-#include "app/Tunedeck.h"
 #include "app/messages.h"
 #include "player/player_arguments.h"
 #include "player/player_log.h"
 #include "player/session_stop.h"
+#include "resources/Tunedeck.h"
 #include "settings/settings.h"
 #include "ui/display/info_zone.h"
 

@@ -4,9 +4,9 @@
 #include <climits>
 #include <string>
 
-#include "app/Tunedeck.h"
 #include "player/launcher.h"
 #include "player/session_stop.h"
+#include "resources/Tunedeck.h"
 #include "settings/settings.h"
 #include "ui/display/info_zone.h"
 

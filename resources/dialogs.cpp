@@ -4,8 +4,8 @@
 // dialog units from the lower left corner, as stored.
 #include <iterator>
 
-#include "app/Tunedeck.h"
 #include "platform/window.h"
+#include "resources/Tunedeck.h"
 #include "resources/resource_tables.h"
 
 namespace {

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "app/Tunedeck.h"
 #include "app/globals.h"
 #include "bench/common/bench_util.h"
 #include "platform/platform.h"
 #include "queue/controller.h"
+#include "resources/Tunedeck.h"
 #include "resources/resources.h"
 #include "settings/settings.h"
 #include "ui/display/info_zone.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <utility>
 
-#include "app/Tunedeck.h"
 #include "bench/common/bench_util.h"
 #include "platform/platform.h"
+#include "resources/Tunedeck.h"
 
 namespace tdbench {
 

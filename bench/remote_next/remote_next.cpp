@@ -25,10 +25,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/Tunedeck.h"
 #include "bench/common/bench_util.h"
 #include "bench/common/main_window_x.h"
 #include "platform/platform.h"
+#include "resources/Tunedeck.h"
 #include "resources/resources.h"
 
 namespace {

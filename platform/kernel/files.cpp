@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/kernel.h"
-#include "platform/window/presenter.h"
 #include "platform/kernel/sessions_internal.h"
+#include "platform/kernel/trash.h"
 
 namespace {
 
@@ -80,7 +80,7 @@ APIRET PlatMoveToTrash(PCSZ pszFile) {
     struct stat file {};
     if (lstat(pszFile, &file) != 0) return ErrorFromErrno(errno);
     if (SessionHoldsOpen(file)) return ERROR_SHARING_VIOLATION;
-    return plat::Toolkit().moveToTrash(pszFile) ? NO_ERROR : ERROR_NO_TRASH;
+    return plat::MoveToTrash(pszFile, file) ? NO_ERROR : ERROR_NO_TRASH;
 }
 
 APIRET DosSearchPath(ULONG flag, PCSZ pszPathList, PCSZ pszFile, PBYTE pBuf, ULONG cbBuf) {

@@ -4,12 +4,8 @@
 
 #include <QApplication>
 #include <QScreen>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QIcon>
 #include <QPixmap>
-#include <QStandardPaths>
 
 #include <algorithm>
 #include <cstdlib>
@@ -191,29 +187,6 @@ void QtPresenter::windowChanged(const WindowInfo& info, ULONG changes) {
         w->window()->raise();
         ActivateWindow(w->window());
     }
-}
-
-// The toolkit takes the home trash only where it exists already or its
-// parent folder does; otherwise it moves the file into a "files" folder of
-// the current directory and reports success. So the home trash is made
-// first (private, as the Trash standard asks), no trash is tried where
-// it cannot be made, and a file that still lands in a relative place goes
-// back where it was.
-bool QtPresenter::moveToTrash(const char* path) {
-    const QString trash =
-        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash");
-    if (!QFileInfo::exists(trash) && QDir().mkpath(trash)) {
-        QFile::setPermissions(trash, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
-    if (!QDir().mkpath(trash + QStringLiteral("/files")) || !QDir().mkpath(trash + QStringLiteral("/info"))) {
-        return false;
-    }
-    const QString source = QFile::decodeName(path);
-    QString trashed;
-    if (!QFile::moveToTrash(source, &trashed)) return false;
-    if (QFileInfo(trashed).isAbsolute()) return true;
-    QFile::rename(trashed, source);
-    return false;
 }
 
 std::vector<RECTL> QtPresenter::workAreas() {

@@ -51,7 +51,6 @@ public:
     ULONG messageBox(HWND hwndOwner, const char* text, const char* caption, ULONG style) override;
     bool fileDialog(HWND hwndOwner, const FILEDLG& fd, std::vector<std::string>& chosen) override;
     void alarm(ULONG type) override;
-    bool moveToTrash(const char* path) override;
     void offerMediaControls(HWND hwnd, ULONG msg, const std::string& name, const std::string& identity,
                             const MediaState& state) override;
     void showMediaState(const MediaState& state) override;

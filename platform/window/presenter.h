@@ -133,10 +133,6 @@ public:
     virtual bool fileDialog(HWND hwndOwner, const FILEDLG& fd, std::vector<std::string>& chosen) = 0;
     virtual void alarm(ULONG type) = 0;
 
-    // ---- Files. Moves a file to the desktop's Trash; false when no trash
-    // can take it.
-    virtual bool moveToTrash(const char* path) = 0;
-
     // ---- The desktop's media controls (platform/media_controls.h). The
     // offer comes once, with the state at that moment; every state after it
     // comes through showMediaState.

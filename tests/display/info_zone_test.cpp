@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Tunedeck.h"
+#include "resources/Tunedeck.h"
 #include "tests/display/ui_harness.h"
 #include "tests/support/message_names.h"
 #include "tests/support/test_support.h"

@@ -21,10 +21,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/Tunedeck.h"
 #include "platform/platform.h"
 #include "platform/remote/remote_protocol.h"
 #include "queue/controller.h"
+#include "resources/Tunedeck.h"
 #include "tests/faults/fault_support.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/test_support.h"

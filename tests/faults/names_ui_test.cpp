@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <string>
 
-#include "app/Tunedeck.h"
 #include "app/globals.h"
 #include "player/launcher.h"
 #include "queue/controller.h"
+#include "resources/Tunedeck.h"
 #include "settings/settings.h"
 #include "tests/display/ui_harness.h"
 #include "tests/mainwin/main_window_instance.h"

@@ -20,9 +20,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/Tunedeck.h"
 #include "app/messages.h"
 #include "queue/controller.h"
+#include "resources/Tunedeck.h"
 #include "tests/faults/fault_support.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/test_support.h"

@@ -88,6 +88,94 @@ TEST_F(DeleteTest, AFileThatARunningPlayerHoldsIsASharingViolation) {
     EXPECT_FALSE(fs::exists(song));
 }
 
+// ---- The Trash
+
+using TrashTest = InDirectory;
+
+// What the info file of a trashed file says, up to the date, and the date's
+// form.
+void ExpectInfo(const std::string& info, const std::string& path) {
+    const std::string head = "[Trash Info]\nPath=" + path + "\nDeletionDate=";
+    ASSERT_EQ(info.substr(0, head.size()), head);
+    EXPECT_THAT(info.substr(head.size()), ::testing::MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\n"));
+}
+
+// Each file goes into the home trash under a name of its own, with an info
+// file that gives its escaped path; the trash is private to the user.
+TEST_F(TrashTest, TakesFilesIntoTheHomeTrashWithWhereTheyCameFrom) {
+    ktest::ScopedEnv env({{"XDG_DATA_HOME", dir_ + "/data"}});
+    const std::string trash = dir_ + "/data/Trash";
+    struct Case {
+        std::string file;
+        std::string content;
+        std::string nameInTrash;
+        std::string pathInInfo;
+    };
+    const std::vector<Case> cases = {
+        {dir_ + "/Blue Monday (12\" Version).flac", "a", "Blue Monday (12\" Version).flac",
+         dir_ + "/Blue%20Monday%20%2812%22%20Version%29.flac"},
+        {dir_ + "/100% é.mp3", "b", "100% é.mp3", dir_ + "/100%25%20%C3%A9.mp3"},
+        {dir_ + "/song.mp3", "first", "song.mp3", dir_ + "/song.mp3"},
+        {dir_ + "/song.mp3", "second", "song.2.mp3", dir_ + "/song.mp3"},
+        {dir_ + "/.hidden", "c", ".hidden", dir_ + "/.hidden"},
+        {dir_ + "/.hidden", "d", ".hidden.2", dir_ + "/.hidden"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + " as " + c.nameInTrash);
+        WriteFile(c.file, c.content);
+        EXPECT_EQ(PlatMoveToTrash(c.file.c_str()), NO_ERROR);
+        EXPECT_FALSE(fs::exists(c.file));
+        EXPECT_EQ(tdtest::ReadFile(trash + "/files/" + c.nameInTrash), c.content);
+        ExpectInfo(tdtest::ReadFile(trash + "/info/" + c.nameInTrash + ".trashinfo"), c.pathInInfo);
+    }
+    EXPECT_EQ(fs::status(trash).permissions(), fs::perms::owner_all);
+}
+
+// Without a trash that can take it, the file stays and the caller hears so;
+// nothing is made in the current folder.
+TEST_F(TrashTest, AFileNoTrashTakesStaysWhereItIs) {
+    const std::string blocker = WriteFile(dir_ + "/not-a-folder", "");
+    ktest::ScopedEnv env({{"XDG_DATA_HOME", blocker + "/data"}});
+    const std::string song = WriteFile(dir_ + "/song.mp3", "tune");
+    // On the home's filesystem, only the home trash would do.
+    EXPECT_EQ(PlatMoveToTrash(song.c_str()), ERROR_NO_TRASH);
+    EXPECT_EQ(tdtest::ReadFile(song), "tune");
+    EXPECT_EQ(PlatMoveToTrash((dir_ + "/missing.mp3").c_str()), ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(fs::exists(dir_ + "/files"));
+    EXPECT_FALSE(fs::exists(dir_ + "/.Trash-" + std::to_string(getuid())));
+}
+
+// A file on another filesystem goes to that filesystem's own trash, with
+// its path from the top of that filesystem: a trash takes files only by
+// renaming them.
+TEST_F(TrashTest, AFileOnAnotherFilesystemGoesToThatFilesystemsTrash) {
+    const std::string other = "/dev/shm";
+    struct stat here {}, there {};
+    if (stat(dir_.c_str(), &here) != 0 || stat(other.c_str(), &there) != 0 || here.st_dev == there.st_dev ||
+        access(other.c_str(), W_OK) != 0) {
+        GTEST_SKIP() << "no writable folder on another filesystem";
+    }
+    ktest::ScopedEnv env({{"XDG_DATA_HOME", dir_ + "/data"}});
+    const std::string trash = other + "/.Trash-" + std::to_string(getuid());
+    const bool fTrashWasThere = fs::exists(trash);
+    const std::string name = "tunedeck-trash-test-" + std::to_string(getpid()) + ".mp3";
+    const std::string song = WriteFile(other + "/" + name, "tune");
+
+    EXPECT_EQ(PlatMoveToTrash(song.c_str()), NO_ERROR);
+    EXPECT_FALSE(fs::exists(song));
+    EXPECT_EQ(tdtest::ReadFile(trash + "/files/" + name), "tune");
+    ExpectInfo(tdtest::ReadFile(trash + "/info/" + name + ".trashinfo"), name);
+    EXPECT_EQ(fs::status(trash).permissions(), fs::perms::owner_all);
+    EXPECT_FALSE(fs::exists(dir_ + "/data/Trash/files/" + name));
+
+    fs::remove(trash + "/files/" + name);
+    fs::remove(trash + "/info/" + name + ".trashinfo");
+    if (!fTrashWasThere) {
+        std::error_code ec;
+        for (const char* sub : {"/files", "/info", ""}) fs::remove(trash + sub, ec);
+    }
+}
+
 using SearchPathTest = InDirectory;
 
 TEST_F(SearchPathTest, LooksInTheCurrentDirectoryWhenAskedThenInTheList) {

@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <string>
 
-#include "app/Tunedeck.h"
 #include "app/globals.h"
 #include "player/session_stop.h"
 #include "queue/controller.h"
+#include "resources/Tunedeck.h"
 #include "settings/settings.h"
 #include "tests/display/ui_harness.h"
 #include "tests/mainwin/main_window_instance.h"

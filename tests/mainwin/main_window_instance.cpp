@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/Tunedeck.h"
 #include "app/globals.h"
+#include "resources/Tunedeck.h"
 #include "settings/settings.h"
 #include "tests/display/ui_harness.h"
 #include "ui/main/main_window.h"

@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/Tunedeck.h"
 #include "app/globals.h"
 #include "queue/controller.h"
+#include "resources/Tunedeck.h"
 #include "settings/settings.h"
 #include "tests/display/ui_harness.h"
 #include "tests/mainwin/fake_controller.h"
@@ -710,7 +710,8 @@ TEST_F(MainWindow, DeleteAsksAsConfiguredAndReportsFailures) {
             // In the Trash, where the user can get it back.
             const std::string trash = home_ + "/.local/share/Trash";
             EXPECT_EQ(tdtest::ReadFile(trash + "/files/my song.mp3"), "music");
-            EXPECT_NE(tdtest::ReadFile(trash + "/info/my song.mp3.trashinfo").find("\nPath=" + path + "\n"),
+            const std::string escaped = tdtest::Scratch("del/my%20song.mp3");
+            EXPECT_NE(tdtest::ReadFile(trash + "/info/my song.mp3.trashinfo").find("\nPath=" + escaped + "\n"),
                       std::string::npos);
             std::filesystem::remove_all(trash);
         }

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "app/Tunedeck.h"
+#include "resources/Tunedeck.h"
 #include "tests/notebook/notebook_harness.h"
 #include "tests/support/dark_theme.h"
 

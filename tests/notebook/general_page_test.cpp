@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "app/Tunedeck.h"
+#include "resources/Tunedeck.h"
 #include "settings/settings.h"
 #include "tests/notebook/notebook_harness.h"
 #include "tests/support/test_support.h"

@@ -11,10 +11,10 @@
 #include <filesystem>
 #include <thread>
 
-#include "app/Tunedeck.h"
 #include "app/globals.h"
 #include "player/launcher.h"
 #include "queue/controller.h"
+#include "resources/Tunedeck.h"
 #include "settings/settings.h"
 #include "tests/notebook/notebook_harness.h"
 #include "tests/support/test_support.h"

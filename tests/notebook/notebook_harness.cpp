@@ -12,14 +12,14 @@
 #include <mutex>
 #include <thread>
 
-#include "app/Tunedeck.h"
 #include "app/globals.h"
-#include "tests/support/testing.h"
+#include "resources/Tunedeck.h"
 #include "resources/resources.h"
-#include "settings/notebook/notebook.h"
 #include "settings/settings.h"
 #include "tests/support/test_support.h"
+#include "tests/support/testing.h"
 #include "tests/support/window_driver.h"
+#include "ui/notebook/notebook.h"
 
 namespace nbtest {
 

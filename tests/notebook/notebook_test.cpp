@@ -1,14 +1,14 @@
 // The notebook as a whole: its pages, opening it again, OK and the profile,
 // and the Song Lists page whose controls do nothing.
-#include "settings/notebook/notebook.h"
+#include "ui/notebook/notebook.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <optional>
 
-#include "app/Tunedeck.h"
 #include "app/globals.h"
+#include "resources/Tunedeck.h"
 #include "settings/settings.h"
 #include "tests/notebook/notebook_harness.h"
 #include "tests/support/test_support.h"

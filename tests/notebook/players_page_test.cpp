@@ -3,7 +3,7 @@
 // shows.
 #include <gtest/gtest.h>
 
-#include "app/Tunedeck.h"
+#include "resources/Tunedeck.h"
 #include "settings/settings.h"
 #include "tests/notebook/notebook_harness.h"
 #include "tests/support/test_support.h"

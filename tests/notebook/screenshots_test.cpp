@@ -2,13 +2,13 @@
 // server, for a person to look at: each page must show something of its own.
 #include <gtest/gtest.h>
 
-#include "app/Tunedeck.h"
-#include "tests/support/testing.h"
-#include "settings/notebook/notebook.h"
+#include "resources/Tunedeck.h"
 #include "tests/notebook/notebook_harness.h"
 #include "tests/support/png_writer.h"
 #include "tests/support/test_support.h"
+#include "tests/support/testing.h"
 #include "tests/support/window_driver.h"
+#include "ui/notebook/notebook.h"
 
 using namespace nbtest;
 

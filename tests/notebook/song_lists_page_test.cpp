@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Tunedeck.h"
 #include "queue/controller.h"
+#include "resources/Tunedeck.h"
 #include "settings/settings.h"
 #include "tests/notebook/notebook_harness.h"
 #include "tests/support/test_support.h"

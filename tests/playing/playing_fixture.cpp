@@ -10,11 +10,11 @@
 #include <filesystem>
 #include <sstream>
 
-#include "app/Tunedeck.h"
 #include "app/globals.h"
-#include "tests/support/window_driver.h"
 #include "queue/controller.h"
+#include "resources/Tunedeck.h"
 #include "settings/settings.h"
+#include "tests/support/window_driver.h"
 #include "ui/display/info_zone.h"
 
 namespace playing {

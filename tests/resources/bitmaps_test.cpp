@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Tunedeck.h"
+#include "resources/Tunedeck.h"
 #include "resources/resources.h"
 #include "tests/resources/png_image.h"
 

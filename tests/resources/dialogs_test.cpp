@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Tunedeck.h"
 #include "platform/window.h"
+#include "resources/Tunedeck.h"
 #include "resources/resources.h"
 
 namespace {

@@ -21,7 +21,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/Tunedeck.h"
+#include "resources/Tunedeck.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/test_support.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Tunedeck.h"
+#include "resources/Tunedeck.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/test_support.h"
 

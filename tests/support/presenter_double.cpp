@@ -125,7 +125,6 @@ public:
         return hbm;
     }
     void alarm(ULONG type) override { module_.alarm(type); }
-    bool moveToTrash(const char* path) override { return module_.moveToTrash(path); }
     void offerMediaControls(HWND hwnd, ULONG msg, const std::string& name, const std::string& identity,
                             const plat::MediaState& state) override {
         module_.offerMediaControls(hwnd, msg, name, identity, state);

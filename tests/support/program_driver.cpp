@@ -17,8 +17,8 @@
 #include <sstream>
 #include <thread>
 
-#include "app/Tunedeck.h"
 #include "platform/platform.h"
+#include "resources/Tunedeck.h"
 #include "resources/resources.h"
 #include "tests/support/test_support.h"
 

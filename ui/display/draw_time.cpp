@@ -1,6 +1,6 @@
 #include "ui/display/draw_time.h"
 
-#include "app/Tunedeck.h"
+#include "resources/Tunedeck.h"
 
 namespace {
 

@@ -7,19 +7,19 @@
 #include <string>
 #include <vector>
 
-#include "app/Tunedeck.h"
 #include "app/globals.h"
-#include "app/refused_names.h"
 #include "queue/controller.h"
 #include "queue/song_list.h"
 #include "queue/song_sources.h"
-#include "settings/notebook/notebook.h"
+#include "resources/Tunedeck.h"
 #include "settings/settings.h"
 #include "ui/display/info_zone.h"
 #include "ui/main/media_commands.h"
 #include "ui/main/placement.h"
 #include "ui/main/remote_requests.h"
 #include "ui/main/song_folder.h"
+#include "ui/notebook/notebook.h"
+#include "ui/refused_names.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/Tunedeck.h"
 #include "app/path_list.h"
 #include "queue/controller.h"
 #include "queue/song_list.h"
+#include "resources/Tunedeck.h"
 #include "settings/settings.h"
 #include "ui/display/info_zone.h"
 

@@ -1,13 +1,13 @@
 // The settings notebook (dialog 500): its four pages, and OK, which saves
 // the settings. Escape or the system menu close it without saving; what the
 // pages changed in memory stays in force.
-#include "settings/notebook/notebook.h"
+#include "ui/notebook/notebook.h"
 
 #include <algorithm>
 
-#include "app/Tunedeck.h"
-#include "settings/notebook/page_helpers.h"
+#include "resources/Tunedeck.h"
 #include "settings/settings.h"
+#include "ui/notebook/page_helpers.h"
 
 namespace {
 

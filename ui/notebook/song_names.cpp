@@ -1,4 +1,4 @@
-#include "settings/notebook/song_names.h"
+#include "ui/notebook/song_names.h"
 
 #include <string_view>
 #include <unordered_map>

@@ -1,4 +1,4 @@
-#include "app/refused_names.h"
+#include "ui/refused_names.h"
 
 std::string RefusedNamesText(const FILEDLG& fd) {
     if (fd.ulRefusedCount == 0) return {};

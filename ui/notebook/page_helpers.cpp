@@ -1,9 +1,9 @@
-#include "settings/notebook/page_helpers.h"
+#include "ui/notebook/page_helpers.h"
 
 #include <cstring>
 #include <string>
 
-#include "app/refused_names.h"
+#include "ui/refused_names.h"
 
 BOOL ChooseProgram(HWND hwndOwner, PSZ pszTitle, CHAR (&szChosen)[CCHMAXPATH]) {
     FILEDLG fd{};

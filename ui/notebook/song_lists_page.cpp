@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "app/Tunedeck.h"
-#include "app/refused_names.h"
 #include "queue/controller.h"
 #include "queue/song_list.h"
 #include "queue/song_list_file.h"
 #include "queue/song_sources.h"
-#include "settings/notebook/notebook.h"
-#include "settings/notebook/page_helpers.h"
-#include "settings/notebook/song_names.h"
+#include "resources/Tunedeck.h"
+#include "ui/notebook/notebook.h"
+#include "ui/notebook/page_helpers.h"
+#include "ui/notebook/song_names.h"
+#include "ui/refused_names.h"
 
 namespace {
 

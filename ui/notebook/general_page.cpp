@@ -5,10 +5,10 @@
 #include <cstring>
 #include <iterator>
 
-#include "app/Tunedeck.h"
-#include "settings/notebook/notebook.h"
-#include "settings/notebook/page_helpers.h"
+#include "resources/Tunedeck.h"
 #include "settings/settings.h"
+#include "ui/notebook/notebook.h"
+#include "ui/notebook/page_helpers.h"
 
 namespace {
 
