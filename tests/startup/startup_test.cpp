@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Tunedeck.h"
+#include "tests/startup/fake_bus.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/test_support.h"
 
@@ -560,10 +561,11 @@ std::set<pid_t> ProcessesOfThisTest() {
     return found;
 }
 
-// Wherever the toolkit would use the session bus (accessibility), the
-// program starts and closes as quickly as without one: with no bus at all
-// (the bus library would start one that outlives the program), and with a
-// bus that takes connections and never answers them.
+// Wherever the toolkit would use the session bus (accessibility, the media
+// controls), the program starts and closes as quickly as without one: with
+// no bus at all (the bus library would start one that outlives the
+// program), and with buses that go silent at each stage of a connection,
+// over every kind of address, alone or after one that is gone.
 TEST_F(Startup, TheSessionBusNeverHoldsTheProgramUp) {
     const std::string silentBus = tdtest::Scratch("silent-bus");
     const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -572,14 +574,29 @@ TEST_F(Startup, TheSessionBusNeverHoldsTheProgramUp) {
     std::strncpy(address.sun_path, silentBus.c_str(), sizeof address.sun_path - 1);
     ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(listen(listener, 16), 0);
+    const FakeBus afterAuth(BusStall::kAfterAuth, BusListens::kUnixPath);
+    const FakeBus afterHello(BusStall::kAfterHello, BusListens::kUnixPath);
+    const FakeBus abstractAfterAuth(BusStall::kAfterAuth, BusListens::kUnixAbstract);
+    const FakeBus tcpAtOnce(BusStall::kAtOnce, BusListens::kTcp);
+    const FakeBus tcpAfterHello(BusStall::kAfterHello, BusListens::kTcp);
 
     struct Row {
         const char* situation;
         std::optional<std::string> bus;
     };
-    for (const Row& row :
-         {Row{"no session bus", std::nullopt}, Row{"a bus that never answers", "unix:path=" + silentBus}}) {
-        SCOPED_TRACE(row.situation);
+    const std::string gone = "unix:path=" + tdtest::Scratch("no-bus-here");
+    for (const Row& row : {
+             Row{"no session bus", std::nullopt},
+             Row{"a bus that never answers", "unix:path=" + silentBus},
+             Row{"a bus that answers the authentication, then stalls", afterAuth.address()},
+             Row{"a bus that answers Hello, then stalls", afterHello.address()},
+             Row{"an abstract socket that answers the authentication, then stalls", abstractAfterAuth.address()},
+             Row{"a tcp bus that takes the connection and never writes", tcpAtOnce.address()},
+             Row{"a tcp bus that answers Hello, then stalls", tcpAfterHello.address()},
+             Row{"a bus that is gone, then one that answers Hello and stalls", gone + ";" + afterHello.address()},
+             Row{"a program on the other end that never answers", "unixexec:path=/bin/sleep,argv1=600"},
+         }) {
+        SCOPED_TRACE(std::string(row.situation) + ": " + row.bus.value_or("(none)"));
         const std::set<pid_t> before = ProcessesOfThisTest();
         {
             Instance instance({}, {{"DBUS_SESSION_BUS_ADDRESS", row.bus}});
