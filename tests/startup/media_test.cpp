@@ -7,6 +7,8 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -67,20 +69,34 @@ protected:
     static bool StatusBecomes(const std::string& status) {
         return tdtest::WaitUntil([&] { return Playerctl({"status"}) == status; }, 20s);
     }
-    // A property's value as dbus-send prints it ("boolean true", "Tunedeck").
-    static std::string Property(const std::string& interface, const std::string& name) {
+    // A property's value as dbus-send prints it ("boolean true", "Tunedeck"),
+    // from the player of that name on the bus.
+    static std::string Property(const std::string& interface, const std::string& name,
+                                const std::string& player = "tunedeck") {
         const Exit got =
             RunProgram({"dbus-send", "--session", "--print-reply=literal",
-                        "--dest=org.mpris.MediaPlayer2.tunedeck", "/org/mpris/MediaPlayer2",
+                        "--dest=org.mpris.MediaPlayer2." + player, "/org/mpris/MediaPlayer2",
                         "org.freedesktop.DBus.Properties.Get", "string:" + interface, "string:" + name});
         const size_t at = got.out.find("variant");
         if (at == std::string::npos) return "";
         const std::string value = Trimmed(got.out.substr(at + 7));
         return value.substr(std::min(value.find_first_not_of(' '), value.size()));
     }
-    static Exit Call(const std::string& method) {
-        return RunProgram({"dbus-send", "--session", "--print-reply",
-                           "--dest=org.mpris.MediaPlayer2.tunedeck", "/org/mpris/MediaPlayer2", method});
+    static Exit Call(const std::string& method, const std::string& player = "tunedeck") {
+        return RunProgram({"dbus-send", "--session", "--print-reply", "--dest=org.mpris.MediaPlayer2." + player,
+                           "/org/mpris/MediaPlayer2", method});
+    }
+    // Waits until playerctl lists exactly these players.
+    static bool PlayersListed(const std::vector<std::string>& players) {
+        return tdtest::WaitUntil(
+            [&] {
+                std::istringstream listed(RunProgram({"playerctl", "--list-all"}).out);
+                std::vector<std::string> names;
+                for (std::string name; std::getline(listed, name);) names.push_back(name);
+                std::sort(names.begin(), names.end());
+                return names == players;
+            },
+            20s);
     }
 };
 
@@ -184,6 +200,32 @@ TEST_F(Media, PlayerctlControlsTunedeckAndFollowsItsState) {
     EXPECT_EQ(Call("org.mpris.MediaPlayer2.Raise").code, 0);
     EXPECT_EQ(Call("org.mpris.MediaPlayer2.Quit").code, 0);
     EXPECT_EQ(instance.WaitEnd(), 0) << "Quit did not close Tunedeck";
+}
+
+// Two Tunedecks on one bus (each with its own runtime and state folders):
+// the second takes the name with its process id, as the media controls'
+// rule for several instances says, and each is controlled on its own, the
+// second still after the first has quit.
+TEST_F(Media, TwoTunedecksOnOneBusAreEachControllable) {
+    Instance first;
+    ASSERT_TRUE(first.shown());
+    ASSERT_TRUE(PlayersListed({"tunedeck"})) << "the first Tunedeck is not on the bus";
+    const std::string runtime = tdtest::Scratch("second-runtime");
+    std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    Instance second({}, {{"XDG_RUNTIME_DIR", runtime}, {"XDG_STATE_HOME", tdtest::Scratch("second-state")}});
+    ASSERT_TRUE(second.shown());
+    ASSERT_NE(second.pid(), first.pid());
+    const std::string secondName = "tunedeck.instance" + std::to_string(second.pid());
+    ASSERT_TRUE(PlayersListed({"tunedeck", secondName}));
+
+    EXPECT_EQ(Property("org.mpris.MediaPlayer2", "Identity", secondName), "Tunedeck");
+    EXPECT_EQ(Property("org.mpris.MediaPlayer2.Player", "PlaybackStatus", secondName), "Stopped");
+    EXPECT_EQ(Call("org.mpris.MediaPlayer2.Quit").code, 0);
+    EXPECT_EQ(first.WaitEnd(), 0) << "Quit on the plain name did not close the first Tunedeck";
+    EXPECT_TRUE(PlayersListed({secondName}));
+    EXPECT_EQ(Call("org.mpris.MediaPlayer2.Quit", secondName).code, 0);
+    EXPECT_EQ(second.WaitEnd(), 0) << "Quit on the instance's name did not close the second Tunedeck";
 }
 
 }  // namespace
