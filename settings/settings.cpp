@@ -15,6 +15,7 @@
 PROG_DATA* PlayersInfo = nullptr;
 GEN_OPTIONS GenOptions = {0, 1, 1, 1, nullptr, 1};
 SWP swpWinPos = {};
+char szLastFolder[CCHMAXPATH] = "";
 HINI hINIFile = NULLHANDLE;
 
 namespace {
@@ -231,6 +232,7 @@ void LoadINI() {
     std::free(GenOptions.pszMixerExe);
     GenOptions.pszMixerExe = nullptr;
     swpWinPos = SWP{};
+    szLastFolder[0] = '\0';
     ClearPlayers();
 
     hINIFile = PrfOpenProfileChecked(hab, kProfileName, &g_profileOpened);
@@ -251,6 +253,9 @@ void LoadINI() {
     char szMixer[kPathProbe];
     QueryPath(kMainApp, "ExtMixer", szMixer);
     if (szMixer[0]) GenOptions.pszMixerExe = strdup(szMixer);
+    char szFolder[kPathProbe];
+    QueryPath(kMainApp, "LastFolder", szFolder);
+    std::memcpy(szLastFolder, szFolder, std::strlen(szFolder) + 1);
 
     QueryULong(kMainApp, "NewAction", &GenOptions.fNewAction);
     QueryULong(kMainApp, "AutoPlay", &GenOptions.fAutoPlay);
@@ -320,6 +325,7 @@ BOOL SaveINI() {
     WriteULong(kMainApp, "ConfirmDel", GenOptions.fConfirmDel);
     WriteULong(kMainApp, "BMP_BackGround", GenOptions.fBMP_BG);
     WriteULong(kMainApp, "KeepQueue", GenOptions.fKeepQueue);
+    if (szLastFolder[0]) PrfWriteProfileString(hINIFile, kMainApp, "LastFolder", szLastFolder);
 
     // The player applications there are now, estimated from the size of the
     // name list: "Tunedeck" with its zero and the list's closing zero, then

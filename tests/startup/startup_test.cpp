@@ -708,6 +708,31 @@ TEST_F(Startup, TheWindowPositionIsKeptFromOneRunToTheNext) {
         << WindowPosition(second.window()).value_or(Position{}).y;
 }
 
+// Songs handed over from folder after folder change the profile not once
+// while Tunedeck runs (each used to replace the file); the last folder is
+// in it once Tunedeck has closed.
+TEST_F(Startup, HandOffsFromManyFoldersLeaveTheProfileAloneUntilTheClose) {
+    Instance instance;
+    ASSERT_TRUE(instance.shown());
+    EXPECT_EQ(HandOff(Song("before/first.wav")).code, 0);
+    ASSERT_TRUE(WaitPlayed(1));
+    struct stat before {};
+    ASSERT_EQ(stat(ProfilePath().c_str(), &before), 0);
+    constexpr int kFolders = 30;
+    for (int i = 0; i < kFolders; ++i) {
+        EXPECT_EQ(HandOff(Song("folder-" + std::to_string(i) + "/song.wav")).code, 0);
+    }
+    ASSERT_TRUE(WaitPlayed(1 + kFolders));
+    struct stat after {};
+    ASSERT_EQ(stat(ProfilePath().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the profile was replaced while songs arrived";
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(instance.Close(), 0);
+    const std::string last = tdtest::Scratch("songs/folder-" + std::to_string(kFolders - 1));
+    EXPECT_NE(tdtest::ReadFile(ProfilePath()).find("LastFolder = \"" + last + "\""), std::string::npos)
+        << tdtest::ReadFile(ProfilePath());
+}
+
 TEST_F(Startup, HandOffNeedsNeitherDisplayNorToolkit) {
     {
         SCOPED_TRACE("a first start without a display says so");
