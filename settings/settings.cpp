@@ -24,6 +24,8 @@ std::mutex g_playersMutex;
 
 // What LoadINI found wrong with the profile, until it is shown.
 PRFOPENRESULT g_profileOpened = {};
+// Whether the user has been told that the settings cannot be saved.
+bool g_toldUnsaved = false;
 
 constexpr char kProfileName[] = "Tunedeck.INI";
 constexpr char kMainApp[] = "Tunedeck";
@@ -163,8 +165,8 @@ PROG_DATA* CopyPlayerFor(PCSZ pszExtention) {
     const PROG_DATA* p = PlayersInfo;
     while (p && !(p->pszExtentions && std::strstr(p->pszExtentions, pszExtention))) p = p->next;
     if (!p) return nullptr;
-    PROG_DATA* pCopy = NewPlayer(p->pszPlayer ? p->pszPlayer : "", p->pszPath ? p->pszPath : "", "",
-                                 p->pszExtentions);
+    PROG_DATA* pCopy =
+        NewPlayer(p->pszPlayer ? p->pszPlayer : "", p->pszPath ? p->pszPath : "", "", p->pszExtentions);
     if (pCopy) {
         std::memcpy(pCopy->szParams, p->szParams, sizeof pCopy->szParams);
         pCopy->ulfOptions = p->ulfOptions;
@@ -311,6 +313,20 @@ void ReportProfileProblem(HWND hwndOwner) {
     }
     g_profileOpened.ulResult = PRF_READ_WHOLE;
     WinMessageBox(HWND_DESKTOP, hwndOwner, text.c_str(), pszTitle, 0, MB_OK | MB_MOVEABLE);
+}
+
+void ReportUnsavedSettings(HWND hwndOwner) {
+    PRFWRITEFAILURE failure{};
+    if (g_toldUnsaved || !PrfQueryWriteFailure(hINIFile, &failure)) return;
+    g_toldUnsaved = true;
+    const std::string text =
+        std::string("Tunedeck cannot save its settings in\n") + failure.szFile + "\n" + failure.szWhere +
+        ": " + failure.szReason +
+        ".\nWhat is set up in this run (the players found on the first start among it) lasts only until "
+        "Tunedeck ends, and the first start's search for players is made again at the next start.\nMake "
+        "that folder one you may write to (or the settings file a link into one of your own), then start "
+        "Tunedeck again.";
+    WinMessageBox(HWND_DESKTOP, hwndOwner, text.c_str(), "Tunedeck: Error!", 0, MB_OK | MB_MOVEABLE);
 }
 
 BOOL SaveINI() {

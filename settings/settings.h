@@ -98,6 +98,10 @@ void LoadINI();
 // Tells the user, once, what LoadINI found wrong with the profile: that it
 // could not be read, or was read only in part. Nothing when all was well.
 void ReportProfileProblem(HWND hwndOwner);
+// Tells the user, once a run, that the settings could not be saved: where
+// they are, what could not be written and why. Nothing while every save
+// has worked.
+void ReportUnsavedSettings(HWND hwndOwner);
 // Writes the options, the last folder and the whole player list and commits
 // them to disk.
 // FALSE when the profile could not be written; the in-memory settings stay.

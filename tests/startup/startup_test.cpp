@@ -509,6 +509,31 @@ TEST_F(Startup, AFreshProfileGetsThePlayersFoundOnThePath) {
     EXPECT_EQ(instance.Close(), 0);
 }
 
+// A first start whose profile cannot be written (a link into a folder that
+// refuses new files, as another user's or a read-only one does) says so
+// once, in a box, and plays with the players it found all the same.
+TEST_F(Startup, SettingsThatCannotBeSavedAreToldOnce) {
+    std::filesystem::remove(ProfilePath());
+    std::filesystem::create_symlink("/sys/kernel/Tunedeck.INI", ProfilePath());
+    // The tests after this one write their profile where the link is.
+    struct Unlink {
+        ~Unlink() { std::filesystem::remove(ProfilePath()); }
+    } unlink;
+    const std::string bin = tdtest::Scratch("unsaved-bin");
+    std::filesystem::create_directories(bin);
+    std::filesystem::create_symlink(FAKE_PLAYER_PATH, bin + "/mpv");
+    Instance instance({Song("a.wav")}, {{"PATH", bin}});
+    ASSERT_TRUE(instance.shown());
+    ASSERT_TRUE(AnswerBox("^Tunedeck: Error!$", instance.pid())) << "nothing said; the screen showed:\n"
+                                                                  << Screen();
+    ASSERT_TRUE(WaitPlayed(1));
+    EXPECT_EQ(HandOff(Song("b.wav")).code, 0);
+    ASSERT_TRUE(WaitPlayed(2));
+    EXPECT_TRUE(FindWindows("^Tunedeck: Error!$", instance.pid()).empty()) << "told more than once";
+    EXPECT_EQ(instance.Close(), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(ProfilePath()));
+}
+
 // The program sets switches of the toolkit's and of the bus library's in
 // its environment; the players get the environment as the user left it.
 TEST_F(Startup, PlayersGetTheEnvironmentAsTheUserLeftIt) {
