@@ -7,7 +7,10 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -83,8 +86,8 @@ protected:
         return value.substr(std::min(value.find_first_not_of(' '), value.size()));
     }
     static Exit Call(const std::string& method, const std::string& player = "tunedeck") {
-        return RunProgram({"dbus-send", "--session", "--print-reply", "--dest=org.mpris.MediaPlayer2." + player,
-                           "/org/mpris/MediaPlayer2", method});
+        return RunProgram({"dbus-send", "--session", "--print-reply",
+                           "--dest=org.mpris.MediaPlayer2." + player, "/org/mpris/MediaPlayer2", method});
     }
     // Waits until playerctl lists exactly these players.
     static bool PlayersListed(const std::vector<std::string>& players) {
@@ -226,6 +229,87 @@ TEST_F(Media, TwoTunedecksOnOneBusAreEachControllable) {
     EXPECT_TRUE(PlayersListed({secondName}));
     EXPECT_EQ(Call("org.mpris.MediaPlayer2.Quit", secondName).code, 0);
     EXPECT_EQ(second.WaitEnd(), 0) << "Quit on the instance's name did not close the second Tunedeck";
+}
+
+// A silent WAV file of the given length, 8 kHz mono.
+std::string SilentWav(const std::string& path, int seconds) {
+    const uint32_t data = static_cast<uint32_t>(seconds) * 8000 * 2;
+    std::string wav = "RIFF";
+    const auto put = [&wav](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) wav += static_cast<char>(v >> (8 * i));
+    };
+    put(36 + data, 4);
+    wav += "WAVEfmt ";
+    put(16, 4);     // the format's size
+    put(1, 2);      // PCM
+    put(1, 2);      // one channel
+    put(8000, 4);   // samples a second
+    put(16000, 4);  // bytes a second
+    put(2, 2);      // bytes a sample
+    put(16, 2);     // bits a sample
+    wav += "data";
+    put(data, 4);
+    wav.append(data, '\0');
+    return tdtest::WriteFile(path, wav);
+}
+
+// The child of pid that runs that program, once there is one.
+std::optional<pid_t> ChildRunning(pid_t parent, const std::string& name) {
+    std::optional<pid_t> found;
+    tdtest::WaitUntil(
+        [&] {
+            for (const plat::ProcessEntry& process : plat::ReadProcesses()) {
+                std::ifstream comm("/proc/" + std::to_string(process.pid) + "/comm");
+                std::string command;
+                std::getline(comm, command);
+                if (process.parent == parent && command == name) {
+                    found = process.pid;
+                    return true;
+                }
+            }
+            return false;
+        },
+        20s);
+    return found;
+}
+
+bool HoldsOpen(pid_t pid, const std::string& path) {
+    std::error_code error;
+    for (const auto& fd :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        if (std::filesystem::read_symlink(fd.path(), error) == path) return true;
+    }
+    return false;
+}
+
+// The mpv that a first start finds and sets up loads no script from mpv's
+// folders: with Debian's mpv-mpris installed it would be a second player on
+// the bus. The user's mpv.conf (here: no sound card, so no sound) is still
+// read.
+TEST_F(Media, TheMpvFoundOnTheFirstStartStaysOffTheBus) {
+    const std::string plugin = "/etc/mpv/scripts/mpris.so";
+    ASSERT_TRUE(std::filesystem::exists(plugin)) << "mpv-mpris is not installed (scripts/test installs it)";
+    const Exit which = RunProgram({"sh", "-c", "command -v mpv"});
+    ASSERT_EQ(which.code, 0) << "mpv is not installed (scripts/test installs it)";
+    std::filesystem::remove(ProfilePath());
+    const std::string bin = tdtest::Scratch("mpv-bin");
+    std::filesystem::create_directories(bin);
+    std::filesystem::create_symlink(Trimmed(which.out), bin + "/mpv");
+    tdtest::WriteFile(std::string(std::getenv("XDG_CONFIG_HOME")) + "/mpv/mpv.conf", "ao=null\n");
+    const std::string song = SilentWav(tdtest::Scratch("songs/silence.wav"), 120);
+
+    Instance instance({song}, {{"PATH", bin}});
+    ASSERT_TRUE(instance.shown());
+    const std::optional<pid_t> mpv = ChildRunning(instance.pid(), "mpv");
+    ASSERT_TRUE(mpv) << "Tunedeck started no mpv; it said: " << instance.Errors();
+    // mpv loads its scripts before it opens the first file.
+    ASSERT_TRUE(tdtest::WaitUntil([&] { return HoldsOpen(*mpv, song); }, 20s)) << "mpv did not play the song";
+    EXPECT_EQ(tdtest::ReadFile("/proc/" + std::to_string(*mpv) + "/maps").find(plugin), std::string::npos)
+        << "mpv loaded mpv-mpris";
+    EXPECT_TRUE(PlayersListed({"tunedeck"}));
+    EXPECT_EQ(instance.Close(), 0);
+    kill(*mpv, SIGTERM);
+    EXPECT_TRUE(tdtest::WaitUntil([&] { return kill(*mpv, 0) != 0; }, 20s));
 }
 
 }  // namespace

@@ -502,7 +502,8 @@ TEST_F(Startup, AFreshProfileGetsThePlayersFoundOnThePath) {
     Instance instance({song}, {{"PATH", bin}});
     ASSERT_TRUE(WaitPlayed(1));
     const std::vector<tdtest::FakePlayerRun> runs = tdtest::ReadFakePlayerLog(PlayerLog());
-    EXPECT_EQ(runs.front().args, (std::vector<std::string>{"--no-video", "--really-quiet", song}));
+    EXPECT_EQ(runs.front().args,
+              (std::vector<std::string>{"--no-video", "--really-quiet", "--load-scripts=no", song}));
     EXPECT_EQ(runs.front().cwd, bin);
     const std::string profile = tdtest::ReadFile(ProfilePath());
     EXPECT_NE(profile.find("[Prog1]\nProgram = \"mpv\"\nPath = \"" + bin + "\""), std::string::npos) << profile;
