@@ -165,8 +165,8 @@ PROG_DATA* CopyPlayerFor(PCSZ pszExtention) {
     const PROG_DATA* p = PlayersInfo;
     while (p && !(p->pszExtentions && std::strstr(p->pszExtentions, pszExtention))) p = p->next;
     if (!p) return nullptr;
-    PROG_DATA* pCopy =
-        NewPlayer(p->pszPlayer ? p->pszPlayer : "", p->pszPath ? p->pszPath : "", "", p->pszExtentions);
+    PROG_DATA* pCopy = NewPlayer(p->pszPlayer ? p->pszPlayer : "", p->pszPath ? p->pszPath : "", "",
+                                 p->pszExtentions);
     if (pCopy) {
         std::memcpy(pCopy->szParams, p->szParams, sizeof pCopy->szParams);
         pCopy->ulfOptions = p->ulfOptions;

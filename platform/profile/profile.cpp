@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/profile/profile_format.h"
 #include "platform/window/idle.h"
+#include "platform/profile/profile_format.h"
 
 namespace {
 

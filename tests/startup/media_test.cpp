@@ -231,6 +231,24 @@ TEST_F(Media, TwoTunedecksOnOneBusAreEachControllable) {
     EXPECT_EQ(second.WaitEnd(), 0) << "Quit on the instance's name did not close the second Tunedeck";
 }
 
+// The test's bus named as the bus library reads addresses: its value
+// %-escaped, and after an address whose bus is gone. Each time the media
+// controls come, so the check before them reads the address as the
+// library does.
+TEST_F(Media, TheMediaControlsComeWhereverTheAddressLeadsToTheBus) {
+    const std::string bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    std::string escaped = bus.substr(0, bus.find(':') + 1);
+    for (char c : bus.substr(escaped.size())) escaped += c == '/' ? std::string("%2f") : std::string(1, c);
+    for (const std::string& address :
+         {escaped, "unix:path=" + tdtest::Scratch("no-bus-here") + ";" + bus, "nonsense:;" + bus}) {
+        SCOPED_TRACE(address);
+        Instance instance({}, {{"DBUS_SESSION_BUS_ADDRESS", address}});
+        ASSERT_TRUE(instance.shown());
+        EXPECT_TRUE(PlayersListed({"tunedeck"}));
+        EXPECT_EQ(instance.Close(), 0);
+    }
+}
+
 // A silent WAV file of the given length, 8 kHz mono.
 std::string SilentWav(const std::string& path, int seconds) {
     const uint32_t data = static_cast<uint32_t>(seconds) * 8000 * 2;

@@ -621,6 +621,7 @@ TEST_F(Startup, TheSessionBusNeverHoldsTheProgramUp) {
              Row{"a tcp bus that answers Hello, then stalls", tcpAfterHello.address()},
              Row{"a bus that is gone, then one that answers Hello and stalls", gone + ";" + afterHello.address()},
              Row{"a program on the other end that never answers", "unixexec:path=/bin/sleep,argv1=600"},
+             Row{"an address the bus library would start a bus for", "autolaunch:"},
          }) {
         SCOPED_TRACE(std::string(row.situation) + ": " + row.bus.value_or("(none)"));
         const std::set<pid_t> before = ProcessesOfThisTest();
