@@ -322,7 +322,10 @@ TEST_F(Media, TheMpvFoundOnTheFirstStartStaysOffTheBus) {
     ASSERT_TRUE(mpv) << "Tunedeck started no mpv; it said: " << instance.Errors();
     // mpv loads its scripts before it opens the first file.
     ASSERT_TRUE(tdtest::WaitUntil([&] { return HoldsOpen(*mpv, song); }, 20s)) << "mpv did not play the song";
-    EXPECT_EQ(tdtest::ReadFile("/proc/" + std::to_string(*mpv) + "/maps").find(plugin), std::string::npos)
+    // The plugin is a link into mpv-mpris's own folder, which is what mpv maps.
+    EXPECT_EQ(tdtest::ReadFile("/proc/" + std::to_string(*mpv) + "/maps")
+                  .find(std::filesystem::canonical(plugin).string()),
+              std::string::npos)
         << "mpv loaded mpv-mpris";
     EXPECT_TRUE(PlayersListed({"tunedeck"}));
     EXPECT_EQ(instance.Close(), 0);
