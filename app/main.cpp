@@ -116,6 +116,7 @@ int main(int argc, char* argv[]) {
     if (cFiles > 0) QueueArguments(hwndMain, options.files);
 
     ReportProfileProblem(hwndMain);
+    ReportUnsavedSettings(hwndMain);
 
     QMSG qmsg;
     while (WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0)) WinDispatchMsg(hab, &qmsg);

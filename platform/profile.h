@@ -64,6 +64,19 @@ BOOL PrfWriteProfileString(HINI hini, PCSZ pszApp, PCSZ pszKey, PCSZ pszValue);
 // only.
 BOOL PrfCommitProfile(HINI hini);
 
+// Why the profile's changes could not be written the last time a commit
+// was tried, for telling the user where the settings are and what to do.
+typedef struct _PRFWRITEFAILURE {
+    CHAR szFile[CCHMAXPATH];   // the profile's file
+    CHAR szWhere[CCHMAXPATH];  // what could not be written: the file, or its folder
+    CHAR szReason[128];        // the system's reason ("Read-only file system")
+} PRFWRITEFAILURE;
+typedef PRFWRITEFAILURE* PPRFWRITEFAILURE;
+
+// FALSE when the last commit wrote the changes, or none was tried; a
+// profile that is never written (see PRFOPENRESULT) reports nothing here.
+BOOL PrfQueryWriteFailure(HINI hini, PPRFWRITEFAILURE pFailure);
+
 // Replaces the file pszFile with cb bytes of pData the way a profile is
 // committed (a temporary file beside it, fsync, rename, the folder synced),
 // so that the file is always either the old one or the new one, whole. For

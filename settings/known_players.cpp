@@ -37,7 +37,11 @@ constexpr KnownPlayer kKnownPlayers[] = {
     {"sidplayfp", "-q -t300", "*.SID;*.PSID;"},
     {"mpg123", "-q", "*.MP3;*.MP2;"},
     {"ogg123", "-q", "*.OGG;*.OGA;*.FLAC;"},
-    {"mpv", "--no-video --really-quiet", kEveryAudioType},
+    // No scripts from mpv's folders: Debian's mpv-mpris (in /etc/mpv/scripts)
+    // would put each song's mpv on the session bus as a second player
+    // beside Tunedeck, and one that Tunedeck holds paused leaves the
+    // desktop's media controls waiting on it.
+    {"mpv", "--no-video --really-quiet --load-scripts=no", kEveryAudioType},
     {"ffplay", "-nodisp -autoexit -v quiet", kEveryAudioType},
 };
 

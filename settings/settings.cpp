@@ -15,6 +15,7 @@
 PROG_DATA* PlayersInfo = nullptr;
 GEN_OPTIONS GenOptions = {0, 1, 1, 1, nullptr, 1};
 SWP swpWinPos = {};
+char szLastFolder[CCHMAXPATH] = "";
 HINI hINIFile = NULLHANDLE;
 
 namespace {
@@ -25,6 +26,8 @@ std::mutex g_playersMutex;
 PRFOPENRESULT g_profileOpened = {};
 // The players whose stored parameters were too long, until it is shown.
 std::string g_strLongParams;
+// Whether the user has been told that the settings cannot be saved.
+bool g_toldUnsaved = false;
 
 constexpr char kProfileName[] = "Tunedeck.INI";
 constexpr char kMainApp[] = "Tunedeck";
@@ -250,6 +253,7 @@ void LoadINI() {
     std::free(GenOptions.pszMixerExe);
     GenOptions.pszMixerExe = nullptr;
     swpWinPos = SWP{};
+    szLastFolder[0] = '\0';
     ClearPlayers();
     g_strLongParams.clear();
 
@@ -271,6 +275,9 @@ void LoadINI() {
     char szMixer[kPathProbe];
     QueryPath(kMainApp, "ExtMixer", szMixer);
     if (szMixer[0]) GenOptions.pszMixerExe = strdup(szMixer);
+    char szFolder[kPathProbe];
+    QueryPath(kMainApp, "LastFolder", szFolder);
+    std::memcpy(szLastFolder, szFolder, std::strlen(szFolder) + 1);
 
     QueryULong(kMainApp, "NewAction", &GenOptions.fNewAction);
     QueryULong(kMainApp, "AutoPlay", &GenOptions.fAutoPlay);
@@ -329,6 +336,20 @@ void ReportProfileProblem(HWND hwndOwner) {
     ReportLongParams(hwndOwner, file);
 }
 
+void ReportUnsavedSettings(HWND hwndOwner) {
+    PRFWRITEFAILURE failure{};
+    if (g_toldUnsaved || !PrfQueryWriteFailure(hINIFile, &failure)) return;
+    g_toldUnsaved = true;
+    const std::string text =
+        std::string("Tunedeck cannot save its settings in\n") + failure.szFile + "\n" + failure.szWhere +
+        ": " + failure.szReason +
+        ".\nWhat is set up in this run (the players found on the first start among it) lasts only until "
+        "Tunedeck ends, and the first start's search for players is made again at the next start.\nMake "
+        "that folder one you may write to (or the settings file a link into one of your own), then start "
+        "Tunedeck again.";
+    WinMessageBox(HWND_DESKTOP, hwndOwner, text.c_str(), "Tunedeck: Error!", 0, MB_OK | MB_MOVEABLE);
+}
+
 BOOL SaveINI() {
     if (hINIFile == NULLHANDLE) return FALSE;
 
@@ -341,6 +362,7 @@ BOOL SaveINI() {
     WriteULong(kMainApp, "ConfirmDel", GenOptions.fConfirmDel);
     WriteULong(kMainApp, "BMP_BackGround", GenOptions.fBMP_BG);
     WriteULong(kMainApp, "KeepQueue", GenOptions.fKeepQueue);
+    if (szLastFolder[0]) PrfWriteProfileString(hINIFile, kMainApp, "LastFolder", szLastFolder);
 
     // The player applications there are now, estimated from the size of the
     // name list: "Tunedeck" with its zero and the list's closing zero, then

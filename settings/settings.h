@@ -87,15 +87,25 @@ bool ConfirmDelOn();
 bool BitmapBackgroundOn();
 bool KeepQueueOn();  // on unless 0, so that a damaged value keeps the queue
 extern SWP swpWinPos;           // the saved main-window position; main thread only
+// The folder of the song last opened or dropped ("" when none): kept with
+// the other settings, so that songs arriving from other folders write
+// nothing until the settings are saved or Tunedeck closes. Main thread only.
+extern char szLastFolder[CCHMAXPATH];
 extern HINI hINIFile;           // the open profile
 
-// Opens the profile and loads the options, the window position and the
-// players. A profile that cannot be opened leaves the defaults.
+// Opens the profile and loads the options, the window position, the last
+// folder and the players. A profile that cannot be opened leaves the
+// defaults.
 void LoadINI();
 // Tells the user, once, what LoadINI found wrong with the profile: that it
 // could not be read, or was read only in part, and which players' parameters
 // were too long to use. Nothing when all was well.
 void ReportProfileProblem(HWND hwndOwner);
-// Writes the options and the whole player list and commits them to disk.
+// Tells the user, once a run, that the settings could not be saved: where
+// they are, what could not be written and why. Nothing while every save
+// has worked.
+void ReportUnsavedSettings(HWND hwndOwner);
+// Writes the options, the last folder and the whole player list and commits
+// them to disk.
 // FALSE when the profile could not be written; the in-memory settings stay.
 BOOL SaveINI();

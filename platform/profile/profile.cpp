@@ -31,6 +31,12 @@ namespace {
 // enough for any real profile, and a runaway file cannot exhaust memory.
 constexpr size_t kMaxProfileFileBytes = 64u << 20;
 
+// Where and why a write failed.
+struct WriteFailure {
+    std::string where;
+    int error = 0;
+};
+
 struct Profile {
     std::string path;            // absolute
     bool makeDirectory = false;  // a bare name: its directory is made on the first write
@@ -41,8 +47,9 @@ struct Profile {
     std::mutex commitMutex;
     std::mutex dataMutex;
     plat::ProfileContents contents;
-    uint64_t generation = 0;           // counts the changes
-    uint64_t committedGeneration = 0;  // the generation on disk
+    uint64_t generation = 0;              // counts the changes
+    uint64_t committedGeneration = 0;     // the generation on disk
+    std::optional<WriteFailure> failure;  // why the last commit failed
 };
 
 struct Registry {
@@ -264,23 +271,28 @@ int OpenTemporary(std::string& name, mode_t mode) {
 
 // Replaces the file with text: a temporary file beside it, written and
 // synced, then renamed over it, so that the file is either the old one or
-// the new one, whole. On failure the temporary is removed. A regular file
-// keeps its mode; a private one written through a link gets the profile's
-// own, and a new file the mode of its kind.
+// the new one, whole. On failure the temporary is removed and *failure
+// (when given) says where and why. A regular file keeps its mode; a private
+// one written through a link gets the profile's own, and a new file the mode
+// of its kind.
 bool ReplaceFile(const std::string& profilePath, const std::string& text, bool makeDirectory,
-                 FileKind kind = FileKind::Private) {
+                 FileKind kind = FileKind::Private, WriteFailure* failure = nullptr) {
+    const auto fail = [failure](const std::string& where) {
+        if (failure) *failure = WriteFailure{where, errno};
+        return false;
+    };
     const std::string path = WriteTarget(profilePath);
     const bool linked = path != profilePath;
     size_t slash = path.rfind('/');
     std::string directory = slash == 0 ? "/" : path.substr(0, slash);
     std::string base = path.substr(slash + 1);
-    if (makeDirectory && !MakeDirectories(directory)) return false;
+    if (makeDirectory && !MakeDirectories(directory)) return fail(directory);
 
     // Keep the temporary's name within NAME_MAX however long the base is.
     const std::string prefix = "." + base.substr(0, 200) + ".tmp-";
     std::string temporary = (directory == "/" ? "" : directory) + "/" + prefix + "XXXXXX";
     FileDescriptor fd(OpenTemporary(temporary, kind == FileKind::Document ? 0666 : 0600));
-    if (fd.get() < 0) return false;
+    if (fd.get() < 0) return fail(directory);
     struct stat old {};
     if ((!linked || kind == FileKind::Document) && ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
         ::fchmod(fd.get(), old.st_mode & 07777);
@@ -288,6 +300,7 @@ bool ReplaceFile(const std::string& profilePath, const std::string& text, bool m
     bool written = WriteAll(fd.get(), text) && ::fsync(fd.get()) == 0;
     written = fd.Close() && written;
     if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
+        fail(path);
         ::unlink(temporary.c_str());
         return false;
     }
@@ -295,7 +308,7 @@ bool ReplaceFile(const std::string& profilePath, const std::string& text, bool m
     // The rename reaches the disk with the directory. Some file systems
     // cannot sync a directory; only a real I/O error counts as a failure.
     FileDescriptor directoryFd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (directoryFd.get() >= 0 && ::fsync(directoryFd.get()) != 0 && errno == EIO) return false;
+    if (directoryFd.get() >= 0 && ::fsync(directoryFd.get()) != 0 && errno == EIO) return fail(directory);
     return true;
 }
 
@@ -310,8 +323,14 @@ bool Commit(Profile& profile) {
         text = plat::FormatProfile(profile.contents);
         generation = profile.generation;
     }
-    if (!ReplaceFile(profile.path, text, profile.makeDirectory)) return false;
+    WriteFailure failure;
+    const bool written = ReplaceFile(profile.path, text, profile.makeDirectory, FileKind::Private, &failure);
     std::lock_guard<std::mutex> lock(profile.dataMutex);
+    if (!written) {
+        profile.failure = failure;
+        return false;
+    }
+    profile.failure.reset();
     profile.committedGeneration = generation;
     return true;
 }
@@ -414,6 +433,22 @@ BOOL PrfCloseProfile(HINI hini) {
 BOOL PrfCommitProfile(HINI hini) {
     std::shared_ptr<Profile> profile = FindProfile(hini);
     return profile && Commit(*profile) ? TRUE : FALSE;
+}
+
+BOOL PrfQueryWriteFailure(HINI hini, PPRFWRITEFAILURE pFailure) {
+    std::shared_ptr<Profile> profile = FindProfile(hini);
+    if (!profile || !pFailure) return FALSE;
+    std::lock_guard<std::mutex> lock(profile->dataMutex);
+    if (!profile->failure) return FALSE;
+    const auto copy = [](const std::string& text, CHAR* out, size_t size) {
+        const size_t length = std::min(text.size(), size - 1);
+        std::memcpy(out, text.data(), length);
+        out[length] = '\0';
+    };
+    copy(profile->path, pFailure->szFile, sizeof pFailure->szFile);
+    copy(profile->failure->where, pFailure->szWhere, sizeof pFailure->szWhere);
+    copy(std::strerror(profile->failure->error), pFailure->szReason, sizeof pFailure->szReason);
+    return TRUE;
 }
 
 BOOL PrfQueryProfileData(HINI hini, PCSZ pszApp, PCSZ pszKey, PVOID pBuffer, PULONG pcb) {

@@ -4,12 +4,17 @@
 // last gave, and each change of it is announced with PropertiesChanged.
 //
 // The bus is reached only from the event loop, after the window shows, and
-// only where the check at the toolkit's start found one that answers: no
-// bus, or a dead one, costs start-up nothing.
+// only where the check at the toolkit's start found one that answers and a
+// second check just before finds it answers still: no bus, or a dead one,
+// costs start-up nothing. A second Tunedeck on the same bus takes the name
+// with its process id added.
+#include <QCoreApplication>
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QFileInfo>
 #include <QStringList>
 #include <QTimer>
@@ -17,6 +22,7 @@
 #include <QVariantMap>
 
 #include "platform/qt/qt_presenter.h"
+#include "platform/qt/session_bus.h"
 #include "platform/window.h"
 
 namespace plat::qt {
@@ -32,6 +38,7 @@ struct Controls {
     QString identity;
     MediaState state;
     QObject* root = nullptr;  // the exported object, once on the bus
+    bool checking = false;    // whether the bus is being asked if it answers
 };
 
 Controls& TheControls() {
@@ -132,13 +139,37 @@ public Q_SLOTS:
 
 namespace {
 
-// Puts the objects on the bus and asks for the name, without waiting for
-// the answer. A bus that cannot be reached leaves everything as it was.
+// ---- The connection and the name on the bus
+
+// The reply of RequestName when another connection owns the name.
+constexpr uint kNameExists = 3;
+
+// Asks for the name without waiting for the answer; when another program
+// (a second Tunedeck on the same bus) has it, asks for the fallback, as
+// the media controls' rule for several instances of one player says.
+void RequestName(QDBusConnection bus, const QString& name, const QString& fallback) {
+    QDBusMessage request = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("RequestName"));
+    constexpr uint kDoNotQueue = 4;
+    request << name << kDoNotQueue;
+    auto* pending = new QDBusPendingCallWatcher(bus.asyncCall(request), TheControls().root);
+    QObject::connect(pending, &QDBusPendingCallWatcher::finished, pending,
+                     [bus, fallback](QDBusPendingCallWatcher* call) {
+                         call->deleteLater();
+                         const QDBusPendingReply<uint> reply = *call;
+                         if (!reply.isError() && reply.value() == kNameExists && !fallback.isEmpty()) {
+                             RequestName(bus, fallback, QString());
+                         }
+                     });
+}
+
+// Puts the objects on the bus, which has just answered, and asks for the
+// name. A bus that cannot be reached leaves everything as it was.
 void Export(const QString& service) {
     Controls& controls = TheControls();
-    if (controls.root) return;
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) return;
+    if (controls.root || !bus.isConnected()) return;
     auto* root = new QObject;
     new MprisRoot(root);
     new MprisPlayer(root);
@@ -147,12 +178,21 @@ void Export(const QString& service) {
         return;
     }
     controls.root = root;
-    QDBusMessage request = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("RequestName"));
-    constexpr uint kDoNotQueue = 4;
-    request << service << kDoNotQueue;
-    bus.send(request);
+    RequestName(bus, service,
+                service + QStringLiteral(".instance") + QString::number(QCoreApplication::applicationPid()));
+}
+
+// The connection is made on the main thread, so the bus is asked first,
+// off it, whether it answers: one that has stalled since the start holds
+// nothing up.
+void ExportOnceTheBusAnswers(const QString& service) {
+    Controls& controls = TheControls();
+    if (controls.root || controls.checking) return;
+    controls.checking = true;
+    CheckSessionBusAgain([service](bool answers) {
+        TheControls().checking = false;
+        if (answers) Export(service);
+    });
 }
 
 }  // namespace
@@ -165,7 +205,7 @@ void QtPresenter::offerMediaControls(HWND hwnd, ULONG msg, const std::string& na
     controls.identity = QString::fromStdString(identity);
     controls.state = state;
     const QString service = QStringLiteral("org.mpris.MediaPlayer2.") + QString::fromStdString(name);
-    QTimer::singleShot(0, [service] { Export(service); });
+    QTimer::singleShot(0, [service] { ExportOnceTheBusAnswers(service); });
 }
 
 void QtPresenter::showMediaState(const MediaState& state) {

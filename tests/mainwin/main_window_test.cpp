@@ -157,7 +157,7 @@ protected:
         hINIFile = PrfOpenProfile(hab, "Tunedeck.INI");
         // Where the open dialog starts: nothing remembered, a home folder of
         // the test's own and no music folder.
-        PrfWriteProfileString(hINIFile, "Tunedeck", "LastFolder", nullptr);
+        szLastFolder[0] = '\0';
         home_ = tdtest::Scratch("home");
         std::filesystem::create_directories(home_);
         setenv("HOME", home_.c_str(), 1);

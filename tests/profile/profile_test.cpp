@@ -360,6 +360,45 @@ TEST(Profile, AFailedCommitKeepsTheChangesPending) {
     EXPECT_EQ(Value(fresh.get(), "A", "k"), "pending");
 }
 
+// A commit that fails says which folder or file could not be written and
+// why, so that the user can be told where the settings are; the next one
+// that works says nothing. The kernel's own folders refuse a new file from
+// every user, root among them.
+TEST(Profile, AFailedCommitSaysWhereAndWhy) {
+    struct Case {
+        const char* what;
+        std::string target;  // where the profile's link leads, or "" for no link
+        std::string where;
+        std::string reason;
+    };
+    const std::string gone = tdtest::Scratch("gone");
+    for (const Case& c : {Case{"a folder that is gone", "", gone, std::strerror(ENOENT)},
+                          Case{"a link into a folder that refuses writes", "/sys/kernel/tunedeck-test.ini",
+                               "/sys/kernel", std::strerror(EACCES)}}) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(gone);
+        fs::create_directories(gone);
+        const std::string path = gone + "/p.ini";
+        if (!c.target.empty()) fs::create_symlink(c.target, path);
+        OpenProfile profile(path);
+        ASSERT_NE(profile.get(), NULLHANDLE);
+        PRFWRITEFAILURE failure{};
+        EXPECT_FALSE(PrfQueryWriteFailure(profile.get(), &failure)) << "nothing was written yet";
+        Write(profile.get(), "A", "k", "pending");
+        if (c.target.empty()) fs::remove_all(gone);
+        EXPECT_FALSE(PrfCommitProfile(profile.get()));
+        ASSERT_TRUE(PrfQueryWriteFailure(profile.get(), &failure));
+        EXPECT_EQ(std::string(failure.szFile), path);
+        EXPECT_EQ(std::string(failure.szWhere), c.where);
+        EXPECT_EQ(std::string(failure.szReason), c.reason);
+
+        fs::create_directories(gone);
+        if (!c.target.empty()) fs::remove(path);
+        EXPECT_TRUE(PrfCommitProfile(profile.get()));
+        EXPECT_FALSE(PrfQueryWriteFailure(profile.get(), &failure)) << "the failure outlived a commit that worked";
+    }
+}
+
 // Runs body as another user when this test runs as root, since root writes
 // into any directory; returns body's result, or -1 when the switch failed.
 int AsUnprivilegedUser(const std::function<int()>& body) {

@@ -413,7 +413,7 @@ TEST_F(KnownPlayers, AFreshProfileGetsThePlayersOnThePathMostSpecificFirst) {
     const std::vector<Expected> expected = {
         {"timidity", first, "-id", "*.MID;"},
         {"mpg123", second, "-q", "*.MP3;"},
-        {"mpv", first, "--no-video --really-quiet", "*.OPUS;"},
+        {"mpv", first, "--no-video --really-quiet --load-scripts=no", "*.OPUS;"},
     };
     for (int pass = 0; pass < 2; ++pass) {
         SCOPED_TRACE(pass == 0 ? "in memory" : "after a restart");

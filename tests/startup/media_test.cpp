@@ -7,6 +7,11 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -67,20 +72,34 @@ protected:
     static bool StatusBecomes(const std::string& status) {
         return tdtest::WaitUntil([&] { return Playerctl({"status"}) == status; }, 20s);
     }
-    // A property's value as dbus-send prints it ("boolean true", "Tunedeck").
-    static std::string Property(const std::string& interface, const std::string& name) {
+    // A property's value as dbus-send prints it ("boolean true", "Tunedeck"),
+    // from the player of that name on the bus.
+    static std::string Property(const std::string& interface, const std::string& name,
+                                const std::string& player = "tunedeck") {
         const Exit got =
             RunProgram({"dbus-send", "--session", "--print-reply=literal",
-                        "--dest=org.mpris.MediaPlayer2.tunedeck", "/org/mpris/MediaPlayer2",
+                        "--dest=org.mpris.MediaPlayer2." + player, "/org/mpris/MediaPlayer2",
                         "org.freedesktop.DBus.Properties.Get", "string:" + interface, "string:" + name});
         const size_t at = got.out.find("variant");
         if (at == std::string::npos) return "";
         const std::string value = Trimmed(got.out.substr(at + 7));
         return value.substr(std::min(value.find_first_not_of(' '), value.size()));
     }
-    static Exit Call(const std::string& method) {
+    static Exit Call(const std::string& method, const std::string& player = "tunedeck") {
         return RunProgram({"dbus-send", "--session", "--print-reply",
-                           "--dest=org.mpris.MediaPlayer2.tunedeck", "/org/mpris/MediaPlayer2", method});
+                           "--dest=org.mpris.MediaPlayer2." + player, "/org/mpris/MediaPlayer2", method});
+    }
+    // Waits until playerctl lists exactly these players.
+    static bool PlayersListed(const std::vector<std::string>& players) {
+        return tdtest::WaitUntil(
+            [&] {
+                std::istringstream listed(RunProgram({"playerctl", "--list-all"}).out);
+                std::vector<std::string> names;
+                for (std::string name; std::getline(listed, name);) names.push_back(name);
+                std::sort(names.begin(), names.end());
+                return names == players;
+            },
+            20s);
     }
 };
 
@@ -184,6 +203,134 @@ TEST_F(Media, PlayerctlControlsTunedeckAndFollowsItsState) {
     EXPECT_EQ(Call("org.mpris.MediaPlayer2.Raise").code, 0);
     EXPECT_EQ(Call("org.mpris.MediaPlayer2.Quit").code, 0);
     EXPECT_EQ(instance.WaitEnd(), 0) << "Quit did not close Tunedeck";
+}
+
+// Two Tunedecks on one bus (each with its own runtime and state folders):
+// the second takes the name with its process id, as the media controls'
+// rule for several instances says, and each is controlled on its own, the
+// second still after the first has quit.
+TEST_F(Media, TwoTunedecksOnOneBusAreEachControllable) {
+    Instance first;
+    ASSERT_TRUE(first.shown());
+    ASSERT_TRUE(PlayersListed({"tunedeck"})) << "the first Tunedeck is not on the bus";
+    const std::string runtime = tdtest::Scratch("second-runtime");
+    std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    Instance second({}, {{"XDG_RUNTIME_DIR", runtime}, {"XDG_STATE_HOME", tdtest::Scratch("second-state")}});
+    ASSERT_TRUE(second.shown());
+    ASSERT_NE(second.pid(), first.pid());
+    const std::string secondName = "tunedeck.instance" + std::to_string(second.pid());
+    ASSERT_TRUE(PlayersListed({"tunedeck", secondName}));
+
+    EXPECT_EQ(Property("org.mpris.MediaPlayer2", "Identity", secondName), "Tunedeck");
+    EXPECT_EQ(Property("org.mpris.MediaPlayer2.Player", "PlaybackStatus", secondName), "Stopped");
+    EXPECT_EQ(Call("org.mpris.MediaPlayer2.Quit").code, 0);
+    EXPECT_EQ(first.WaitEnd(), 0) << "Quit on the plain name did not close the first Tunedeck";
+    EXPECT_TRUE(PlayersListed({secondName}));
+    EXPECT_EQ(Call("org.mpris.MediaPlayer2.Quit", secondName).code, 0);
+    EXPECT_EQ(second.WaitEnd(), 0) << "Quit on the instance's name did not close the second Tunedeck";
+}
+
+// The test's bus named as the bus library reads addresses: its value
+// %-escaped, and after an address whose bus is gone. Each time the media
+// controls come, so the check before them reads the address as the
+// library does.
+TEST_F(Media, TheMediaControlsComeWhereverTheAddressLeadsToTheBus) {
+    const std::string bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    std::string escaped = bus.substr(0, bus.find(':') + 1);
+    for (char c : bus.substr(escaped.size())) escaped += c == '/' ? std::string("%2f") : std::string(1, c);
+    for (const std::string& address :
+         {escaped, "unix:path=" + tdtest::Scratch("no-bus-here") + ";" + bus, "nonsense:;" + bus}) {
+        SCOPED_TRACE(address);
+        Instance instance({}, {{"DBUS_SESSION_BUS_ADDRESS", address}});
+        ASSERT_TRUE(instance.shown());
+        EXPECT_TRUE(PlayersListed({"tunedeck"}));
+        EXPECT_EQ(instance.Close(), 0);
+    }
+}
+
+// A silent WAV file of the given length, 8 kHz mono.
+std::string SilentWav(const std::string& path, int seconds) {
+    const uint32_t data = static_cast<uint32_t>(seconds) * 8000 * 2;
+    std::string wav = "RIFF";
+    const auto put = [&wav](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) wav += static_cast<char>(v >> (8 * i));
+    };
+    put(36 + data, 4);
+    wav += "WAVEfmt ";
+    put(16, 4);     // the format's size
+    put(1, 2);      // PCM
+    put(1, 2);      // one channel
+    put(8000, 4);   // samples a second
+    put(16000, 4);  // bytes a second
+    put(2, 2);      // bytes a sample
+    put(16, 2);     // bits a sample
+    wav += "data";
+    put(data, 4);
+    wav.append(data, '\0');
+    return tdtest::WriteFile(path, wav);
+}
+
+// The child of pid that runs that program, once there is one.
+std::optional<pid_t> ChildRunning(pid_t parent, const std::string& name) {
+    std::optional<pid_t> found;
+    tdtest::WaitUntil(
+        [&] {
+            for (const plat::ProcessEntry& process : plat::ReadProcesses()) {
+                std::ifstream comm("/proc/" + std::to_string(process.pid) + "/comm");
+                std::string command;
+                std::getline(comm, command);
+                if (process.parent == parent && command == name) {
+                    found = process.pid;
+                    return true;
+                }
+            }
+            return false;
+        },
+        20s);
+    return found;
+}
+
+bool HoldsOpen(pid_t pid, const std::string& path) {
+    std::error_code error;
+    for (const auto& fd :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        if (std::filesystem::read_symlink(fd.path(), error) == path) return true;
+    }
+    return false;
+}
+
+// The mpv that a first start finds and sets up loads no script from mpv's
+// folders: with Debian's mpv-mpris installed it would be a second player on
+// the bus. The user's mpv.conf (here: no sound card, so no sound) is still
+// read.
+TEST_F(Media, TheMpvFoundOnTheFirstStartStaysOffTheBus) {
+    const std::string plugin = "/etc/mpv/scripts/mpris.so";
+    ASSERT_TRUE(std::filesystem::exists(plugin)) << "mpv-mpris is not installed (scripts/test installs it)";
+    const Exit which = RunProgram({"sh", "-c", "command -v mpv"});
+    ASSERT_EQ(which.code, 0) << "mpv is not installed (scripts/test installs it)";
+    std::filesystem::remove(ProfilePath());
+    const std::string bin = tdtest::Scratch("mpv-bin");
+    std::filesystem::create_directories(bin);
+    std::filesystem::create_symlink(Trimmed(which.out), bin + "/mpv");
+    tdtest::WriteFile(std::string(std::getenv("XDG_CONFIG_HOME")) + "/mpv/mpv.conf", "ao=null\n");
+    const std::string song = SilentWav(tdtest::Scratch("songs/silence.wav"), 120);
+
+    Instance instance({song}, {{"PATH", bin}});
+    ASSERT_TRUE(instance.shown());
+    const std::optional<pid_t> mpv = ChildRunning(instance.pid(), "mpv");
+    ASSERT_TRUE(mpv) << "Tunedeck started no mpv; it said: " << instance.Errors();
+    // mpv loads its scripts before it opens the first file.
+    ASSERT_TRUE(tdtest::WaitUntil([&] { return HoldsOpen(*mpv, song); }, 20s)) << "mpv did not play the song";
+    // The plugin is a link into mpv-mpris's own folder, which is what mpv maps.
+    EXPECT_EQ(tdtest::ReadFile("/proc/" + std::to_string(*mpv) + "/maps")
+                  .find(std::filesystem::canonical(plugin).string()),
+              std::string::npos)
+        << "mpv loaded mpv-mpris";
+    EXPECT_TRUE(PlayersListed({"tunedeck"}));
+    EXPECT_EQ(instance.Close(), 0);
+    kill(*mpv, SIGTERM);
+    EXPECT_TRUE(tdtest::WaitUntil([&] { return kill(*mpv, 0) != 0; }, 20s));
 }
 
 }  // namespace

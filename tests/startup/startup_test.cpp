@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "resources/Tunedeck.h"
+#include "tests/startup/fake_bus.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/test_support.h"
 
@@ -501,11 +502,37 @@ TEST_F(Startup, AFreshProfileGetsThePlayersFoundOnThePath) {
     Instance instance({song}, {{"PATH", bin}});
     ASSERT_TRUE(WaitPlayed(1));
     const std::vector<tdtest::FakePlayerRun> runs = tdtest::ReadFakePlayerLog(PlayerLog());
-    EXPECT_EQ(runs.front().args, (std::vector<std::string>{"--no-video", "--really-quiet", song}));
+    EXPECT_EQ(runs.front().args,
+              (std::vector<std::string>{"--no-video", "--really-quiet", "--load-scripts=no", song}));
     EXPECT_EQ(runs.front().cwd, bin);
     const std::string profile = tdtest::ReadFile(ProfilePath());
     EXPECT_NE(profile.find("[Prog1]\nProgram = \"mpv\"\nPath = \"" + bin + "\""), std::string::npos) << profile;
     EXPECT_EQ(instance.Close(), 0);
+}
+
+// A first start whose profile cannot be written (a link into a folder that
+// refuses new files, as another user's or a read-only one does) says so
+// once, in a box, and plays with the players it found all the same.
+TEST_F(Startup, SettingsThatCannotBeSavedAreToldOnce) {
+    std::filesystem::remove(ProfilePath());
+    std::filesystem::create_symlink("/sys/kernel/Tunedeck.INI", ProfilePath());
+    // The tests after this one write their profile where the link is.
+    struct Unlink {
+        ~Unlink() { std::filesystem::remove(ProfilePath()); }
+    } unlink;
+    const std::string bin = tdtest::Scratch("unsaved-bin");
+    std::filesystem::create_directories(bin);
+    std::filesystem::create_symlink(FAKE_PLAYER_PATH, bin + "/mpv");
+    Instance instance({Song("a.wav")}, {{"PATH", bin}});
+    ASSERT_TRUE(instance.shown());
+    ASSERT_TRUE(AnswerBox("^Tunedeck: Error!$", instance.pid())) << "nothing said; the screen showed:\n"
+                                                                  << Screen();
+    ASSERT_TRUE(WaitPlayed(1));
+    EXPECT_EQ(HandOff(Song("b.wav")).code, 0);
+    ASSERT_TRUE(WaitPlayed(2));
+    EXPECT_TRUE(FindWindows("^Tunedeck: Error!$", instance.pid()).empty()) << "told more than once";
+    EXPECT_EQ(instance.Close(), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(ProfilePath()));
 }
 
 // The program sets switches of the toolkit's and of the bus library's in
@@ -560,10 +587,11 @@ std::set<pid_t> ProcessesOfThisTest() {
     return found;
 }
 
-// Wherever the toolkit would use the session bus (accessibility), the
-// program starts and closes as quickly as without one: with no bus at all
-// (the bus library would start one that outlives the program), and with a
-// bus that takes connections and never answers them.
+// Wherever the toolkit would use the session bus (accessibility, the media
+// controls), the program starts and closes as quickly as without one: with
+// no bus at all (the bus library would start one that outlives the
+// program), and with buses that go silent at each stage of a connection,
+// over every kind of address, alone or after one that is gone.
 TEST_F(Startup, TheSessionBusNeverHoldsTheProgramUp) {
     const std::string silentBus = tdtest::Scratch("silent-bus");
     const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -572,14 +600,30 @@ TEST_F(Startup, TheSessionBusNeverHoldsTheProgramUp) {
     std::strncpy(address.sun_path, silentBus.c_str(), sizeof address.sun_path - 1);
     ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(listen(listener, 16), 0);
+    const FakeBus afterAuth(BusStall::kAfterAuth, BusListens::kUnixPath);
+    const FakeBus afterHello(BusStall::kAfterHello, BusListens::kUnixPath);
+    const FakeBus abstractAfterAuth(BusStall::kAfterAuth, BusListens::kUnixAbstract);
+    const FakeBus tcpAtOnce(BusStall::kAtOnce, BusListens::kTcp);
+    const FakeBus tcpAfterHello(BusStall::kAfterHello, BusListens::kTcp);
 
     struct Row {
         const char* situation;
         std::optional<std::string> bus;
     };
-    for (const Row& row :
-         {Row{"no session bus", std::nullopt}, Row{"a bus that never answers", "unix:path=" + silentBus}}) {
-        SCOPED_TRACE(row.situation);
+    const std::string gone = "unix:path=" + tdtest::Scratch("no-bus-here");
+    for (const Row& row : {
+             Row{"no session bus", std::nullopt},
+             Row{"a bus that never answers", "unix:path=" + silentBus},
+             Row{"a bus that answers the authentication, then stalls", afterAuth.address()},
+             Row{"a bus that answers Hello, then stalls", afterHello.address()},
+             Row{"an abstract socket that answers the authentication, then stalls", abstractAfterAuth.address()},
+             Row{"a tcp bus that takes the connection and never writes", tcpAtOnce.address()},
+             Row{"a tcp bus that answers Hello, then stalls", tcpAfterHello.address()},
+             Row{"a bus that is gone, then one that answers Hello and stalls", gone + ";" + afterHello.address()},
+             Row{"a program on the other end that never answers", "unixexec:path=/bin/sleep,argv1=600"},
+             Row{"an address the bus library would start a bus for", "autolaunch:"},
+         }) {
+        SCOPED_TRACE(std::string(row.situation) + ": " + row.bus.value_or("(none)"));
         const std::set<pid_t> before = ProcessesOfThisTest();
         {
             Instance instance({}, {{"DBUS_SESSION_BUS_ADDRESS", row.bus}});
@@ -689,6 +733,31 @@ TEST_F(Startup, TheWindowPositionIsKeptFromOneRunToTheNext) {
     EXPECT_TRUE(tdtest::WaitUntil([&] { return WindowPosition(second.window()) == place; }))
         << "shown at " << WindowPosition(second.window()).value_or(Position{}).x << ","
         << WindowPosition(second.window()).value_or(Position{}).y;
+}
+
+// Songs handed over from folder after folder change the profile not once
+// while Tunedeck runs (each used to replace the file); the last folder is
+// in it once Tunedeck has closed.
+TEST_F(Startup, HandOffsFromManyFoldersLeaveTheProfileAloneUntilTheClose) {
+    Instance instance;
+    ASSERT_TRUE(instance.shown());
+    EXPECT_EQ(HandOff(Song("before/first.wav")).code, 0);
+    ASSERT_TRUE(WaitPlayed(1));
+    struct stat before {};
+    ASSERT_EQ(stat(ProfilePath().c_str(), &before), 0);
+    constexpr int kFolders = 30;
+    for (int i = 0; i < kFolders; ++i) {
+        EXPECT_EQ(HandOff(Song("folder-" + std::to_string(i) + "/song.wav")).code, 0);
+    }
+    ASSERT_TRUE(WaitPlayed(1 + kFolders));
+    struct stat after {};
+    ASSERT_EQ(stat(ProfilePath().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the profile was replaced while songs arrived";
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(instance.Close(), 0);
+    const std::string last = tdtest::Scratch("songs/folder-" + std::to_string(kFolders - 1));
+    EXPECT_NE(tdtest::ReadFile(ProfilePath()).find("LastFolder = \"" + last + "\""), std::string::npos)
+        << tdtest::ReadFile(ProfilePath());
 }
 
 TEST_F(Startup, HandOffNeedsNeitherDisplayNorToolkit) {

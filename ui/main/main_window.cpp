@@ -251,6 +251,7 @@ void Close(HWND hwnd) {
     fClosed = TRUE;
     WinQueryWindowPos(hwnd, &swpWinPos);
     PrfWriteProfileData(hINIFile, "Tunedeck", "WinPos", &swpWinPos, sizeof swpWinPos);
+    if (szLastFolder[0]) PrfWriteProfileString(hINIFile, "Tunedeck", "LastFolder", szLastFolder);
     PrfCloseProfile(hINIFile);
     hINIFile = NULLHANDLE;
     if (SharedHwnd) DosFreeMem(SharedHwnd);

@@ -1,15 +1,13 @@
 #include "ui/main/song_folder.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include "settings/settings.h"
 
 namespace {
-
-constexpr char kMainApp[] = "Tunedeck";
-constexpr char kLastFolder[] = "LastFolder";
 
 bool IsFolder(const std::string& path) {
     std::error_code ec;
@@ -46,9 +44,7 @@ std::string WithoutTrailingSlash(std::string path) {
 }  // namespace
 
 std::string SongFolder() {
-    char szLast[CCHMAXPATH + 1] = "";
-    if (hINIFile != NULLHANDLE) PrfQueryProfileString(hINIFile, kMainApp, kLastFolder, "", szLast, sizeof szLast);
-    for (const std::string& folder : {std::string(szLast), MusicFolder(), Home()}) {
+    for (const std::string& folder : {std::string(szLastFolder), MusicFolder(), Home()}) {
         if (IsFolder(folder)) return WithoutTrailingSlash(folder);
     }
     return "/";
@@ -57,10 +53,7 @@ std::string SongFolder() {
 void RememberSongFolder(const char* pszPath) {
     const std::string path = pszPath;
     const size_t slash = path.rfind('/');
-    if (slash == std::string::npos || hINIFile == NULLHANDLE) return;
+    if (slash == std::string::npos) return;
     const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
-    // A drop of thousands of files from one folder changes the profile once.
-    char szLast[CCHMAXPATH + 1] = "";
-    PrfQueryProfileString(hINIFile, kMainApp, kLastFolder, "", szLast, sizeof szLast);
-    if (folder != szLast) PrfWriteProfileString(hINIFile, kMainApp, kLastFolder, folder.c_str());
+    if (folder.size() < sizeof szLastFolder) std::memcpy(szLastFolder, folder.c_str(), folder.size() + 1);
 }

@@ -4,11 +4,12 @@
 
 #include <string>
 
-// The folder of the last song opened or dropped (kept in the profile), else
+// The folder of the last song opened or dropped (szLastFolder), else
 // the user's music folder (XDG_MUSIC_DIR), else the home folder; only a
 // folder that exists, without a trailing '/' ("/" for the root). Main thread.
 std::string SongFolder();
 
-// Remembers the folder of a song just opened or dropped (a full path).
-// Main thread.
+// Remembers the folder of a song just opened or dropped (a full path), in
+// memory only: it reaches the profile with the other settings. Main
+// thread.
 void RememberSongFolder(const char* pszPath);
