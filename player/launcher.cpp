@@ -121,8 +121,8 @@ void ReportFailedPlayer(const PLAYER_COPY& player, const PLAYER_LOG& log, ULONG 
 // once the player runs, or before the box that says why it could not: the
 // main window's thread may be saving the queue meanwhile, and the player
 // does not wait for it.
-void StartAndWait(const PLAYER_COPY& player, const std::string& path, const char* pszName) {
-    const auto showSong = [&] { SetSong(pszName, player.player.c_str()); };
+void StartAndWait(const PLAYER_COPY& player, const std::string& path, const char* pszSong) {
+    const auto showSong = [&] { SetSong(pszSong, player.player.c_str()); };
     HQUEUE hqTerm = NULLHANDLE;
     if (DosCreateQueue(&hqTerm, QUE_FIFO | QUE_NOCONVERT_ADDRESS, TD_TERM_QUEUE) != NO_ERROR) {
         showSong();
@@ -183,37 +183,36 @@ void StartAndWait(const PLAYER_COPY& player, const std::string& path, const char
 }
 
 void PlayEntry(const std::string& entry) {
-    // The plain path: the entry without its leading quote.
+    // The plain path: the entry without its leading quote. The display
+    // names the song by it.
     const std::string path = entry.empty() ? entry : entry.substr(1);
-    // The file-name part, after the last '/'.
-    const std::string name = path.substr(path.rfind('/') + 1);
-    const char* pszName = name.c_str();
+    const char* pszSong = path.c_str();
 
     PLAYER_COPY player;
     if (!FindPlayer(entry, player)) {
-        SetSong(pszName, nullptr);
+        SetSong(pszSong, nullptr);
         ShowBox(TEXT_NO_PLAYER, CAPTION_WARNING);
         return;
     }
     const std::string playerPath = PlayerPath(path);
     if (!SongFileFound(playerPath)) {
-        SetSong(pszName, nullptr);
+        SetSong(pszSong, nullptr);
         ShowBox(TEXT_NOT_FOUND, CAPTION_ERROR);
         return;
     }
     // A quote would end the song's argument early and let the rest of the
     // name pass as options of the player.
     if (playerPath.find('"') != std::string::npos) {
-        SetSong(pszName, nullptr);
+        SetSong(pszSong, nullptr);
         ShowBox(TEXT_QUOTE, CAPTION_ERROR);
         return;
     }
     if (DosSetCurrentDir(player.path.empty() ? "/" : player.path.c_str()) != NO_ERROR) {
-        SetSong(pszName, player.player.c_str());
+        SetSong(pszSong, player.player.c_str());
         ShowBox(TEXT_NO_PLAYER_DIR, CAPTION_ERROR);
         return;
     }
-    StartAndWait(player, playerPath, pszName);
+    StartAndWait(player, playerPath, pszSong);
 }
 
 }  // namespace
