@@ -43,42 +43,50 @@ HWND hwndReadNotice = NULLHANDLE;  // the object window the reader posts to
 std::thread::id idMainThread;
 BOOL fReaderStarted = FALSE;
 
-// Shared with the reader, under mutex.
-std::mutex mutexReader;
-std::condition_variable cvReader;
-std::deque<std::string> toRead;
-std::vector<READ_RESULT> readDone;
-bool fEnding = false;
-bool fReaderEnded = false;
+// Shared with the reader, under its mutex. It is never destroyed: the
+// reader may still wait on it while the process ends.
+struct READER_SHARED {
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::deque<std::string> toRead;
+    std::vector<READ_RESULT> readDone;
+    bool fEnding = false;
+    bool fReaderEnded = false;
+};
+READER_SHARED& Shared() {
+    static auto* pShared = new READER_SHARED;
+    return *pShared;
+}
 
 SONG_INFO InfoOf(const SONGTAGS& tags) {
     return SONG_INFO{tags.szTitle, tags.szArtist, tags.szAlbum, tags.ulMilliseconds, tags.cTunes};
 }
 
 void ReadSongs(void*) {
+    READER_SHARED& shared = Shared();
     for (;;) {
         std::string path;
         {
-            std::unique_lock<std::mutex> lock(mutexReader);
-            cvReader.wait(lock, [] { return fEnding || !toRead.empty(); });
-            if (fEnding) break;
-            path = std::move(toRead.front());
-            toRead.pop_front();
+            std::unique_lock<std::mutex> lock(shared.mutex);
+            shared.cv.wait(lock, [&] { return shared.fEnding || !shared.toRead.empty(); });
+            if (shared.fEnding) break;
+            path = std::move(shared.toRead.front());
+            shared.toRead.pop_front();
         }
         SONGTAGS tags;
         const BOOL fRead = PlatQuerySongTags(path.c_str(), &tags) == NO_ERROR;
         bool fFirst = false;
         {
-            std::lock_guard<std::mutex> lock(mutexReader);
-            fFirst = readDone.empty();
-            readDone.push_back({std::move(path), fRead, fRead ? InfoOf(tags) : SONG_INFO{}});
+            std::lock_guard<std::mutex> lock(shared.mutex);
+            fFirst = shared.readDone.empty();
+            shared.readDone.push_back({std::move(path), fRead, fRead ? InfoOf(tags) : SONG_INFO{}});
         }
         // One notice at a time: the main thread takes all that is waiting.
         if (fFirst) WinPostMsg(hwndReadNotice, WM_SONGINFO_READ, nullptr, nullptr);
     }
-    std::lock_guard<std::mutex> lock(mutexReader);
-    fReaderEnded = true;
-    cvReader.notify_all();
+    std::lock_guard<std::mutex> lock(shared.mutex);
+    shared.fReaderEnded = true;
+    shared.cv.notify_all();
 }
 
 void TellWatchers() {
@@ -91,10 +99,11 @@ void TellWatchers() {
 }
 
 void TakeReadSongs() {
+    READER_SHARED& shared = Shared();
     std::vector<READ_RESULT> results;
     {
-        std::lock_guard<std::mutex> lock(mutexReader);
-        results.swap(readDone);
+        std::lock_guard<std::mutex> lock(shared.mutex);
+        results.swap(shared.readDone);
     }
     bool fNews = false;
     for (READ_RESULT& result : results) {
@@ -118,10 +127,11 @@ MRESULT fnSongInfo(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 // The reader starts when the main thread first waits for input, after
 // what start-up queued has been drawn.
 void StartReader() {
+    READER_SHARED& shared = Shared();
     if (fReaderStarted || std::this_thread::get_id() != idMainThread) return;
     {
-        std::lock_guard<std::mutex> lock(mutexReader);
-        if (toRead.empty()) return;
+        std::lock_guard<std::mutex> lock(shared.mutex);
+        if (shared.toRead.empty()) return;
     }
     TID tid = 0;
     if (DosCreateThread(&tid, ReadSongs, nullptr, CREATE_READY, kReaderStack) == NO_ERROR) fReaderStarted = TRUE;
@@ -146,14 +156,15 @@ const SONG_INFO* QuerySongInfo(const char* pszPath) {
 }
 
 void AskSongInfo(const char* pszPath) {
+    READER_SHARED& shared = Shared();
     if (!pszPath || !*pszPath) return;
     if (!known.try_emplace(pszPath).second) return;
     if (!MakeNoticeWindow()) return;
     {
-        std::lock_guard<std::mutex> lock(mutexReader);
-        toRead.emplace_back(pszPath);
+        std::lock_guard<std::mutex> lock(shared.mutex);
+        shared.toRead.emplace_back(pszPath);
     }
-    cvReader.notify_one();
+    shared.cv.notify_one();
 }
 
 void WatchSongInfo(HWND hwnd, ULONG msg) {
@@ -175,8 +186,9 @@ std::string SongTitleText(const char* pszPath) {
 }
 
 void EndSongInfo() {
-    std::unique_lock<std::mutex> lock(mutexReader);
-    fEnding = true;
-    cvReader.notify_all();
-    if (fReaderStarted) cvReader.wait(lock, [] { return fReaderEnded; });
+    READER_SHARED& shared = Shared();
+    std::unique_lock<std::mutex> lock(shared.mutex);
+    shared.fEnding = true;
+    shared.cv.notify_all();
+    if (fReaderStarted) shared.cv.wait(lock, [&] { return shared.fReaderEnded; });
 }

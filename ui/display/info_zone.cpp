@@ -85,11 +85,15 @@ void DrawStatus(HPS hps) {
     WinDrawBitmap(hps, hbmp, nullptr, &pntStatus, 0, 0, DBM_NORMAL);
 }
 
-void DrawTexts(HPS hps) {
+void DrawSongText(HPS hps) {
     RECTL rcl = posSong;
     WinDrawText(hps, static_cast<LONG>(std::strlen(pszFileName)), pszFileName, &rcl, CLR_RED, CLR_BLACK,
                 DT_LEFT | DT_TOP | DT_ERASERECT);
-    rcl = posPlayer;
+}
+
+void DrawTexts(HPS hps) {
+    DrawSongText(hps);
+    RECTL rcl = posPlayer;
     WinDrawText(hps, static_cast<LONG>(std::strlen(pszPlayer)), pszPlayer, &rcl, CLR_RED, CLR_BLACK,
                 DT_LEFT | DT_TOP | DT_ERASERECT);
 }
@@ -183,7 +187,7 @@ void NameSongAnew(HWND hwnd) {
     if (text == pszFileName) return;
     SetText(pszFileName, text.c_str());
     HPS hps = WinGetPS(hwnd);
-    DrawTexts(hps);
+    DrawSongText(hps);
     WinReleasePS(hps);
     Describe(hwnd);
 }
