@@ -22,8 +22,8 @@ typedef struct _SONGTAGS {
     CHAR szTitle[CCH_SONGTAG];   // UTF-8; "" when the file names none
     CHAR szArtist[CCH_SONGTAG];  // a SID's author
     CHAR szAlbum[CCH_SONGTAG];
-    ULONG ulMilliseconds;        // the length; 0 when not known
-    ULONG cTunes;                // the tunes a SID file holds; 0 for other files
+    ULONG ulMilliseconds;  // the length; 0 when not known
+    ULONG cTunes;          // the tunes a SID file holds; 0 for other files
 } SONGTAGS;
 
 // Any thread but the main one: it reads files and may take a while. Fills

@@ -431,7 +431,8 @@ LONG PlayedMs() {
     if (!fLauncherRunning || (Status != QSTAT_PLAYING && Status != QSTAT_SWITCHING)) return -1;
     auto played = msClockBefore;
     if (!fPaused) {
-        played += std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - tpClockRun);
+        played += std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                        tpClockRun);
     }
     return static_cast<LONG>(std::min<long long>(played.count(), LONG_MAX));
 }

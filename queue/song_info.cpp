@@ -134,14 +134,15 @@ void StartReader() {
         if (shared.toRead.empty()) return;
     }
     TID tid = 0;
-    if (DosCreateThread(&tid, ReadSongs, nullptr, CREATE_READY, kReaderStack) == NO_ERROR) fReaderStarted = TRUE;
+    if (DosCreateThread(&tid, ReadSongs, nullptr, CREATE_READY, kReaderStack) == NO_ERROR)
+        fReaderStarted = TRUE;
 }
 
 bool MakeNoticeWindow() {
     if (hwndReadNotice) return true;
     if (!WinRegisterClass(hab, SONGINFO_CLASS, fnSongInfo, 0, 0)) return false;
-    hwndReadNotice = WinCreateWindow(HWND_OBJECT, SONGINFO_CLASS, nullptr, 0, 0, 0, 0, 0, NULLHANDLE, HWND_TOP, 0,
-                                     nullptr, nullptr);
+    hwndReadNotice = WinCreateWindow(HWND_OBJECT, SONGINFO_CLASS, nullptr, 0, 0, 0, 0, 0, NULLHANDLE,
+                                     HWND_TOP, 0, nullptr, nullptr);
     idMainThread = std::this_thread::get_id();
     PlatAddIdleHook(StartReader);
     return hwndReadNotice != NULLHANDLE;

@@ -13,11 +13,11 @@
 #include "platform/platform.h"
 
 typedef struct _SONG_INFO {
-    std::string title;      // UTF-8; "" when the file names none
-    std::string artist;     // a SID tune's author
+    std::string title;   // UTF-8; "" when the file names none
+    std::string artist;  // a SID tune's author
     std::string album;
-    ULONG ulMilliseconds;   // the length; 0 when not known
-    ULONG cTunes;           // the tunes of a SID file; 0 for others
+    ULONG ulMilliseconds;  // the length; 0 when not known
+    ULONG cTunes;          // the tunes of a SID file; 0 for others
 } SONG_INFO;
 
 // What the song's file says of itself, by the song's plain path (no entry

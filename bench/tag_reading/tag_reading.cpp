@@ -32,7 +32,8 @@ constexpr ULONG kTickMs = 5;
 // tagged with TagLib, its number written over the title's digits.
 std::vector<std::string> MakeTaggedSongs(const std::string& dir, int count) {
     std::filesystem::create_directories(dir);
-    const std::string model = tdtest::TaggedWav(dir + "/model.wav", {"Song 000000", "Bench Artist", "Bench Album"}, 100);
+    const std::string model =
+        tdtest::TaggedWav(dir + "/model.wav", {"Song 000000", "Bench Artist", "Bench Album"}, 100);
     std::ifstream in(model, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const size_t at = bytes.find("Song 000000");
@@ -69,7 +70,8 @@ MRESULT TickProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 bool AllKnown(const std::vector<std::string>& paths) {
-    return std::all_of(paths.begin(), paths.end(), [](const std::string& p) { return QuerySongInfo(p.c_str()); });
+    return std::all_of(paths.begin(), paths.end(),
+                       [](const std::string& p) { return QuerySongInfo(p.c_str()); });
 }
 
 }  // namespace

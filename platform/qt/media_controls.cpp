@@ -74,7 +74,8 @@ QVariantMap MetadataOf(const MediaState& state) {
     // A list of artists, as the specification has it (GNOME reads nothing else).
     if (!state.artist.empty())
         metadata.insert(QStringLiteral("xesam:artist"), QStringList{QString::fromStdString(state.artist)});
-    if (!state.album.empty()) metadata.insert(QStringLiteral("xesam:album"), QString::fromStdString(state.album));
+    if (!state.album.empty())
+        metadata.insert(QStringLiteral("xesam:album"), QString::fromStdString(state.album));
     if (state.lengthMs > 0)
         metadata.insert(QStringLiteral("mpris:length"), static_cast<qlonglong>(state.lengthMs) * 1000);
     return metadata;
@@ -91,7 +92,8 @@ qlonglong PositionUs() {
     const Controls& controls = TheControls();
     if (controls.state.positionMs < 0) return 0;
     qlonglong us = static_cast<qlonglong>(controls.state.positionMs) * 1000;
-    if (controls.state.positionRuns && controls.sinceState.isValid()) us += controls.sinceState.nsecsElapsed() / 1000;
+    if (controls.state.positionRuns && controls.sinceState.isValid())
+        us += controls.sinceState.nsecsElapsed() / 1000;
     return us;
 }
 

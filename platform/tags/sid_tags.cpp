@@ -52,7 +52,8 @@ struct LengthDatabase {
 };
 
 unsigned Word(const std::string& data, size_t at) {
-    return static_cast<unsigned>(static_cast<unsigned char>(data[at]) << 8 | static_cast<unsigned char>(data[at + 1]));
+    return static_cast<unsigned>(static_cast<unsigned char>(data[at]) << 8 |
+                                 static_cast<unsigned char>(data[at + 1]));
 }
 
 // The header's texts are Latin-1, padded with zero bytes.
@@ -116,7 +117,8 @@ bool LoadDatabase(const std::string& path, const struct stat& st, LengthDatabase
         const size_t equals = line.find('=');
         if (equals != 2 * md5.size() || !ParseMd5(line, md5)) continue;
         const std::string times = line.substr(equals + 1);
-        db.entries.push_back({md5, static_cast<uint32_t>(db.times.size()), static_cast<uint32_t>(times.size())});
+        db.entries.push_back(
+            {md5, static_cast<uint32_t>(db.times.size()), static_cast<uint32_t>(times.size())});
         db.times += times;
     }
     std::sort(db.entries.begin(), db.entries.end());
@@ -198,7 +200,8 @@ bool ReadSidTags(const std::string& path, Tags& tags) {
         std::ifstream in(path, std::ios::binary);
         if (!in.read(magic, sizeof magic)) return false;
     }
-    if ((magic[0] != 'P' && magic[0] != 'R') || magic[1] != 'S' || magic[2] != 'I' || magic[3] != 'D') return false;
+    if ((magic[0] != 'P' && magic[0] != 'R') || magic[1] != 'S' || magic[2] != 'I' || magic[3] != 'D')
+        return false;
     std::string data;
     if (!ReadWhole(path, data) || data.size() < kHeaderSize) return false;
     tags.title = HeaderText(data, kTitleAt);

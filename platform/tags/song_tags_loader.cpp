@@ -3,6 +3,8 @@
 // loaded only by a process that asks, and then on the thread that asks.
 #include <dlfcn.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -31,6 +33,14 @@ PFNQUERYSONGTAGS Entry() {
     std::call_once(once, [] {
         void* module = dlopen(ModulePath().c_str(), RTLD_LAZY | RTLD_LOCAL);
         if (module) pfn = reinterpret_cast<PFNQUERYSONGTAGS>(dlsym(module, kEntry));
+        // Songs are then known by their file names only; said once.
+        if (!pfn) {
+            std::fprintf(
+                stderr,
+                "%s: cannot load the module that reads song titles: %s. Songs are shown by their file "
+                "names; reinstall the program or rebuild it.\n",
+                program_invocation_short_name, module ? "it does not work" : dlerror());
+        }
     });
     return pfn;
 }

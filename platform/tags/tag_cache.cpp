@@ -56,7 +56,8 @@ struct Cache {
     }
 
     bool Open(const std::string& file) {
-        if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+        if (sqlite3_open_v2(file.c_str(), &db,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                             nullptr) != SQLITE_OK) {
             Close();
             return false;
@@ -68,8 +69,9 @@ struct Cache {
             sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr) ==
                 SQLITE_OK &&
             sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) == SQLITE_OK &&
-            sqlite3_prepare_v2(db, "SELECT size, mtime, title, artist, album, ms, tunes FROM songs WHERE path = ?",
-                               -1, &lookUp, nullptr) == SQLITE_OK &&
+            sqlite3_prepare_v2(
+                db, "SELECT size, mtime, title, artist, album, ms, tunes FROM songs WHERE path = ?", -1,
+                &lookUp, nullptr) == SQLITE_OK &&
             sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO songs VALUES (?, ?, ?, ?, ?, ?, ?, ?)", -1, &store,
                                nullptr) == SQLITE_OK;
         if (!ok) Close();

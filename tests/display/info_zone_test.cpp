@@ -234,7 +234,8 @@ TEST_F(Display, AScreenReaderReadsWhatItShows) {
 // that is known and as soon as it becomes known while it shows; else by its
 // file name. Only the song area is drawn again.
 TEST_F(Display, NamesASongByWhatItsFileSays) {
-    const std::string later = tdtest::TaggedWav(tdtest::Scratch("later.wav"), {"Late Title", "Late Artist", ""}, 500);
+    const std::string later =
+        tdtest::TaggedWav(tdtest::Scratch("later.wav"), {"Late Title", "Late Artist", ""}, 500);
     const std::string known = tdtest::TaggedWav(tdtest::Scratch("known.wav"), {"Known Title", "", ""}, 500);
     const std::string bare = tdtest::TaggedWav(tdtest::Scratch("bare.wav"), {}, 500);
     AskSongInfo(known.c_str());

@@ -102,7 +102,8 @@ TEST_F(SongTags, TheDesktopSeesTitleArtistAlbumLengthAndPosition) {
                                   "exec playerctl --player=tunedeck --follow metadata --format "
                                   "'{{artist}} - {{title}}' > '" +
                                       followed + "'"});
-    ASSERT_TRUE(tdtest::WaitUntil([&] { return tdtest::ReadFile(followed) == "The Band - Night Song\n"; }, 20s));
+    ASSERT_TRUE(
+        tdtest::WaitUntil([&] { return tdtest::ReadFile(followed) == "The Band - Night Song\n"; }, 20s));
     Playerctl({"next"});
     ASSERT_TRUE(WaitPlayed(2));
     EXPECT_TRUE(tdtest::WaitUntil(
@@ -122,7 +123,8 @@ TEST_F(SongTags, StatusTellsTheSongsTagsLengthAndTimePlayed) {
     const std::string bare = Tagged("bare.wav", {}, 2000);
     Instance instance({a, bare});
     ASSERT_TRUE(instance.shown());
-    EXPECT_TRUE(tdtest::WaitUntil([] { return Status()["title"] == "Night Song"; }, 20s)) << Status()["title"];
+    EXPECT_TRUE(tdtest::WaitUntil([] { return Status()["title"] == "Night Song"; }, 20s))
+        << Status()["title"];
     std::map<std::string, std::string> status = Status();
     EXPECT_EQ(status["artist"], "The Band");
     EXPECT_EQ(status["album"], "Best Of");
@@ -157,7 +159,8 @@ TEST_F(SongTags, TheWindowTitleNamesTheSongThatPlays) {
     Instance instance({a, b});
     ASSERT_TRUE(instance.shown());
     ASSERT_TRUE(WaitPlayed(1));
-    EXPECT_TRUE(TitleBecomes(instance, std::string("Night Song ") + kEnDash + " The Band " + kEmDash + " Tunedeck"))
+    EXPECT_TRUE(
+        TitleBecomes(instance, std::string("Night Song ") + kEnDash + " The Band " + kEmDash + " Tunedeck"))
         << Screen();
     ASSERT_EQ(RunProgram({Tunedeck(), "--next"}).code, 0);
     ASSERT_TRUE(WaitPlayed(2));

@@ -410,9 +410,17 @@ TEST_F(Startup, RemoteControlsDriveTheRunningTunedeck) {
         EXPECT_EQ(exit.err, "") << option;
     };
     using Lines = std::map<std::string, std::string>;
-    EXPECT_EQ(Status(), (Lines{{"state", "stopped"}, {"position", "1"}, {"length", "3"}, {"time", ""},
-                               {"song", a}, {"player", ""}, {"title", "a.wav"}, {"artist", ""}, {"album", ""},
-                               {"duration", ""}, {"elapsed", ""}}));
+    EXPECT_EQ(Status(), (Lines{{"state", "stopped"},
+                               {"position", "1"},
+                               {"length", "3"},
+                               {"time", ""},
+                               {"song", a},
+                               {"player", ""},
+                               {"title", "a.wav"},
+                               {"artist", ""},
+                               {"album", ""},
+                               {"duration", ""},
+                               {"elapsed", ""}}));
 
     control("--play");
     ASSERT_TRUE(WaitPlayed(1));
@@ -442,9 +450,17 @@ TEST_F(Startup, RemoteControlsDriveTheRunningTunedeck) {
     EXPECT_EQ(status["length"], "3");
     EXPECT_EQ(status["time"], "");
     control("--stop");
-    EXPECT_EQ(Status(), (Lines{{"state", "empty"}, {"position", "0"}, {"length", "0"}, {"time", ""},
-                               {"song", ""}, {"player", ""}, {"title", ""}, {"artist", ""}, {"album", ""},
-                               {"duration", ""}, {"elapsed", ""}}));
+    EXPECT_EQ(Status(), (Lines{{"state", "empty"},
+                               {"position", "0"},
+                               {"length", "0"},
+                               {"time", ""},
+                               {"song", ""},
+                               {"player", ""},
+                               {"title", ""},
+                               {"artist", ""},
+                               {"album", ""},
+                               {"duration", ""},
+                               {"elapsed", ""}}));
     EXPECT_EQ(PlayedSongs().size(), 3u);
     EXPECT_EQ(instance.Close(), 0);
 }

@@ -79,7 +79,8 @@ std::string TaggedFlac(const std::string& path, const TagTexts& tags, unsigned s
     // STREAMINFO, the last metadata block: block sizes 4096, frame sizes
     // unknown, 44100 Hz, one channel, 16 bits, the samples, no MD5.
     const uint64_t packed = uint64_t{44100} << 44 | uint64_t{0} << 41 | uint64_t{15} << 36 | samples;
-    const std::string info = Be(4096, 2) + Be(4096, 2) + Be(0, 3) + Be(0, 3) + Be(packed, 8) + std::string(16, '\0');
+    const std::string info =
+        Be(4096, 2) + Be(4096, 2) + Be(0, 3) + Be(0, 3) + Be(packed, 8) + std::string(16, '\0');
     Write(path, "fLaC" + std::string(1, '\x80') + Be(info.size(), 3) + info);
     TagLib::FLAC::File file(path.c_str());
     SetTexts(file.xiphComment(true), tags);

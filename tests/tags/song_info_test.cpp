@@ -1,6 +1,8 @@
 // What the program knows of its queued songs: asked for on the main thread,
 // read by the reader thread once the main thread first waits for input, and
 // handed back by a posted message, with one notice to each watcher.
+#include "queue/song_info.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +10,6 @@
 
 #include "app/globals.h"
 #include "platform/platform.h"
-#include "queue/song_info.h"
 #include "tests/support/tagged_files.h"
 #include "tests/support/test_support.h"
 #include "tests/support/window_driver.h"
@@ -34,8 +35,8 @@ protected:
         hab = WinInitialize(0);
         WinCreateMsgQueue(hab, 0);
         WinRegisterClass(hab, "TestWatcher", fnWatcher, 0, 0);
-        s_hwndWatcher = WinCreateWindow(HWND_OBJECT, "TestWatcher", nullptr, 0, 0, 0, 0, 0, NULLHANDLE, HWND_TOP,
-                                        1, nullptr, nullptr);
+        s_hwndWatcher = WinCreateWindow(HWND_OBJECT, "TestWatcher", nullptr, 0, 0, 0, 0, 0, NULLHANDLE,
+                                        HWND_TOP, 1, nullptr, nullptr);
         WatchSongInfo(s_hwndWatcher, WM_TEST_KNOWN);
     }
     static bool Known(const std::vector<std::string>& paths) {

@@ -1,6 +1,8 @@
 // What PlatQuerySongTags reads of each kind of song file, fixtures made at
 // test time, and its cache: a file is read once while its size and time stay
 // as they were, and again once either changes.
+#include "platform/song_tags.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -10,7 +12,6 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/song_tags.h"
 #include "tests/support/tagged_files.h"
 #include "tests/support/test_support.h"
 
@@ -47,7 +48,8 @@ TEST(SongTags, EachKindOfFileSaysWhatItHolds) {
     mkdir((hvsc + "/DOCUMENTS").c_str(), 0700);
     mkdir((hvsc + "/MUSICIANS").c_str(), 0700);
     mkdir((hvsc + "/MUSICIANS/T").c_str(), 0700);
-    const std::string known = tdtest::PsidTune(hvsc + "/MUSICIANS/T/known.sid", "Known tune", "Hand \xE9", 3, 2);
+    const std::string known =
+        tdtest::PsidTune(hvsc + "/MUSICIANS/T/known.sid", "Known tune", "Hand \xE9", 3, 2);
     const std::string unknown = tdtest::PsidTune(hvsc + "/MUSICIANS/T/unknown.sid", "<?>", "Nobody", 1, 1);
     tdtest::WriteFile(hvsc + "/DOCUMENTS/Songlengths.md5",
                       "[Database]\n; /MUSICIANS/T/known.sid\n" + tdtest::Md5Hex(known) +
@@ -55,19 +57,39 @@ TEST(SongTags, EachKindOfFileSaysWhatItHolds) {
     const std::string plain = tdtest::PsidTune(dir + "/loose.sid", "Loose", "Someone", 4, 0);
 
     const Case cases[] = {
-        {"wav with ID3v2", [&] { return tdtest::TaggedWav(dir + "/a.wav", {"Título", "Ärtist", "Album"}, 1500); },
-         {"Título", "Ärtist", "Album", 1500, 0}, 20},
-        {"wav without a tag", [&] { return tdtest::TaggedWav(dir + "/bare.wav", {}, 2000); }, {"", "", "", 2000, 0}, 20},
-        {"mp3 with ID3v2", [&] { return tdtest::TaggedMp3(dir + "/b.mp3", {"Song", "Band", "Record"}, 100); },
-         {"Song", "Band", "Record", 2612, 0}, 60},
-        {"flac with comments", [&] { return tdtest::TaggedFlac(dir + "/c.flac", {"Flac song", "Singer", ""}, 441000); },
-         {"Flac song", "Singer", "", 10000, 0}, 20},
-        {"tracker module", [&] { return tdtest::TinyMod(dir + "/d.mod", "Tiny tune"); }, {"Tiny tune", "", "", 7680, 0}, 100},
+        {"wav with ID3v2",
+         [&] {
+             return tdtest::TaggedWav(dir + "/a.wav", {"Título", "Ärtist", "Album"}, 1500);
+         },
+         {"Título", "Ärtist", "Album", 1500, 0},
+         20},
+        {"wav without a tag",
+         [&] { return tdtest::TaggedWav(dir + "/bare.wav", {}, 2000); },
+         {"", "", "", 2000, 0},
+         20},
+        {"mp3 with ID3v2",
+         [&] {
+             return tdtest::TaggedMp3(dir + "/b.mp3", {"Song", "Band", "Record"}, 100);
+         },
+         {"Song", "Band", "Record", 2612, 0},
+         60},
+        {"flac with comments",
+         [&] {
+             return tdtest::TaggedFlac(dir + "/c.flac", {"Flac song", "Singer", ""}, 441000);
+         },
+         {"Flac song", "Singer", "", 10000, 0},
+         20},
+        {"tracker module",
+         [&] { return tdtest::TinyMod(dir + "/d.mod", "Tiny tune"); },
+         {"Tiny tune", "", "", 7680, 0},
+         100},
         {"SID with its length", [&] { return known; }, {"Known tune", "Hand \xC3\xA9", "", 205500, 3}, 0},
         {"SID not in the database", [&] { return unknown; }, {"", "Nobody", "", 0, 1}, 0},
         {"SID without a database", [&] { return plain; }, {"Loose", "Someone", "", 0, 4}, 0},
-        {"text named like a song", [&] { return tdtest::WriteFile(dir + "/e.mp3", "no song at all\n"); },
-         {"", "", "", 0, 0}, 0},
+        {"text named like a song",
+         [&] { return tdtest::WriteFile(dir + "/e.mp3", "no song at all\n"); },
+         {"", "", "", 0, 0},
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
