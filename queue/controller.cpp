@@ -275,7 +275,14 @@ void PublishMediaState() {
     state.fCanPrevious = pFrom && pFrom->Previous;
     state.fCanPlay = pCurSong != nullptr;
     state.fCanPause = Status == QSTAT_PLAYING;
-    if (const SONG_INFO* pInfo = pCurSong ? QuerySongInfo(file.c_str()) : nullptr) {
+    const SONG_INFO* pInfo = pCurSong ? QuerySongInfo(file.c_str()) : nullptr;
+    // The current song is read before the rest of a long queue.
+    static std::string urgedFile;
+    if (pCurSong && !pInfo && file != urgedFile) {
+        urgedFile = file;
+        AskSongInfoFirst(file.c_str());
+    }
+    if (pInfo) {
         state.pszTitle = pInfo->title.c_str();
         state.pszArtist = pInfo->artist.c_str();
         state.pszAlbum = pInfo->album.c_str();

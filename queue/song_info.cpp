@@ -1,7 +1,9 @@
 #include "queue/song_info.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <iterator>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -164,6 +166,26 @@ void AskSongInfo(const char* pszPath) {
     {
         std::lock_guard<std::mutex> lock(shared.mutex);
         shared.toRead.emplace_back(pszPath);
+    }
+    shared.cv.notify_one();
+}
+
+void AskSongInfoFirst(const char* pszPath) {
+    if (!pszPath || !*pszPath) return;
+    const auto it = known.find(pszPath);
+    if (it == known.end()) {
+        AskSongInfo(pszPath);
+    } else if (it->second.fRead) {
+        return;
+    }
+    READER_SHARED& shared = Shared();
+    {
+        std::lock_guard<std::mutex> lock(shared.mutex);
+        // Moved to the front; found near the back when it was just asked.
+        const auto waiting = std::find(shared.toRead.rbegin(), shared.toRead.rend(), pszPath);
+        if (waiting == shared.toRead.rend()) return;  // being read now, or read
+        shared.toRead.erase(std::next(waiting).base());
+        shared.toRead.emplace_front(pszPath);
     }
     shared.cv.notify_one();
 }

@@ -28,6 +28,10 @@ const SONG_INFO* QuerySongInfo(const char* pszPath);
 // Asks for the song to be read, unless it was asked for already.
 void AskSongInfo(const char* pszPath);
 
+// Asks for the song to be read before any other still waiting: the song
+// that is shown, in a long queue just restored.
+void AskSongInfoFirst(const char* pszPath);
+
 // hwnd is sent msg (mp1 and mp2 0) each time something new is known, once
 // for all that the reader handed over together. A window that is gone is
 // forgotten.

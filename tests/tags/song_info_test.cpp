@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,10 +21,13 @@ using tdtest::Scratch;
 
 constexpr ULONG WM_TEST_KNOWN = WM_USER + 50;
 int g_notices = 0;
+// Runs at each notice, when set.
+std::function<void()> g_onNotice;
 
 MRESULT fnWatcher(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (msg == WM_TEST_KNOWN) {
         ++g_notices;
+        if (g_onNotice) g_onNotice();
         return nullptr;
     }
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
@@ -104,6 +108,27 @@ TEST_F(SongInfo, ASongAskedForAgainIsNotReadAgain) {
     ASSERT_TRUE(Known({other}));
     EXPECT_EQ(QuerySongInfo(path.c_str())->title, "First");
     EXPECT_GT(g_notices, notices);
+}
+
+// The song asked for first is read before those that wait: at the first
+// notice it is known, whatever else is. (Each test runs in a process of its
+// own, so the reader starts only when this one first dispatches.)
+TEST_F(SongInfo, ASongAskedForFirstIsReadBeforeTheOthers) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < 200; ++i) {
+        paths.push_back(tdtest::TaggedWav(Scratch("wait" + std::to_string(i) + ".wav"), {"Waiting", "", ""}, 100));
+    }
+    for (const std::string& path : paths) AskSongInfo(path.c_str());
+    AskSongInfoFirst(paths.back().c_str());
+    bool fFirstNotice = true;
+    bool fUrgentKnownFirst = false;
+    g_onNotice = [&] {
+        if (fFirstNotice) fUrgentKnownFirst = QuerySongInfo(paths.back().c_str()) != nullptr;
+        fFirstNotice = false;
+    };
+    ASSERT_TRUE(Known(paths));
+    g_onNotice = nullptr;
+    EXPECT_TRUE(fUrgentKnownFirst) << "the song asked for first waited for the others";
 }
 
 // Many songs reach the main thread in few notices, all of them known.
