@@ -308,8 +308,11 @@ void ShowInTitle(HWND hwnd) {
     if (pCurSong && (Status == QSTAT_PLAYING || Status == QSTAT_SWITCHING)) {
         const char* pszPath = EntryPath(pCurSong->pszFile);
         const SONG_INFO* pInfo = QuerySongInfo(pszPath);
-        title = pInfo && !pInfo->title.empty() ? pInfo->title : FNOnly(pszPath);
-        if (pInfo && !pInfo->artist.empty()) title += " \xE2\x80\x93 " + pInfo->artist;
+        // Named as the display names it: by the file's name where the
+        // file gives no title.
+        const bool fTitled = pInfo && !pInfo->title.empty();
+        title = fTitled ? pInfo->title : FNOnly(pszPath);
+        if (fTitled && !pInfo->artist.empty()) title += " \xE2\x80\x93 " + pInfo->artist;
         title += " \xE2\x80\x94 Tunedeck";
     }
     if (title == shownTitle) return;
