@@ -14,7 +14,7 @@ namespace plat::tags {
 namespace {
 
 // Modules are small; a file far larger is no module.
-constexpr long kLargestModule = 256L * 1024 * 1024;
+constexpr long kLargestModule = 64L * 1024 * 1024;
 
 std::string Metadata(openmpt_module* module, const char* key) {
     const char* value = openmpt_module_get_metadata(module, key);
