@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "app/globals.h"
-#include "platform/song_tags.h"
 #include "queue/song_list.h"
 
 namespace {
