@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "queue/controller.h"
 #include "queue/queue_store.h"
+#include "queue/song_info.h"
 #include "resources/Tunedeck.h"
 #include "resources/resources.h"
 #include "settings/known_players.h"
@@ -121,6 +122,7 @@ int main(int argc, char* argv[]) {
     QMSG qmsg;
     while (WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0)) WinDispatchMsg(hab, &qmsg);
     SaveQueue();
+    EndSongInfo();
 
     WinDestroyMsgQueue(hmq);
     WinTerminate(hab);

@@ -9,6 +9,7 @@
 #define WM_SONGDONE (WM_USER + 2)  // posted by a launcher when its song is over
 #define WM_SHOWSELF (WM_USER + 10)  // sent by a later start without a file: come to the front
 #define WM_MEDIACMD (WM_USER + 11)  // posted by the desktop's media controls; mp1: a MEDIA_ action
+#define WM_SONGINFO (WM_USER + 12)  // sent when more is known of the songs (queue/song_info.h)
 // Sent by a later start or remote command: several files in one given block
 // (mp1: the entry strings back to back, each ending with a zero byte).
 #define WM_QUEUEFILES (WM_USER + 20)

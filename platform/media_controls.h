@@ -28,6 +28,14 @@ typedef struct _MEDIASTATE {
     BOOL fCanPrevious;
     BOOL fCanPlay;
     BOOL fCanPause;
+    // What the song's file says of itself; null or "" where it says
+    // nothing (the title is then the file's name).
+    PCSZ pszTitle;
+    PCSZ pszArtist;
+    PCSZ pszAlbum;
+    ULONG ulLengthMs;    // 0 when not known
+    LONG lPositionMs;    // played so far, by the program's own clock; -1 when nothing plays
+    BOOL fPositionRuns;  // the position goes on from lPositionMs (playing, not held)
 } MEDIASTATE;
 
 // Main thread, once the program's window exists: offers the controls as

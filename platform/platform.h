@@ -8,3 +8,4 @@
 #include "platform/window.h"
 #include "platform/resources.h"
 #include "platform/media_controls.h"
+#include "platform/song_tags.h"

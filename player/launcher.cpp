@@ -153,8 +153,8 @@ APIRET StartPlayer(const PLAYER_COPY& player, const std::string& program, const 
 // once the player runs, or before the box that says why it could not: the
 // main window's thread may be saving the queue meanwhile, and the player
 // does not wait for it.
-void StartAndWait(const PLAYER_COPY& player, const std::string& path, const char* pszName) {
-    const auto showSong = [&] { SetSong(pszName, player.player.c_str()); };
+void StartAndWait(const PLAYER_COPY& player, const std::string& path, const char* pszSong) {
+    const auto showSong = [&] { SetSong(pszSong, player.player.c_str()); };
     HQUEUE hqTerm = NULLHANDLE;
     if (DosCreateQueue(&hqTerm, QUE_FIFO | QUE_NOCONVERT_ADDRESS, TD_TERM_QUEUE) != NO_ERROR) {
         showSong();
@@ -191,28 +191,27 @@ void StartAndWait(const PLAYER_COPY& player, const std::string& path, const char
 }
 
 void PlaySong(const std::string& path) {
-    // The file-name part, after the last '/'.
-    const std::string name = path.substr(path.rfind('/') + 1);
-    const char* pszName = name.c_str();
+    // The display names the song by its path.
+    const char* pszSong = path.c_str();
 
     PLAYER_COPY player;
     if (!FindPlayer(path, player)) {
-        SetSong(pszName, nullptr);
+        SetSong(pszSong, nullptr);
         ShowBox(TEXT_NO_PLAYER, CAPTION_WARNING);
         return;
     }
     const std::string playerPath = PlayerPath(path);
     if (!SongFileFound(playerPath)) {
-        SetSong(pszName, nullptr);
+        SetSong(pszSong, nullptr);
         ShowBox(TEXT_NOT_FOUND, CAPTION_ERROR);
         return;
     }
     if (!PlayerDirFound(player)) {
-        SetSong(pszName, player.player.c_str());
+        SetSong(pszSong, player.player.c_str());
         ShowBox(TEXT_NO_PLAYER_DIR, CAPTION_ERROR);
         return;
     }
-    StartAndWait(player, playerPath, pszName);
+    StartAndWait(player, playerPath, pszSong);
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 #include "queue/controller.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <string>
 
 #include "player/launcher.h"
 #include "player/session_stop.h"
 #include "resources/Tunedeck.h"
+#include "queue/song_info.h"
 #include "settings/settings.h"
 #include "ui/display/info_zone.h"
 
@@ -38,6 +40,25 @@ LAUNCHDATA launchData = {};
 // The playing song's player is held (QCMD_PAUSE).
 BOOL fPaused = FALSE;
 
+// The program's own clock of the song that plays: from its launcher's start,
+// standing while it is held.
+std::chrono::steady_clock::time_point tpClockRun;  // when it last began to run
+std::chrono::milliseconds msClockBefore{0};        // what it counted before that
+
+void StartClock() {
+    msClockBefore = std::chrono::milliseconds{0};
+    tpClockRun = std::chrono::steady_clock::now();
+}
+
+void HoldClock(BOOL fHold) {
+    const auto now = std::chrono::steady_clock::now();
+    if (fHold) {
+        msClockBefore += std::chrono::duration_cast<std::chrono::milliseconds>(now - tpClockRun);
+    } else {
+        tpClockRun = now;
+    }
+}
+
 void SendDisplay(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     WinSendMsg(WinWindowFromID(hwnd, ID_INFOZONE), msg, mp1, mp2);
 }
@@ -50,9 +71,9 @@ void SendQueCur(HWND hwnd) { SendDisplay(hwnd, WM_IZ_SETQUECUR, CountParam(sQueC
 
 void SendQueTot(HWND hwnd) { SendDisplay(hwnd, WM_IZ_SETQUETOT, CountParam(sQueSize), 0); }
 
-// The display's text for a song: the file-name part of its path.
+// The display names a song by its path, by what is known of it.
 void SendSongText(HWND hwnd, const LIST_DATA* pSong) {
-    SendDisplay(hwnd, WM_IZ_SETSONG, MPFROMP(FNOnly(PathOfEntry(pSong->pszFile))), 0);
+    SendDisplay(hwnd, WM_IZ_SETSONG, MPFROMP(PathOfEntry(pSong->pszFile)), 0);
 }
 
 // Asks the running session to end. A held one is let go on by the stop
@@ -60,6 +81,7 @@ void SendSongText(HWND hwnd, const LIST_DATA* pSong) {
 void StopSession(HWND hwnd) {
     if (fPaused) {
         fPaused = FALSE;
+        HoldClock(FALSE);
         SendDisplay(hwnd, WM_IZ_PAUSED, MPFROMLONG(FALSE), 0);
     }
     AskSessionStop();
@@ -107,6 +129,7 @@ void* CommonEnding(HWND hwnd) {
         return nullptr;
     }
     fLauncherRunning = true;
+    StartClock();
     SendQueCur(hwnd);
     Status = QSTAT_PLAYING;
     pCurSong = pSongList;
@@ -116,6 +139,7 @@ void* CommonEnding(HWND hwnd) {
 // One song, queued as ulNewAction says (GenOptions.fNewAction's values).
 void* AddSong(HWND hwnd, const char* pszNewSong, ULONG ulNewAction) {
     if (!pszNewSong) return nullptr;
+    AskSongInfo(PathOfEntry(pszNewSong));
     if (ulNewAction == 0) {
         SLDeleteAll();
         sQueSize = 0;
@@ -219,6 +243,7 @@ void* PauseSong(HWND hwnd) {
     if (Status != QSTAT_PLAYING || !fLauncherRunning) return nullptr;
     if (DosPauseSession(pidSession, !fPaused) != NO_ERROR) return nullptr;
     fPaused = !fPaused;
+    HoldClock(fPaused);
     SendDisplay(hwnd, WM_IZ_PAUSED, MPFROMLONG(fPaused), 0);
     return nullptr;
 }
@@ -246,7 +271,49 @@ void PublishMediaState() {
     state.fCanPrevious = pFrom && pFrom->Previous;
     state.fCanPlay = pCurSong != nullptr;
     state.fCanPause = Status == QSTAT_PLAYING;
+    const SONG_INFO* pInfo = pCurSong ? QuerySongInfo(file.c_str()) : nullptr;
+    // The current song is read before the rest of a long queue.
+    static std::string urgedFile;
+    if (pCurSong && !pInfo && file != urgedFile) {
+        urgedFile = file;
+        AskSongInfoFirst(file.c_str());
+    }
+    if (pInfo) {
+        state.pszTitle = pInfo->title.c_str();
+        state.pszArtist = pInfo->artist.c_str();
+        state.pszAlbum = pInfo->album.c_str();
+        state.ulLengthMs = pInfo->ulMilliseconds;
+    }
+    const LONG lPlayed = PlayedMs();
+    state.lPositionMs = lPlayed;
+    state.fPositionRuns = lPlayed >= 0 && !fPaused;
     PlatSetMediaState(&state);
+}
+
+// The window's title, which task bars show: the song while one plays, the
+// template's title otherwise.
+void ShowInTitle(HWND hwnd) {
+    static std::string idleTitle;
+    static std::string shownTitle;
+    if (idleTitle.empty()) {
+        char szTitle[256] = "";
+        WinQueryWindowText(hwnd, sizeof szTitle, szTitle);
+        idleTitle = shownTitle = szTitle;
+    }
+    std::string title = idleTitle;
+    if (pCurSong && (Status == QSTAT_PLAYING || Status == QSTAT_SWITCHING)) {
+        const char* pszPath = PathOfEntry(pCurSong->pszFile);
+        const SONG_INFO* pInfo = QuerySongInfo(pszPath);
+        // Named as the display names it: by the file's name where the
+        // file gives no title.
+        const bool fTitled = pInfo && !pInfo->title.empty();
+        title = fTitled ? pInfo->title : FNOnly(pszPath);
+        if (fTitled && !pInfo->artist.empty()) title += " \xE2\x80\x93 " + pInfo->artist;
+        title += " \xE2\x80\x94 Tunedeck";
+    }
+    if (title == shownTitle) return;
+    shownTitle = title;
+    WinSetWindowText(hwnd, title.c_str());
 }
 
 void* SongEnded(HWND hwnd) {
@@ -337,7 +404,10 @@ void ReplaceQueue(HWND hwnd, const std::vector<std::string>& entries, LONG iCurr
     if (!fGoesOn && (Status == QSTAT_PLAYING || Status == QSTAT_SWITCHING)) StopSong(hwnd);
     SLDeleteAll();
     pSongList = pCurSong = nullptr;
-    for (const std::string& entry : entries) SLAppend(entry.c_str());
+    for (const std::string& entry : entries) {
+        SLAppend(entry.c_str());
+        AskSongInfo(PathOfEntry(entry.c_str()));
+    }
     sQueSize = static_cast<LONG>(entries.size());
     if (entries.empty()) {
         Status = QSTAT_EMPTY;
@@ -363,10 +433,25 @@ void ReplaceQueue(HWND hwnd, const std::vector<std::string>& entries, LONG iCurr
 
 BOOL SongPaused() { return fPaused; }
 
+LONG PlayedMs() {
+    if (!fLauncherRunning || (Status != QSTAT_PLAYING && Status != QSTAT_SWITCHING)) return -1;
+    auto played = msClockBefore;
+    if (!fPaused) {
+        played += std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                        tpClockRun);
+    }
+    return static_cast<LONG>(std::min<long long>(played.count(), LONG_MAX));
+}
+
+void PublishNowPlaying(HWND hwnd) {
+    PublishMediaState();
+    ShowInTitle(hwnd);
+}
+
 void* LoadSongList(HWND hwnd, const char* pszNewSong, ULONG cmd) {
     if (cmd != QCMD_CURRENT) ++ulQueueChanges;
     void* pResult = Command(hwnd, pszNewSong, cmd);
-    PublishMediaState();
+    PublishNowPlaying(hwnd);
     return pResult;
 }
 
@@ -374,11 +459,11 @@ void AddSongs(HWND hwnd, const std::vector<std::string>& entries) {
     if (entries.empty()) return;
     ++ulQueueChanges;
     AddEntries(hwnd, entries);
-    PublishMediaState();
+    PublishNowPlaying(hwnd);
 }
 
 void SetQueue(HWND hwnd, const std::vector<std::string>& entries, LONG iCurrent) {
     ++ulQueueChanges;
     ReplaceQueue(hwnd, entries, iCurrent);
-    PublishMediaState();
+    PublishNowPlaying(hwnd);
 }

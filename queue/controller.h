@@ -42,6 +42,16 @@ void* LoadSongList(HWND hwnd, const char* pszNewSong, ULONG cmd);
 // QSTAT_PLAYING meanwhile.
 BOOL SongPaused();
 
+// How long the song that plays has played, in milliseconds, by the
+// program's own clock: from its player's start, standing while it is held;
+// -1 while no song plays.
+LONG PlayedMs();
+
+// Tells the desktop's media controls and the window's title (which task
+// bars show) what plays. Every command does so; the main window calls it
+// when more is known of the songs.
+void PublishNowPlaying(HWND hwnd);
+
 // Counts the commands and changes that may have changed the queue or its
 // current song, so that whoever keeps a copy can tell when to renew it.
 // Main thread only.

@@ -27,10 +27,11 @@ inline std::string Xdotool(const std::string& args) {
     return text;
 }
 
-// The main window of the instance process on the X server.
+// The main window of the instance process on the X server, by its own
+// title or the one it has while a song plays.
 inline std::string MainWindowOf(pid_t instance) {
     std::istringstream found(Xdotool("search --sync --onlyvisible --all --pid " + std::to_string(instance) +
-                                     " --name '^Tunedeck V'"));
+                                     " --name '^Tunedeck V|\xE2\x80\x94 Tunedeck$'"));
     std::string window;
     if (!(found >> window)) Fail("the instance shows no main window");
     return window;

@@ -15,6 +15,7 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QStringList>
 #include <QTimer>
@@ -37,8 +38,9 @@ struct Controls {
     ULONG msg = 0;
     QString identity;
     MediaState state;
-    QObject* root = nullptr;  // the exported object, once on the bus
-    bool checking = false;    // whether the bus is being asked if it answers
+    QElapsedTimer sinceState;  // since the state came: the position runs on from it
+    QObject* root = nullptr;   // the exported object, once on the bus
+    bool checking = false;     // whether the bus is being asked if it answers
 };
 
 Controls& TheControls() {
@@ -62,16 +64,51 @@ QString StatusText(ULONG status) {
     }
 }
 
+// Track ids live under the program's own path: the MPRIS specification
+// keeps /org/mpris for itself.
+QDBusObjectPath TrackId(const MediaState& state) {
+    return QDBusObjectPath(QStringLiteral("/org/tunedeck/track/%1").arg(state.track));
+}
+
 QVariantMap MetadataOf(const MediaState& state) {
     QVariantMap metadata;
     if (state.file.empty()) return metadata;
     const QString path = QString::fromStdString(state.file);
-    metadata.insert(QStringLiteral("mpris:trackid"),
-                    QVariant::fromValue(QDBusObjectPath(
-                        QStringLiteral("/org/mpris/MediaPlayer2/tunedeck/track/%1").arg(state.track))));
+    metadata.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(TrackId(state)));
     metadata.insert(QStringLiteral("xesam:url"), QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
-    metadata.insert(QStringLiteral("xesam:title"), QFileInfo(path).fileName());
+    metadata.insert(QStringLiteral("xesam:title"),
+                    state.title.empty() ? QFileInfo(path).fileName() : QString::fromStdString(state.title));
+    // A list of artists, as the specification has it (GNOME reads nothing else).
+    if (!state.artist.empty())
+        metadata.insert(QStringLiteral("xesam:artist"), QStringList{QString::fromStdString(state.artist)});
+    if (!state.album.empty())
+        metadata.insert(QStringLiteral("xesam:album"), QString::fromStdString(state.album));
+    if (state.lengthMs > 0)
+        metadata.insert(QStringLiteral("mpris:length"), static_cast<qlonglong>(state.lengthMs) * 1000);
     return metadata;
+}
+
+bool MetadataDiffers(const MediaState& a, const MediaState& b) {
+    return a.file != b.file || a.track != b.track || a.title != b.title || a.artist != b.artist ||
+           a.album != b.album || a.lengthMs != b.lengthMs;
+}
+
+// Microseconds played, by the program's clock: as the state gave it, and
+// on from there while it runs.
+qlonglong PositionUs() {
+    const Controls& controls = TheControls();
+    if (controls.state.positionMs < 0) return 0;
+    qlonglong us = static_cast<qlonglong>(controls.state.positionMs) * 1000;
+    if (controls.state.positionRuns && controls.sinceState.isValid())
+        us += controls.sinceState.nsecsElapsed() / 1000;
+    return us;
+}
+
+// The position is announced where it does not run on as it did: another
+// song, a pause, a resume, a stop.
+bool PositionJumps(const MediaState& old, const MediaState& state) {
+    return old.track != state.track || old.positionRuns != state.positionRuns ||
+           (old.positionMs < 0) != (state.positionMs < 0);
 }
 
 }  // namespace
@@ -114,6 +151,8 @@ class MprisPlayer : public QDBusAbstractAdaptor {
     Q_PROPERTY(bool CanPause READ canPause)
     Q_PROPERTY(bool CanSeek READ no)
     Q_PROPERTY(bool CanControl READ yes)
+    Q_PROPERTY(qlonglong Position READ position)
+    Q_PROPERTY(double Volume READ volume)
 
 public:
     explicit MprisPlayer(QObject* parent) : QDBusAbstractAdaptor(parent) {}
@@ -121,6 +160,9 @@ public:
     QVariantMap metadata() const { return MetadataOf(TheControls().state); }
     // Players play at their own speed.
     double rate() const { return 1.0; }
+    qlonglong position() const { return PositionUs(); }
+    // The players own the volume; this one only reads it.
+    double volume() const { return 1.0; }
     bool canGoNext() const { return TheControls().state.canNext; }
     bool canGoPrevious() const { return TheControls().state.canPrevious; }
     bool canPlay() const { return TheControls().state.canPlay; }
@@ -204,6 +246,7 @@ void QtPresenter::offerMediaControls(HWND hwnd, ULONG msg, const std::string& na
     controls.msg = msg;
     controls.identity = QString::fromStdString(identity);
     controls.state = state;
+    controls.sinceState.start();
     const QString service = QStringLiteral("org.mpris.MediaPlayer2.") + QString::fromStdString(name);
     QTimer::singleShot(0, [service] { ExportOnceTheBusAnswers(service); });
 }
@@ -212,13 +255,13 @@ void QtPresenter::showMediaState(const MediaState& state) {
     Controls& controls = TheControls();
     const MediaState old = controls.state;
     controls.state = state;
+    controls.sinceState.start();
     if (!controls.root) return;
     QVariantMap changed;
     if (old.status != state.status)
         changed.insert(QStringLiteral("PlaybackStatus"), StatusText(state.status));
-    if (old.file != state.file || old.track != state.track) {
-        changed.insert(QStringLiteral("Metadata"), MetadataOf(state));
-    }
+    if (MetadataDiffers(old, state)) changed.insert(QStringLiteral("Metadata"), MetadataOf(state));
+    if (PositionJumps(old, state)) changed.insert(QStringLiteral("Position"), PositionUs());
     if (old.canNext != state.canNext) changed.insert(QStringLiteral("CanGoNext"), state.canNext);
     if (old.canPrevious != state.canPrevious)
         changed.insert(QStringLiteral("CanGoPrevious"), state.canPrevious);

@@ -10,6 +10,16 @@ plat::MediaState& LastState() {
     return state;
 }
 
+// What the state tells of the song itself and of the time it has played.
+void SetSongMetadata(const MEDIASTATE& given, plat::MediaState& state) {
+    state.title = given.pszTitle ? given.pszTitle : "";
+    state.artist = given.pszArtist ? given.pszArtist : "";
+    state.album = given.pszAlbum ? given.pszAlbum : "";
+    state.lengthMs = given.ulLengthMs;
+    state.positionMs = given.lPositionMs < 0 ? -1 : given.lPositionMs;
+    state.positionRuns = given.lPositionMs >= 0 && given.fPositionRuns;
+}
+
 }  // namespace
 
 void PlatOfferMediaControls(HWND hwnd, ULONG msg, PCSZ pszName, PCSZ pszIdentity) {
@@ -28,6 +38,7 @@ void PlatSetMediaState(const MEDIASTATE* pState) {
     state.canPrevious = pState->fCanPrevious;
     state.canPlay = pState->fCanPlay;
     state.canPause = pState->fCanPause;
+    SetSongMetadata(*pState, state);
     if (state == LastState()) return;
     LastState() = state;
     if (plat::Presenter* p = plat::ToolkitIfLoaded()) p->showMediaState(state);

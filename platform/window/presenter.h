@@ -34,6 +34,12 @@ struct MediaState {
     bool canPrevious = false;
     bool canPlay = false;
     bool canPause = false;
+    std::string title;  // empty where the file names none
+    std::string artist;
+    std::string album;
+    ULONG lengthMs = 0;    // 0 when not known
+    LONG positionMs = -1;  // as the state is given; -1 when nothing plays
+    bool positionRuns = false;
     bool operator==(const MediaState&) const = default;
 };
 

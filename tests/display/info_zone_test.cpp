@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "queue/song_info.h"
 #include "resources/Tunedeck.h"
 #include "tests/display/ui_harness.h"
 #include "tests/support/message_names.h"
+#include "tests/support/tagged_files.h"
 #include "tests/support/test_support.h"
 #include "tests/support/window_driver.h"
 
@@ -226,6 +228,42 @@ TEST_F(Display, AScreenReaderReadsWhatItShows) {
         EXPECT_EQ(hint->name, "Display");
         EXPECT_EQ(hint->description, step.description);
     }
+}
+
+// A song is named "artist – title" where its file says so, at once when
+// that is known and as soon as it becomes known while it shows; else by its
+// file name. Only the song area is drawn again.
+TEST_F(Display, NamesASongByWhatItsFileSays) {
+    const std::string later =
+        tdtest::TaggedWav(tdtest::Scratch("later.wav"), {"Late Title", "Late Artist", ""}, 500);
+    const std::string known = tdtest::TaggedWav(tdtest::Scratch("known.wav"), {"Known Title", "", ""}, 500);
+    const std::string bare = tdtest::TaggedWav(tdtest::Scratch("bare.wav"), {}, 500);
+    AskSongInfo(known.c_str());
+    AskSongInfo(bare.c_str());
+    uitest::DispatchUntil([&] { return QuerySongInfo(known.c_str()) && QuerySongInfo(bare.c_str()); });
+
+    SetSong(later.c_str(), "fake player");
+    uitest::Settle();
+    ExpectTexts(uitest::Grab(m_hwndDisplay), "later.wav", "fake player");
+
+    const Image before = Marked();
+    AskSongInfo(later.c_str());
+    uitest::DispatchUntil([&] { return QuerySongInfo(later.c_str()) != nullptr; });
+    uitest::Settle();
+    const Image img = uitest::Grab(m_hwndDisplay);
+    ExpectText(img, "Late Artist \xE2\x80\x93 Late Title", kSong);
+    EXPECT_TRUE(uitest::SameOutside(before, img, {kSong})) << "more than the song area drawn";
+    const std::optional<tdtest::Hint> hint = tdtest::ReadHint(m_hwndDisplay);
+    ASSERT_TRUE(hint);
+    EXPECT_EQ(hint->description.rfind("Late Artist \xE2\x80\x93 Late Title, fake player, playing", 0), 0u)
+        << hint->description;
+
+    SetSong(known.c_str(), nullptr);
+    uitest::Settle();
+    ExpectTexts(uitest::Grab(m_hwndDisplay), "Known Title", "");
+    SetSong(bare.c_str(), nullptr);
+    uitest::Settle();
+    ExpectTexts(uitest::Grab(m_hwndDisplay), "bare.wav", "");
 }
 
 TEST_F(Display, ShowsTheIdlePictureAfterItsFirstPaint) {

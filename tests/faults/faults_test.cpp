@@ -69,7 +69,7 @@ TEST_F(Faults, InstanceKilledAtRandomMoments) {
         tdtest::WaitUntil(
             [&] {
                 handOffCode = WaitExit(handOff, 100ms);
-                if (!handOffCode) winner = FindWindows("^Tunedeck V", handOff);
+                if (!handOffCode) winner = FindWindows(kMainWindowTitle, handOff);
                 return handOffCode || !winner.empty();
             },
             15s);

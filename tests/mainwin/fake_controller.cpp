@@ -63,3 +63,7 @@ void SetQueue(HWND hwnd, const std::vector<std::string>& entries, LONG iCurrent)
     const std::string what = std::to_string(entries.size()) + "@" + std::to_string(iCurrent);
     fakequeue::Calls().push_back({hwnd, false, what, fakequeue::SET_QUEUE});
 }
+
+// Nothing plays in the fake queue, and there is nothing to tell the desktop.
+LONG PlayedMs() { return -1; }
+void PublishNowPlaying(HWND) {}

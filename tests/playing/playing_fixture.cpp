@@ -53,11 +53,14 @@ MRESULT fnTestDisplay(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     std::string text;
     switch (msg) {
         case WM_IZ_SETSONG:
+            // The display is given the song's path; it is recorded by the
+            // file name that the display shows while nothing more is known.
             if (g_controllerDepth == 0) ++g_launches;
-            text = mp1 ? "SONG " + std::string(static_cast<const char*>(mp1)) + " / " +
+            text = mp1 ? "SONG " + std::string(FNOnly(static_cast<const char*>(mp1))) + " / " +
                              (mp2 ? static_cast<const char*>(mp2) : "-")
                        : "SONG idle";
-            if (g_controllerDepth == 0 && mp1 && mp2) g_launcherSongs.push_back(static_cast<const char*>(mp1));
+            if (g_controllerDepth == 0 && mp1 && mp2)
+                g_launcherSongs.push_back(FNOnly(static_cast<const char*>(mp1)));
             break;
         case WM_IZ_SETQUECUR:
             text = "QUECUR " + std::to_string(SHORT1FROMMP(mp1));

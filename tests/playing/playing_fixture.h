@@ -18,7 +18,7 @@
 namespace playing {
 
 // The display's messages, one text each: "QUECUR 2", "QUETOT 3", "STOPPED",
-// "SONG a.mp3 / fp" (song and player), "SONG a.mp3 / -" (no player),
+// "SONG a.mp3 / fp" (song, by its file name, and player), "SONG a.mp3 / -" (no player),
 // "SONG idle" (the idle texts), "PAUSED 1" and "PAUSED 0".
 extern std::vector<std::string> g_display;
 // Songs sent by launchers (each launcher sends exactly one) and reports

@@ -202,7 +202,7 @@ TEST_F(Startup, SecondStartWithoutFileChangesNothing) {
     const Exit exit = RunProgram({Tunedeck()});
     EXPECT_FALSE(exit.hung);
     EXPECT_EQ(exit.code, 1);
-    EXPECT_EQ(FindWindows("^Tunedeck V").size(), 1u);
+    EXPECT_EQ(FindWindows(kMainWindowTitle).size(), 1u);
     EXPECT_EQ(WindowPosition(instance.window()), before);
 
     // Nothing was queued: the next song handed over is the first one played.
@@ -411,8 +411,17 @@ TEST_F(Startup, RemoteControlsDriveTheRunningTunedeck) {
         EXPECT_EQ(exit.err, "") << option;
     };
     using Lines = std::map<std::string, std::string>;
-    EXPECT_EQ(Status(), (Lines{{"state", "stopped"}, {"position", "1"}, {"length", "3"}, {"time", ""},
-                               {"song", a}, {"player", ""}}));
+    EXPECT_EQ(Status(), (Lines{{"state", "stopped"},
+                               {"position", "1"},
+                               {"length", "3"},
+                               {"time", ""},
+                               {"song", a},
+                               {"player", ""},
+                               {"title", "a.wav"},
+                               {"artist", ""},
+                               {"album", ""},
+                               {"duration", ""},
+                               {"elapsed", ""}}));
 
     control("--play");
     ASSERT_TRUE(WaitPlayed(1));
@@ -442,8 +451,17 @@ TEST_F(Startup, RemoteControlsDriveTheRunningTunedeck) {
     EXPECT_EQ(status["length"], "3");
     EXPECT_EQ(status["time"], "");
     control("--stop");
-    EXPECT_EQ(Status(), (Lines{{"state", "empty"}, {"position", "0"}, {"length", "0"}, {"time", ""},
-                               {"song", ""}, {"player", ""}}));
+    EXPECT_EQ(Status(), (Lines{{"state", "empty"},
+                               {"position", "0"},
+                               {"length", "0"},
+                               {"time", ""},
+                               {"song", ""},
+                               {"player", ""},
+                               {"title", ""},
+                               {"artist", ""},
+                               {"album", ""},
+                               {"duration", ""},
+                               {"elapsed", ""}}));
     EXPECT_EQ(PlayedSongs().size(), 3u);
     EXPECT_EQ(instance.Close(), 0);
 }
@@ -689,8 +707,8 @@ TEST_F(Startup, TwentyStartsAtOnceMakeOneInstanceWithEveryFile) {
         },
         20s);
     ASSERT_EQ(running.size(), 1u);
-    ASSERT_TRUE(WaitForWindow("^Tunedeck V", running[0]));
-    EXPECT_EQ(FindWindows("^Tunedeck V").size(), 1u);
+    ASSERT_TRUE(WaitForWindow(kMainWindowTitle, running[0]));
+    EXPECT_EQ(FindWindows(kMainWindowTitle).size(), 1u);
     ASSERT_TRUE(WaitPlayed(20));
     const std::vector<std::string> played = PlayedSongs();
     EXPECT_EQ(std::set<std::string>(played.begin(), played.end()), songs);

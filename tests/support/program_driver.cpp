@@ -360,6 +360,8 @@ void ClickButton(const std::string& window, ULONG id) {
 
 void ClickClose(const std::string& window) { ClickButton(window, PB_CLOSE); }
 
+const char kMainWindowTitle[] = "^Tunedeck V|\xE2\x80\x94 Tunedeck$";
+
 Instance::Instance(const std::vector<std::string>& args, const Env& env, const std::string& cwd) {
     std::vector<std::string> command = {Tunedeck()};
     command.insert(command.end(), args.begin(), args.end());
@@ -367,7 +369,7 @@ Instance::Instance(const std::vector<std::string>& args, const Env& env, const s
     errPath_ = tdtest::Scratch("instance-" + std::to_string(++count) + ".err");
     pid_ = Start(command, env, cwd, errPath_);
     if (!pid_) return;
-    window_ = WaitForWindow("^Tunedeck V", pid_).value_or("");
+    window_ = WaitForWindow(kMainWindowTitle, pid_).value_or("");
     EXPECT_FALSE(window_.empty()) << "the instance showed no main window; it said: " << Errors()
                                   << "\nThe screen showed:\n"
                                   << Screen();

@@ -45,6 +45,10 @@ bool Alive(pid_t pid);
 
 std::string Tunedeck();  // the program under test
 
+// The main window's title, a regular expression: the program's own title,
+// or "title – artist — Tunedeck" while a song plays.
+extern const char kMainWindowTitle[];
+
 // The profile "Tunedeck.INI" in $XDG_CONFIG_HOME/tunedeck: the general
 // options and the fake player for *.WAV, with any further lines appended.
 struct Settings {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/globals.h"
+#include "queue/song_info.h"
 #include "ui/display/draw_time.h"
 
 namespace {
@@ -39,7 +40,8 @@ LONG seconds = SECONDS_IDLE;  // set through Count
 SHORT sStatus = STATUS_BLANK;
 SHORT sQueCur = 0;
 SHORT sQueTot = 0;
-char* pszFileName = nullptr;  // never null once the display exists
+char* pszFileName = nullptr;  // the song area's text; never null once the display exists
+std::string songPath;         // the song shown, "" for the idle texts
 char* pszPlayer = nullptr;
 GLYPHS glyphs = {};
 BOOL fGlyphsLoaded = FALSE;
@@ -83,11 +85,15 @@ void DrawStatus(HPS hps) {
     WinDrawBitmap(hps, hbmp, nullptr, &pntStatus, 0, 0, DBM_NORMAL);
 }
 
-void DrawTexts(HPS hps) {
+void DrawSongText(HPS hps) {
     RECTL rcl = posSong;
     WinDrawText(hps, static_cast<LONG>(std::strlen(pszFileName)), pszFileName, &rcl, CLR_RED, CLR_BLACK,
                 DT_LEFT | DT_TOP | DT_ERASERECT);
-    rcl = posPlayer;
+}
+
+void DrawTexts(HPS hps) {
+    DrawSongText(hps);
+    RECTL rcl = posPlayer;
     WinDrawText(hps, static_cast<LONG>(std::strlen(pszPlayer)), pszPlayer, &rcl, CLR_RED, CLR_BLACK,
                 DT_LEFT | DT_TOP | DT_ERASERECT);
 }
@@ -108,6 +114,8 @@ void Count(HWND hwnd, LONG lSeconds) {
 void Create(HWND hwnd) {
     sQueCur = 0;
     sQueTot = 0;
+    songPath.clear();
+    WatchSongInfo(hwnd, WM_IZ_SONGINFO);
     WinSendMsg(hwnd, WM_IZ_SETSONG, nullptr, nullptr);
     if (!fGlyphsLoaded) {
         HPS hps = WinGetPS(hwnd);
@@ -148,11 +156,13 @@ void Tick(HWND hwnd) {
 void SetSong(HWND hwnd, const char* pszSong, const char* pszPlayerName) {
     if (!pszSong) {
         Count(hwnd, SECONDS_IDLE);
+        songPath.clear();
         SetText(pszFileName, IZ_IDLE_TITLE);
         SetText(pszPlayer, IZ_IDLE_CREDIT);
         sStatus = STATUS_BLANK;
     } else {
-        SetText(pszFileName, pszSong);
+        songPath = pszSong;
+        SetText(pszFileName, SongTitleText(pszSong).c_str());
         if (pszPlayerName) {
             Count(hwnd, SECONDS_STARTED);
             SetText(pszPlayer, pszPlayerName);
@@ -166,6 +176,18 @@ void SetSong(HWND hwnd, const char* pszSong, const char* pszPlayerName) {
     DrawColon(hps, SECONDS_IDLE, &glyphs);  // odd: the unlit colon, whatever the time
     DrawTime(hps, seconds, glyphs.hbmpNumber);
     DrawTexts(hps);
+    WinReleasePS(hps);
+    Describe(hwnd);
+}
+
+// More is known of the songs: only a song named anew is drawn again.
+void NameSongAnew(HWND hwnd) {
+    if (songPath.empty()) return;
+    const std::string text = SongTitleText(songPath.c_str());
+    if (text == pszFileName) return;
+    SetText(pszFileName, text.c_str());
+    HPS hps = WinGetPS(hwnd);
+    DrawSongText(hps);
     WinReleasePS(hps);
     Describe(hwnd);
 }
@@ -229,6 +251,9 @@ MRESULT fnInfoZone(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case WM_IZ_PAUSED:
             Pause(hwnd, LONGFROMMP(mp1) != 0);
             break;
+        case WM_IZ_SONGINFO:
+            NameSongAnew(hwnd);
+            return nullptr;
         case WM_IZ_STOPPED:
             Count(hwnd, SECONDS_IDLE);
             sStatus = STATUS_STOPPED;

@@ -8,12 +8,17 @@
 #define INFOZONE_CLASS "TDInfoZone"
 
 // Private messages to the display, each sent with WinSendMsg.
-#define WM_IZ_SETSONG (WM_USER + 2)    // mp1: song text or 0 (idle texts); mp2: player name or 0
+#define WM_IZ_SETSONG (WM_USER + 2)    // mp1: the song's path or 0 (idle texts); mp2: player name or 0
 #define WM_IZ_SETQUECUR (WM_USER + 3)  // mp1: queue position (low 16 bits)
 #define WM_IZ_SETQUETOT (WM_USER + 4)  // mp1: queue length (low 16 bits)
 #define WM_IZ_STOPPED (WM_USER + 5)    // shows STOPPED and a blank time at the next paint
 #define WM_IZ_PAUSED (WM_USER + 6)     // mp1 TRUE: shows PAUSED, the time stands; FALSE: playing again
+#define WM_IZ_SONGINFO (WM_USER + 7)   // more is known of the songs: the song is named anew
 #define WM_IZ_QUERYSHOWN (WM_USER + 20)  // mp1: an IZ_SHOWN to fill with what the display shows
+
+// The song area names the song as SongTitleText (queue/song_info.h) does:
+// "artist – title" where its file says so, else its file name; it follows
+// what becomes known while it shows.
 
 // What the display shows of the time and the player.
 typedef struct _IZ_SHOWN {

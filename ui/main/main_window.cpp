@@ -9,6 +9,7 @@
 
 #include "app/globals.h"
 #include "queue/controller.h"
+#include "queue/song_info.h"
 #include "queue/song_list.h"
 #include "queue/song_sources.h"
 #include "resources/Tunedeck.h"
@@ -218,6 +219,7 @@ void Initialise(HWND hwnd) {
     }
     WinInvalidateRect(hwnd, nullptr, TRUE);
     PlatOfferMediaControls(hwnd, WM_MEDIACMD, "tunedeck", "Tunedeck");
+    WatchSongInfo(hwnd, WM_SONGINFO);
 }
 
 // The bitmap lies with its lower left corner on the window's, and only the
@@ -325,6 +327,10 @@ MRESULT fnTunedeck(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             break;
         case WM_MEDIACMD:
             if (!fClosed) MediaCommand(hwnd, LONGFROMMP(mp1));
+            return nullptr;
+        case WM_SONGINFO:
+            // The current song's title and length may be known now.
+            if (!fClosed) PublishNowPlaying(hwnd);
             return nullptr;
         case WM_CHAR:
             if (!fClosed && MediaKey(hwnd, mp1, mp2)) return MRFROMLONG(TRUE);

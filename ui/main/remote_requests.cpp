@@ -8,6 +8,7 @@
 
 #include "app/path_list.h"
 #include "queue/controller.h"
+#include "queue/song_info.h"
 #include "queue/song_list.h"
 #include "resources/Tunedeck.h"
 #include "settings/settings.h"
@@ -42,6 +43,22 @@ const char* StateName() {
     }
 }
 
+// What is known of the current song, and how long it has played: title
+// (its file's name where the file names none), artist, album, duration (its
+// length in whole seconds, empty when not known) and elapsed (whole seconds
+// played by the program's clock, empty while nothing plays).
+std::string SongLines(const char* pszPath) {
+    const SONG_INFO* pInfo = *pszPath ? QuerySongInfo(pszPath) : nullptr;
+    std::string title = pInfo && !pInfo->title.empty() ? pInfo->title : (*pszPath ? FNOnly(pszPath) : "");
+    std::string duration;
+    if (pInfo && pInfo->ulMilliseconds > 0) duration = std::to_string((pInfo->ulMilliseconds + 500) / 1000);
+    const LONG lPlayed = PlayedMs();
+    const std::string elapsed = lPlayed >= 0 ? std::to_string(lPlayed / 1000) : "";
+    return "title: " + Escaped(title.c_str()) + "\nartist: " + Escaped(pInfo ? pInfo->artist.c_str() : "") +
+           "\nalbum: " + Escaped(pInfo ? pInfo->album.c_str() : "") + "\nduration: " + duration +
+           "\nelapsed: " + elapsed + "\n";
+}
+
 }  // namespace
 
 std::vector<std::string> GivenPaths(const void* pBlock) {
@@ -67,7 +84,8 @@ void WriteStatus(HWND hwnd, void* pBlock) {
     const char* pszPlayer = pCurSong ? shown.pszPlayer : "";
     const std::string text = std::string("state: ") + StateName() + "\nposition: " + std::to_string(sQueCur) +
                              "\nlength: " + std::to_string(sQueSize) + "\ntime: " + szTime +
-                             "\nsong: " + Escaped(pszSong) + "\nplayer: " + Escaped(pszPlayer) + "\n";
+                             "\nsong: " + Escaped(pszSong) + "\nplayer: " + Escaped(pszPlayer) + "\n" +
+                             SongLines(pszSong);
     const size_t cch = std::min<size_t>(text.size(), cb - 1);
     std::memcpy(pBlock, text.data(), cch);
     static_cast<char*>(pBlock)[cch] = '\0';
