@@ -468,6 +468,49 @@ TEST_F(Startup, QuitClosesTunedeckAsItsCloseButtonDoes) {
     EXPECT_TRUE(tdtest::WaitUntil([&] { return WindowPosition(next.window()) == place; }));
 }
 
+// --quit while a box waits for an answer ends Tunedeck whole: the box goes
+// with it, the queue is kept, the process ends, and the next start is the
+// instance again. Once from a box of the player's launcher and once from one
+// of the main window itself.
+TEST_F(Startup, QuitWhileABoxIsOpenEndsTunedeckWhole) {
+    struct Case {
+        const char* what;
+        std::string song;  // the first song queued
+        Env env;
+        const char* box;   // the box's title
+        bool handOffList;  // the box comes from a song list handed over
+    };
+    const std::string list = tdtest::WriteFile(tdtest::Scratch("songs/web.m3u"), "http://example.org/x.wav\n");
+    const Case cases[] = {
+        {"no player for the song", Song("a.xyz"), {}, "^Tunedeck: Warning!$", false},
+        {"the player failed", Song("a.wav"), {{"FAKE_PLAYER_EXIT", "3"}}, "^Tunedeck: Error!$", false},
+        {"web addresses left out", Song("a.wav"), {{"FAKE_PLAYER_MS", "600000"}}, "^Tunedeck: Error!$", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(QueueFilePath());
+        const std::string b = Song("b.wav");
+        std::optional<Instance> instance(std::in_place, std::vector<std::string>{c.song, b}, c.env);
+        ASSERT_TRUE(instance->shown());
+        if (c.handOffList) {
+            ASSERT_TRUE(WaitPlayed(1));
+            const pid_t sender = Start({Tunedeck(), list});
+            EXPECT_TRUE(WaitExit(sender, 20s));
+        }
+        ASSERT_TRUE(WaitForWindow(c.box, instance->pid())) << Screen();
+        const Exit quit = RunProgram({Tunedeck(), "--quit"});
+        EXPECT_EQ(quit.code, 0) << quit.err;
+        EXPECT_EQ(instance->WaitEnd(), std::optional<int>(0)) << "the program lives on with its box\n"
+                                                             << Screen();
+        instance.reset();
+        EXPECT_TRUE(tdtest::WaitUntil([] { return !InstanceBlockExists(); }, 10s));
+        const std::string kept = tdtest::ReadFile(QueueFilePath());
+        EXPECT_NE(kept.find(c.song + "\n"), std::string::npos) << kept;
+        EXPECT_NE(kept.find(b + "\n"), std::string::npos) << kept;
+        KillPlayers();
+    }
+}
+
 TEST_F(Startup, FirstStartWithFilePlaysIt) {
     const std::string song = Song("a.wav");
     Instance instance({song});
