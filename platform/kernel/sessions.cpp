@@ -317,6 +317,20 @@ void Monitor(std::shared_ptr<Session> session) {
     }
 }
 
+// Sends sig to each process found to be the session's, in whatever group
+// or session it went to: what the program's group does not reach. The
+// caller holds the sessions' mutex.
+void SignalMembersLocked(const Sessions& sessions, Session& session, const std::vector<ProcessEntry>& table,
+                         int sig) {
+    for (const ProcessEntry& member : MembersLocked(sessions, session, table)) {
+        if (member.group == session.pid) continue;
+        const int fd = OpenProcess(member);
+        if (fd < 0) continue;
+        syscall(SYS_pidfd_send_signal, fd, sig, nullptr, 0);
+        close(fd);
+    }
+}
+
 // Ends a program that was started but cannot be watched.
 void Abandon(pid_t pid) {
     SendToGroup(pid, SIGKILL);
@@ -426,6 +440,14 @@ APIRET DosStartSession(PSTARTDATA psd, PULONG pidSession, PPID ppid) {
 
 APIRET DosStopSession(ULONG scope, ULONG idSession) {
     if (scope != STOP_SESSION_SPECIFIED && scope != STOP_SESSION_ALL) return ERROR_INVALID_PARAMETER;
+    // A held session's members are let go on with it; only then is the
+    // table worth reading.
+    const bool anyPaused = [] {
+        std::lock_guard<std::mutex> lock(TheSessions().mutex);
+        return std::any_of(TheSessions().live.begin(), TheSessions().live.end(),
+                           [](const auto& entry) { return entry.second->paused; });
+    }();
+    const std::vector<ProcessEntry> table = anyPaused ? plat::ReadProcesses() : std::vector<ProcessEntry>{};
     Sessions& sessions = TheSessions();
     std::lock_guard<std::mutex> lock(sessions.mutex);
     const uint64_t one = 1;
@@ -435,6 +457,7 @@ APIRET DosStopSession(ULONG scope, ULONG idSession) {
         if (session.paused) {
             SendToGroup(session.pid, SIGTERM);
             SendToGroup(session.pid, SIGCONT);
+            SignalMembersLocked(sessions, session, table, SIGCONT);
             session.paused = false;
             session.groupTerminated = true;
         }
@@ -453,6 +476,8 @@ APIRET DosStopSession(ULONG scope, ULONG idSession) {
 }
 
 APIRET DosPauseSession(ULONG idSession, BOOL fPause) {
+    // Read before the lock, as a monitor reads it.
+    const std::vector<ProcessEntry> table = plat::ReadProcesses();
     Sessions& sessions = TheSessions();
     std::lock_guard<std::mutex> lock(sessions.mutex);
     auto found = sessions.live.find(idSession);
@@ -461,6 +486,7 @@ APIRET DosPauseSession(ULONG idSession, BOOL fPause) {
     // One that is ending must get to handle its SIGTERM.
     if (session.stopAsked) return ERROR_SMG_SESSION_NOT_FOUND;
     if (kill(-session.pid, fPause ? SIGSTOP : SIGCONT) != 0) return ERROR_SMG_SESSION_NOT_FOUND;
+    SignalMembersLocked(sessions, session, table, fPause ? SIGSTOP : SIGCONT);
     session.paused = fPause;
     return NO_ERROR;
 }
