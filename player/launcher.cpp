@@ -4,14 +4,17 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "app/Tunedeck.h"
 #include "app/messages.h"
 #include "player/player_log.h"
 #include "player/session_stop.h"
+#include "queue/controller.h"
 #include "settings/settings.h"
 #include "ui/display/info_zone.h"
 
@@ -102,17 +105,46 @@ std::string ClosedParams(const std::string& params) {
     return std::count(params.begin(), params.end(), '"') % 2 ? params + '"' : params;
 }
 
+// The program of the player whose failure the last launcher reported, or
+// empty: the one before this launcher's song failed in it at once too.
+// Launchers run one after the other; the mutex orders the one that ends
+// before the next that starts.
+std::mutex mutexLastFailure;
+std::string lastFailedProgram;
+
+std::string TakeLastFailure() {
+    std::lock_guard<std::mutex> lock(mutexLastFailure);
+    return std::exchange(lastFailedProgram, std::string());
+}
+
+void RememberFailure(const std::string& program) {
+    std::lock_guard<std::mutex> lock(mutexLastFailure);
+    lastFailedProgram = program;
+}
+
 // Tells the user that the player ended with an error soon after its start,
-// with the last lines it wrote.
+// with the last lines it wrote. When it failed so on the song before as
+// well, it most likely fails on every song (a broken sound output, wrong
+// parameters): the queue is stopped, as the Stop button stops it, and one
+// box says what to check, rather than one box for each song.
 void ReportFailedPlayer(const PLAYER_COPY& player, const PLAYER_LOG& log, ULONG ulResult,
-                        std::chrono::steady_clock::duration played) {
+                        std::chrono::steady_clock::duration played, bool fFailedBefore) {
     const auto tenths = std::chrono::duration_cast<std::chrono::milliseconds>(played).count() / 100;
-    std::string text = "The player ended with an error!\n" + player.player + " stopped after " +
-                       std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s with exit status " +
-                       std::to_string(ulResult) + ".";
+    const std::string how = " stopped after " + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) +
+                            " s with exit status " + std::to_string(ulResult) + ".";
+    std::string text = fFailedBefore ? "The player ended with an error again!\n" + player.player + how +
+                                           " It failed on the song before too, so Tunedeck stopped the queue."
+                                     : "The player ended with an error!\n" + player.player + how;
     const std::string said = LastPlayerLines(log, kQuotedLines);
     text += said.empty() ? "\nIt wrote nothing." : "\nWhat it wrote last:\n" + said;
     if (!log.path.empty()) text += "\n\nAll it wrote is in " + log.path + ".";
+    if (fFailedBefore) {
+        text += "\n\nCheck its parameters on the Players page, that it plays this type of file and that its "
+                "sound output works, then press Play.";
+        WinPostMsg(MainWindow(), WM_QUEUECMD, nullptr, MPFROMLONG(QCMD_STOP));
+    } else {
+        RememberFailure(player.path + "/" + player.player);
+    }
     ShowBox(text.c_str(), CAPTION_ERROR);
 }
 
@@ -121,7 +153,8 @@ void ReportFailedPlayer(const PLAYER_COPY& player, const PLAYER_LOG& log, ULONG 
 // once the player runs, or before the box that says why it could not: the
 // main window's thread may be saving the queue meanwhile, and the player
 // does not wait for it.
-void StartAndWait(const PLAYER_COPY& player, const std::string& path, const char* pszName) {
+void StartAndWait(const PLAYER_COPY& player, const std::string& path, const char* pszName,
+                  bool fFailedBefore) {
     const auto showSong = [&] { SetSong(pszName, player.player.c_str()); };
     HQUEUE hqTerm = NULLHANDLE;
     if (DosCreateQueue(&hqTerm, QUE_FIFO | QUE_NOCONVERT_ADDRESS, TD_TERM_QUEUE) != NO_ERROR) {
@@ -179,7 +212,9 @@ void StartAndWait(const PLAYER_COPY& player, const std::string& path, const char
     if (pData) DosFreeMem(pData);
     DosCloseQueue(hqTerm);
     const auto played = std::chrono::steady_clock::now() - started;
-    if (ulResult != 0 && !SessionStopAsked() && played < kQuickFailure) ReportFailedPlayer(player, log, ulResult, played);
+    if (ulResult != 0 && !SessionStopAsked() && played < kQuickFailure) {
+        ReportFailedPlayer(player, log, ulResult, played, fFailedBefore);
+    }
 }
 
 void PlayEntry(const std::string& entry) {
@@ -188,6 +223,7 @@ void PlayEntry(const std::string& entry) {
     // The file-name part, after the last '/'.
     const std::string name = path.substr(path.rfind('/') + 1);
     const char* pszName = name.c_str();
+    const std::string failedBefore = TakeLastFailure();
 
     PLAYER_COPY player;
     if (!FindPlayer(entry, player)) {
@@ -213,7 +249,7 @@ void PlayEntry(const std::string& entry) {
         ShowBox(TEXT_NO_PLAYER_DIR, CAPTION_ERROR);
         return;
     }
-    StartAndWait(player, playerPath, pszName);
+    StartAndWait(player, playerPath, pszName, failedBefore == player.path + "/" + player.player);
 }
 
 }  // namespace

@@ -131,6 +131,42 @@ TEST_F(PlayingTest, APlayerThatFailsAtOnceIsReportedWithItsLastLines) {
     unsetenv("FAKE_PLAYER_SAY");
 }
 
+// A player that fails at once on every song (a broken sound output) gets
+// its box for the first song; when it fails again on the next, the queue
+// stops there with one box that names the player and what to check, and
+// no further song starts. After Play, a failure has its own box again.
+TEST_F(PlayingTest, APlayerThatFailsOnEverySongStopsTheQueueWithOneBox) {
+    setenv("FAKE_PLAYER_EXIT", "2", 1);
+    setenv("FAKE_PLAYER_MS", "0", 1);
+    const int reportsBefore = g_reports;
+    const auto reported = [&](int n) { return g_reports - reportsBefore == n; };
+    RunSteps("add a; add b; add c; add d");
+    ASSERT_TRUE(PumpUntil([&] { return g_boxes.size() == 2 && reported(2); }))
+        << g_boxes.size() << " boxes, " << g_reports - reportsBefore << " reports, " << StateText();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(g_boxes[0].text.rfind("The player ended with an error!\nfp stopped after 0.", 0), 0u)
+        << g_boxes[0].text;
+    const std::string& text = g_boxes[1].text;
+    EXPECT_EQ(text.rfind("The player ended with an error again!\nfp stopped after 0.", 0), 0u) << text;
+    EXPECT_NE(text.find("It failed on the song before too, so Tunedeck stopped the queue."), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Check its parameters on the Players page"), std::string::npos) << text;
+    EXPECT_EQ(g_boxes[1].caption, ERROR);
+    // Both reports are in and the queue stands: no launcher runs, so
+    // nothing more starts.
+    EXPECT_EQ(Runs().size(), 2u);
+    EXPECT_EQ(StateText(), "STOPPED 2/4 [a b c d] cur=b");
+
+    RunSteps("play");
+    ASSERT_TRUE(PumpUntil([&] { return g_boxes.size() == 4 && reported(4); }))
+        << g_boxes.size() << " boxes, " << g_reports - reportsBefore << " reports, " << StateText();
+    EXPECT_EQ(g_boxes[2].text.rfind("The player ended with an error!\n", 0), 0u) << g_boxes[2].text;
+    EXPECT_EQ(g_boxes[3].text.rfind("The player ended with an error again!\n", 0), 0u) << g_boxes[3].text;
+    EXPECT_EQ(StateText(), "STOPPED 3/4 [a b c d] cur=c");
+    unsetenv("FAKE_PLAYER_EXIT");
+    setenv("FAKE_PLAYER_MS", "60000", 1);
+}
+
 // The log keeps one older file: a log past its cap is moved aside at the
 // next start.
 TEST_F(PlayingTest, APlayersLogPastItsCapIsMovedAside) {
