@@ -52,7 +52,11 @@ thread_local HWND hwndMainWindow = NULLHANDLE;
 
 HWND MainWindow() { return hwndMainWindow; }
 
+// Every box of the launcher says why its song does not play; the main
+// window knows it first, so that nothing tells the song as playing while
+// the box waits.
 void ShowBox(const char* pszText, const char* pszCaption) {
+    WinSendMsg(MainWindow(), WM_SONGHELD, nullptr, nullptr);
     WinMessageBox(HWND_DESKTOP, MainWindow(), pszText, pszCaption, 0, MB_OK | MB_NOICON | MB_MOVEABLE);
 }
 

@@ -37,6 +37,8 @@ LAUNCHDATA launchData = {};
 
 // The playing song's player is held (QCMD_PAUSE).
 BOOL fPaused = FALSE;
+// The running launcher shows a box about its song (QCMD_HELD).
+BOOL fHeld = FALSE;
 
 void SendDisplay(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     WinSendMsg(WinWindowFromID(hwnd, ID_INFOZONE), msg, mp1, mp2);
@@ -225,6 +227,16 @@ void* PauseSong(HWND hwnd) {
     return nullptr;
 }
 
+// The running launcher could not play its song and shows a box about it
+// until the user answers: the display stops counting and shows STOPPED
+// meanwhile, as nothing sounds.
+void* HoldSong(HWND hwnd) {
+    if (!fLauncherRunning) return nullptr;
+    fHeld = TRUE;
+    SendDisplay(hwnd, WM_IZ_STOPPED, 0, 0);
+    return nullptr;
+}
+
 // Tells the desktop's media controls where the queue stands. The current
 // song gets a new number whenever another one becomes current.
 void PublishMediaState() {
@@ -242,6 +254,7 @@ void PublishMediaState() {
     state.ulStatus = MEDIA_STOPPED;
     if (Status == QSTAT_PLAYING || (Status == QSTAT_SWITCHING && pSongList)) state.ulStatus = MEDIA_PLAYING;
     if (fPaused) state.ulStatus = MEDIA_PAUSED;
+    if (fHeld) state.ulStatus = MEDIA_STOPPED;
     state.pszFile = pCurSong ? file.c_str() : nullptr;
     state.ulTrack = ulTrack;
     state.fCanNext = pFrom && pFrom->Next;
@@ -254,6 +267,7 @@ void PublishMediaState() {
 void* SongEnded(HWND hwnd) {
     fLauncherRunning = false;
     fPaused = FALSE;
+    fHeld = FALSE;
     switch (Status) {
         case QSTAT_PLAYING:
             Status = QSTAT_STOPPED;
@@ -306,6 +320,8 @@ void* Command(HWND hwnd, const char* pszNewSong, ULONG cmd) {
             return pCurSong ? pCurSong->pszFile : nullptr;
         case QCMD_PAUSE:
             return PauseSong(hwnd);
+        case QCMD_HELD:
+            return HoldSong(hwnd);
         default:
             // No sender uses any other code.
             return nullptr;
@@ -364,6 +380,10 @@ void ReplaceQueue(HWND hwnd, const std::vector<std::string>& entries, LONG iCurr
 }  // namespace
 
 BOOL SongPaused() { return fPaused; }
+
+BOOL SongHeld() { return fHeld; }
+
+const LIST_DATA* ShownSong() { return Status == QSTAT_SWITCHING && pSongList ? pSongList : pCurSong; }
 
 void* LoadSongList(HWND hwnd, const char* pszNewSong, ULONG cmd) {
     if (cmd != QCMD_CURRENT) ++ulQueueChanges;

@@ -19,6 +19,7 @@
 #define QCMD_PLAY 9
 #define QCMD_CURRENT 10
 #define QCMD_PAUSE 11
+#define QCMD_HELD 12  // WM_SONGHELD from the running launcher
 
 // Controller states.
 #define QSTAT_STOPPED 0    // songs queued, one current, no launcher for it
@@ -41,6 +42,15 @@ void* LoadSongList(HWND hwnd, const char* pszNewSong, ULONG cmd);
 // Whether the playing song's player is held by QCMD_PAUSE; Status stays
 // QSTAT_PLAYING meanwhile.
 BOOL SongPaused();
+
+// Whether the running launcher shows a box about its song (QCMD_HELD): the
+// song does not play, and the queue goes on once the box is answered.
+BOOL SongHeld();
+
+// The song that --status and the media controls name: the current one, or
+// while a switch is pending the one that is to start, whose position
+// sQueCur then is. Null when the queue is empty.
+const LIST_DATA* ShownSong();
 
 // Counts the commands and changes that may have changed the queue or its
 // current song, so that whoever keeps a copy can tell when to renew it.

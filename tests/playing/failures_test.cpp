@@ -37,7 +37,7 @@ struct FailureCase {
     bool fDirExists;       // whether that player's directory exists
     const char* text;      // "$PLAYERS" stands for the scratch directory
     const char* caption;
-    const char* display;   // the display's song at the time of the box
+    const char* display;   // the display's song just before the box
     bool fNamesake = false;  // a file of the same name lies in the current directory
 };
 
@@ -85,10 +85,11 @@ TEST_P(FailureTest, ShowsItsBoxThenTheQueueGoesOn) {
     EXPECT_EQ(g_boxes[0].text, Replaced(c.text, "$PLAYERS", tdtest::ScratchDir()));
     EXPECT_EQ(g_boxes[0].caption, c.caption);
     EXPECT_EQ(g_boxes[0].style, static_cast<ULONG>(MB_OK | MB_MOVEABLE));
-    EXPECT_EQ(g_boxes[0].display, c.display);
+    // Nothing shows the song as playing while its box waits.
+    EXPECT_EQ(g_boxes[0].display, "STOPPED");
     EXPECT_EQ(g_boxes[0].runs, 0u) << "the queue went on while the box was up";
-    EXPECT_EQ(g_display, (std::vector<std::string>{"QUETOT 1", "QUECUR 1", "QUETOT 2", c.display, "QUETOT 2",
-                                                   "QUECUR 2", "SONG a.mp3 / fp"}));
+    EXPECT_EQ(g_display, (std::vector<std::string>{"QUETOT 1", "QUECUR 1", "QUETOT 2", c.display, "STOPPED",
+                                                   "QUETOT 2", "QUECUR 2", "SONG a.mp3 / fp"}));
     ASSERT_EQ(Runs().size(), 1u);
     EXPECT_EQ(Runs()[0].args, std::vector<std::string>{Song("a.mp3")});
 }
@@ -204,7 +205,7 @@ TEST_F(PlayingTest, AHeldTerminationQueueShowsABoxThenTheQueueGoesOn) {
               "Can't wait for the player!\nIts termination queue could not be made. Close Tunedeck and start it "
               "again.");
     EXPECT_EQ(g_boxes[0].caption, ERROR);
-    EXPECT_EQ(g_boxes[0].display, "SONG a.mp3 / fp");
+    EXPECT_EQ(g_boxes[0].display, "STOPPED");
     EXPECT_EQ(g_boxes[0].runs, 0u);
     ASSERT_EQ(Runs().size(), 1u);
     EXPECT_EQ(Runs()[0].args, std::vector<std::string>{Song("b.mp3")});

@@ -447,6 +447,36 @@ TEST_F(Startup, RemoteControlsDriveTheRunningTunedeck) {
     EXPECT_EQ(instance.Close(), 0);
 }
 
+// While a box says why the current song cannot be played, --status tells
+// that the queue waits for it: the song of the box and its position, no
+// player and no time; a Next meanwhile names the song that follows once the
+// box is answered, and then plays.
+TEST_F(Startup, StatusWhileASongsBoxWaitsTellsTheTruth) {
+    const std::string a = Song("a.wav"), b = Song("b.xyz"), c = Song("c.wav");
+    Instance instance({a, b, c}, {{"FAKE_PLAYER_MS", "600000"}});
+    ASSERT_TRUE(instance.shown());
+    ASSERT_TRUE(WaitPlayed(1));
+    // The first song's clock runs before the second one's box.
+    EXPECT_TRUE(tdtest::WaitUntil([] { return Status()["time"] == "0:01"; }, 20s)) << Status()["time"];
+    ClickButton(instance.window(), PB_NEXT);
+    const std::optional<std::string> box = WaitForWindow("^Tunedeck: Warning!$", instance.pid());
+    ASSERT_TRUE(box) << Screen();
+    using Lines = std::map<std::string, std::string>;
+    EXPECT_EQ(Status(), (Lines{{"state", "waiting"}, {"position", "2"}, {"length", "3"}, {"time", ""},
+                               {"song", b}, {"player", ""}}));
+
+    ASSERT_EQ(RunProgram({Tunedeck(), "--next"}).code, 0);
+    EXPECT_TRUE(tdtest::WaitUntil([&] { return Status()["position"] == "3"; }));
+    EXPECT_EQ(Status(), (Lines{{"state", "waiting"}, {"position", "3"}, {"length", "3"}, {"time", ""},
+                               {"song", c}, {"player", ""}}));
+    PressEnter(*box);
+    ASSERT_TRUE(WaitPlayed(2));
+    EXPECT_EQ(PlayedSongs().back(), c);
+    EXPECT_TRUE(tdtest::WaitUntil([] { return Status()["state"] == "playing"; }));
+    EXPECT_EQ(Status()["song"], c);
+    EXPECT_EQ(instance.Close(), 0);
+}
+
 // --quit closes Tunedeck as its close button does: it ends normally and
 // keeps its place, and the song that plays goes on.
 TEST_F(Startup, QuitClosesTunedeckAsItsCloseButtonDoes) {
