@@ -115,6 +115,7 @@ int main(int argc, char* argv[]) {
     *SharedHwnd = hwndMain;
 
     RestoreQueue(hwndMain);
+    TakeUpKeptPlayer(hwndMain);
     if (cFiles > 0) QueueArguments(hwndMain, options.files);
 
     ReportProfileProblem(hwndMain);

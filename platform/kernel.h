@@ -148,6 +148,32 @@ APIRET DosStopSession(ULONG scope, ULONG idSession);
 // after its SIGTERM, so that it ends as it would while running.
 APIRET DosPauseSession(ULONG idSession, BOOL fPause);
 
+// Who a process is, beyond its id, which the system reuses: the boot it
+// runs in and its start, so that a later run of this program can tell a
+// player it left playing from another process under the same id.
+struct PROCESSIDENTITY {
+    PID pid;
+    PID pgid;                      // its process group when it was looked up
+    unsigned long long ullStarted;  // clock ticks after boot, as /proc gives it
+    CHAR szBoot[40];               // the boot's id
+};
+
+// The identity of process pid now (0: this process).
+// ERROR_SMG_SESSION_NOT_FOUND when it is gone or cannot be read.
+APIRET PlatQueryProcessIdentity(PID pid, PROCESSIDENTITY* pIdentity);
+// Whether the process of the identity still runs: the same boot, the same
+// start, not ended. Its age, in whole seconds since its start, goes to
+// *pulSeconds when that is not null.
+BOOL PlatProcessLives(const PROCESSIDENTITY* pIdentity, PULONG pulSeconds);
+
+// Takes up as a session a program that another run of this program started
+// (one whose process group it heads, as DosStartSession makes it): from
+// then on DosStopSession, DosPauseSession and its termination record work
+// as for a session started here, except that its exit code is not known (0)
+// and that what it started is found only while it descends from it or keeps
+// its group. ERROR_SMG_SESSION_NOT_FOUND when that process no longer runs.
+APIRET PlatAdoptSession(const PROCESSIDENTITY* pIdentity, PCSZ pszTermQ, PULONG pidSession);
+
 // ---- Queues ----------------------------------------------------------------
 
 #define QUE_FIFO 0

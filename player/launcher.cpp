@@ -13,6 +13,7 @@
 #include "app/Tunedeck.h"
 #include "app/messages.h"
 #include "player/player_log.h"
+#include "player/player_record.h"
 #include "player/session_stop.h"
 #include "queue/controller.h"
 #include "settings/settings.h"
@@ -205,6 +206,7 @@ void StartAndWait(const PLAYER_COPY& player, const std::string& path, const char
     const auto started = std::chrono::steady_clock::now();
     SessionStarted(idSession);
     showSong();
+    KeepPlayerRecord(pid, path, player.player);
 
     REQUESTDATA request{};
     ULONG cbData = 0;
@@ -215,6 +217,7 @@ void StartAndWait(const PLAYER_COPY& player, const std::string& path, const char
     if (pData && cbData >= sizeof(TERMINATION_RECORD)) ulResult = static_cast<TERMINATION_RECORD*>(pData)->ulResult;
     if (pData) DosFreeMem(pData);
     DosCloseQueue(hqTerm);
+    ForgetPlayerRecord(pid);
     const auto played = std::chrono::steady_clock::now() - started;
     if (ulResult != 0 && !SessionStopAsked() && played < kQuickFailure) {
         ReportFailedPlayer(player, log, ulResult, played, fFailedBefore);

@@ -5,7 +5,9 @@
 #include <string>
 
 #include "app/Tunedeck.h"
+#include "player/adopted_song.h"
 #include "player/launcher.h"
+#include "player/player_record.h"
 #include "player/session_stop.h"
 #include "settings/settings.h"
 #include "ui/display/info_zone.h"
@@ -34,6 +36,9 @@ bool fLauncherRunning = false;
 // launcher has reported.
 std::string szLaunchedEntry;
 LAUNCHDATA launchData = {};
+// The same for a player taken up from an earlier run.
+PLAYER_RECORD adoptedRecord;
+ADOPTDATA adoptData = {};
 
 // The playing song's player is held (QCMD_PAUSE).
 BOOL fPaused = FALSE;
@@ -396,6 +401,34 @@ void AddSongs(HWND hwnd, const std::vector<std::string>& entries) {
     if (entries.empty()) return;
     ++ulQueueChanges;
     AddEntries(hwnd, entries);
+    PublishMediaState();
+}
+
+void TakeUpKeptPlayer(HWND hwnd) {
+    PLAYER_RECORD& record = adoptedRecord;
+    if (Status != QSTAT_STOPPED || fLauncherRunning || !pCurSong || !ReadLivePlayerRecord(record)) return;
+    if (pCurSong->pszFile[0] != '"' || record.song != pCurSong->pszFile + 1) return;
+    HQUEUE hqTerm = NULLHANDLE;
+    if (DosCreateQueue(&hqTerm, QUE_FIFO | QUE_NOCONVERT_ADDRESS, TD_TERM_QUEUE) != NO_ERROR) return;
+    ULONG idSession = 0;
+    if (PlatAdoptSession(&record.player, TD_TERM_QUEUE, &idSession) != NO_ERROR) {
+        DosCloseQueue(hqTerm);
+        return;
+    }
+    // From now on the player is this run's: a later start leaves it to us.
+    KeepPlayerRecord(record.player.pid, record.song, record.name);
+    ForgetStopAsked();
+    SessionStarted(idSession);
+    adoptData = {hwnd, hqTerm, record.player, record.song.c_str(), record.name.c_str()};
+    TID tid = 0;
+    if (DosCreateThread(&tid, KeepAdoptedSong, &adoptData, CREATE_READY, 8192) != NO_ERROR) {
+        // Nobody waits for its end, and the queue stays open so that no
+        // launcher takes that end for its own player's; it plays on as it was.
+        return;
+    }
+    fLauncherRunning = true;
+    pSongList = nullptr;
+    Status = QSTAT_PLAYING;
     PublishMediaState();
 }
 

@@ -63,6 +63,13 @@ extern ULONG ulQueueChanges;
 // in their order, right after the current song.
 void AddSongs(HWND hwnd, const std::vector<std::string>& entries);
 
+// Start-up, once the kept queue is restored: a player that an earlier run
+// left playing on the queue's current song (closed or killed meanwhile) is
+// taken up as if this run had started it: the song shows as playing, Stop,
+// Next, Previous and Pause act on it, and its end goes on to the next
+// song. A player that is gone, or plays another song, is left alone.
+void TakeUpKeptPlayer(HWND hwnd);
+
 // Makes entries the queue. iCurrent is the entry that is the current song
 // now: a song that plays goes on when it is that one. With -1 (or a song
 // being switched), what plays is stopped as Stop stops it, and the first

@@ -11,6 +11,7 @@
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -57,6 +58,9 @@ struct Session {
     bool stopAsked = false;
     // A stop of a held session has given its group SIGTERM already.
     std::atomic<bool> groupTerminated{false};
+    // Taken up from an earlier run: not our child, so once it has ended its
+    // id may be another process's, and its group is signalled only before.
+    bool adopted = false;
     // Processes found to be the session's, the program left out; guarded by
     // the sessions' mutex.
     std::vector<ProcessEntry> members;
@@ -232,9 +236,13 @@ int OpenProcess(const ProcessEntry& process) {
 // appear meanwhile get the signal too.
 void EndSession(Session& session, int sig, Clock::time_point deadline, bool groupDone = false) {
     std::vector<ProcessEntry> signalled;
-    if (!groupDone) SendToGroup(session.pid, sig);
+    // An adopted program that has ended is not kept for us: its id, and so
+    // its group's, may be another process's by now.
+    pollfd ended = {session.pidFd, POLLIN, 0};
+    const bool adoptedGone = session.adopted && poll(&ended, 1, 0) != 0;
+    if (!groupDone && !adoptedGone) SendToGroup(session.pid, sig);
     // The program itself may have left its group; until reaped it is ours.
-    if (getpgid(session.pid) != session.pid) kill(session.pid, sig);
+    if (!adoptedGone && getpgid(session.pid) != session.pid) kill(session.pid, sig);
     for (;;) {
         std::vector<pollfd> fds;
         pollfd program = {session.pidFd, POLLIN, 0};
@@ -488,6 +496,92 @@ APIRET DosPauseSession(ULONG idSession, BOOL fPause) {
     if (kill(-session.pid, fPause ? SIGSTOP : SIGCONT) != 0) return ERROR_SMG_SESSION_NOT_FOUND;
     SignalMembersLocked(sessions, session, table, fPause ? SIGSTOP : SIGCONT);
     session.paused = fPause;
+    return NO_ERROR;
+}
+
+namespace {
+
+// The boot this runs in; empty when the system does not say.
+std::string BootId() {
+    char id[40] = "";
+    const int fd = open("/proc/sys/kernel/random/boot_id", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    const ssize_t got = read(fd, id, sizeof id - 1);
+    close(fd);
+    std::string boot(id, got > 0 ? static_cast<size_t>(got) : 0);
+    while (!boot.empty() && (boot.back() == '\n' || boot.back() == ' ')) boot.pop_back();
+    return boot;
+}
+
+// The process of the identity, when it still runs.
+std::optional<ProcessEntry> LivingProcess(const PROCESSIDENTITY& identity) {
+    if (identity.pid == 0 || BootId() != std::string(identity.szBoot)) return std::nullopt;
+    const std::optional<ProcessEntry> now = plat::ReadProcess(static_cast<pid_t>(identity.pid));
+    if (!now || now->started != identity.ullStarted || now->state == 'Z' || now->state == 'X') return std::nullopt;
+    return now;
+}
+
+}  // namespace
+
+APIRET PlatQueryProcessIdentity(PID pid, PROCESSIDENTITY* pIdentity) {
+    if (!pIdentity) return ERROR_INVALID_PARAMETER;
+    if (pid == 0) pid = static_cast<PID>(getpid());
+    const std::optional<ProcessEntry> entry = plat::ReadProcess(static_cast<pid_t>(pid));
+    const std::string boot = BootId();
+    if (!entry || boot.empty() || boot.size() >= sizeof pIdentity->szBoot) return ERROR_SMG_SESSION_NOT_FOUND;
+    *pIdentity = PROCESSIDENTITY{};
+    pIdentity->pid = pid;
+    pIdentity->pgid = static_cast<PID>(entry->group);
+    pIdentity->ullStarted = entry->started;
+    std::memcpy(pIdentity->szBoot, boot.c_str(), boot.size() + 1);
+    return NO_ERROR;
+}
+
+BOOL PlatProcessLives(const PROCESSIDENTITY* pIdentity, PULONG pulSeconds) {
+    if (!pIdentity || !LivingProcess(*pIdentity)) return FALSE;
+    if (pulSeconds) {
+        timespec boot{};
+        clock_gettime(CLOCK_BOOTTIME, &boot);
+        const unsigned long long ticks = static_cast<unsigned long long>(sysconf(_SC_CLK_TCK));
+        const unsigned long long started = ticks ? pIdentity->ullStarted / ticks : 0;
+        const unsigned long long now = static_cast<unsigned long long>(boot.tv_sec);
+        *pulSeconds = static_cast<ULONG>(now > started ? now - started : 0);
+    }
+    return TRUE;
+}
+
+APIRET PlatAdoptSession(const PROCESSIDENTITY* pIdentity, PCSZ pszTermQ, PULONG pidSession) {
+    if (!pIdentity) return ERROR_INVALID_PARAMETER;
+    const std::optional<ProcessEntry> entry = LivingProcess(*pIdentity);
+    if (!entry) return ERROR_SMG_SESSION_NOT_FOUND;
+    auto session = std::make_shared<Session>();
+    session->pid = entry->pid;
+    session->started = entry->started;
+    session->adopted = true;
+    session->pidFd = OpenProcess(*entry);
+    if (session->pidFd < 0) return ERROR_SMG_SESSION_NOT_FOUND;
+    session->stopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (session->stopFd < 0) {
+        close(session->pidFd);
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
+    if (pszTermQ) session->termQueue = pszTermQ;
+    // What the program leaves behind from now on comes to us, as for a
+    // session started here.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    Sessions& sessions = TheSessions();
+    std::lock_guard<std::mutex> lock(sessions.mutex);
+    session->id = ++sessions.lastId;
+    sessions.live[session->id] = session;
+    try {
+        std::thread(Monitor, session).detach();
+    } catch (const std::system_error&) {
+        sessions.live.erase(session->id);
+        close(session->pidFd);
+        close(session->stopFd);
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
+    if (pidSession) *pidSession = session->id;
     return NO_ERROR;
 }
 

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <time.h>
 
+#include <signal.h>
+
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,6 +38,24 @@ protected:
         settings.keepQueue = keepQueue;
         return settings;
     }
+    // What `tunedeck --status` prints, by key.
+    static std::map<std::string, std::string> Status() {
+        const Exit exit = RunProgram({Tunedeck(), "--status"});
+        std::map<std::string, std::string> lines;
+        std::istringstream in(exit.out);
+        for (std::string line; std::getline(in, line);) {
+            const size_t colon = line.find(": ");
+            if (colon != std::string::npos) lines[line.substr(0, colon)] = line.substr(colon + 2);
+        }
+        return lines;
+    }
+    // The time --status shows, in seconds; -1 for none.
+    static long ShownSeconds() {
+        long minutes = 0, seconds = 0;
+        return std::sscanf(Status()["time"].c_str(), "%ld:%ld", &minutes, &seconds) == 2 ? minutes * 60 + seconds
+                                                                                           : -1;
+    }
+    static bool Running(long pid) { return kill(static_cast<pid_t>(pid), 0) == 0; }
     static long long MonotonicNs() {
         timespec ts{};
         clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -101,6 +123,94 @@ TEST_F(QueueKept, ASigkillLosesAtMostTheLastChange) {
     ClickButton(instance.window(), PB_PLAY);
     ASSERT_TRUE(WaitPlayed(1));
     EXPECT_EQ(PlayedSongs(), (std::vector<std::string>{b}));
+    EXPECT_EQ(instance.Close(), 0);
+}
+
+// A player left playing by a Tunedeck that was killed, or closed, is taken
+// up by the next start when it still plays the kept queue's current song:
+// it shows as playing with its own time, Play starts no second player, and
+// Next, Pause and Stop act on it and on what it started; its end goes on to
+// the next song.
+TEST_F(QueueKept, TheNextStartTakesUpThePlayerLeftPlaying) {
+    const std::string a = Song("a.wav"), b = Song("b.wav"), c = Song("c.wav");
+    setenv("FAKE_PLAYER_MS", "600000", 1);
+    setenv("FAKE_PLAYER_CHILD", "1", 1);
+    {
+        Instance instance({a, b, c});
+        ASSERT_TRUE(instance.shown());
+        ASSERT_TRUE(WaitPlayed(1));
+        ASSERT_TRUE(WaitForQueue("#EXTM3U\n#TUNEDECK-CURRENT\n" + a + "\n" + b + "\n" + c + "\n")) << QueueText();
+        EXPECT_TRUE(tdtest::WaitUntil([] { return ShownSeconds() >= 2; }, 20s));
+        instance.Kill();  // SIGKILL
+    }
+    tdtest::FakePlayerRun first = tdtest::ReadFakePlayerLog(PlayerLog()).at(0);
+    ASSERT_TRUE(Running(first.pid)) << "killing Tunedeck ended its player";
+
+    {
+        Instance instance;
+        ASSERT_TRUE(instance.shown());
+        EXPECT_TRUE(tdtest::WaitUntil([&] { return Status()["player"] == "fake_player"; }, 20s)) << Status()["state"];
+        std::map<std::string, std::string> status = Status();
+        EXPECT_EQ(status["state"], "playing");
+        EXPECT_EQ(status["song"], a);
+        EXPECT_EQ(status["position"], "1");
+        const long played = static_cast<long>((MonotonicNs() - first.startNs) / 1000000000LL);
+        EXPECT_GE(ShownSeconds(), played - 2) << "the time does not count from the player's start";
+
+        ClickButton(instance.window(), PB_PLAY);
+        ASSERT_EQ(RunProgram({Tunedeck(), "--pause"}).code, 0);
+        EXPECT_TRUE(tdtest::WaitUntil([] { return Status()["state"] == "paused"; }));
+        ASSERT_EQ(RunProgram({Tunedeck(), "--pause"}).code, 0);
+        EXPECT_TRUE(tdtest::WaitUntil([] { return Status()["state"] == "playing"; }));
+        EXPECT_EQ(PlayedSongs().size(), 1u) << "a second player started on the same song";
+
+        ClickButton(instance.window(), PB_NEXT);
+        ASSERT_TRUE(WaitPlayed(2));
+        EXPECT_EQ(PlayedSongs().back(), b);
+        first = tdtest::ReadFakePlayerLog(PlayerLog()).at(0);
+        EXPECT_EQ(first.stopHow, "term");
+        EXPECT_TRUE(tdtest::WaitUntil([&] { return !Running(first.pid) && !Running(first.childPid); }, 20s))
+            << "what the first player started still runs";
+        EXPECT_EQ(instance.Close(), 0);  // b plays on
+    }
+
+    // Closed, not killed: the next start takes b's player up too, and its
+    // end goes on to c.
+    const tdtest::FakePlayerRun second = tdtest::ReadFakePlayerLog(PlayerLog()).at(1);
+    ASSERT_TRUE(Running(second.pid));
+    Instance instance;
+    ASSERT_TRUE(instance.shown());
+    EXPECT_TRUE(tdtest::WaitUntil([&] { return Status()["player"] == "fake_player"; }, 20s));
+    EXPECT_EQ(Status()["song"], b);
+    kill(static_cast<pid_t>(second.pid), SIGKILL);
+    ASSERT_TRUE(WaitPlayed(3));
+    EXPECT_EQ(PlayedSongs().back(), c);
+    EXPECT_TRUE(tdtest::WaitUntil([] { return Status()["position"] == "3"; }));
+    unsetenv("FAKE_PLAYER_CHILD");
+    EXPECT_EQ(instance.Close(), 0);
+}
+
+// A player that has ended since is forgotten: the next start shows the
+// song stopped, and Play plays it.
+TEST_F(QueueKept, APlayerThatIsGoneIsForgotten) {
+    const std::string a = Song("a.wav"), b = Song("b.wav");
+    setenv("FAKE_PLAYER_MS", "600000", 1);
+    {
+        Instance instance({a, b});
+        ASSERT_TRUE(instance.shown());
+        ASSERT_TRUE(WaitPlayed(1));
+        ASSERT_TRUE(WaitForQueue("#EXTM3U\n#TUNEDECK-CURRENT\n" + a + "\n" + b + "\n")) << QueueText();
+        instance.Kill();
+    }
+    KillPlayers();
+    Instance instance;
+    ASSERT_TRUE(instance.shown());
+    EXPECT_TRUE(tdtest::WaitUntil([] { return Status()["song"] != ""; }));
+    EXPECT_EQ(Status()["state"], "stopped");
+    EXPECT_EQ(Status()["player"], "");
+    ClickButton(instance.window(), PB_PLAY);
+    ASSERT_TRUE(WaitPlayed(2));
+    EXPECT_EQ(PlayedSongs().back(), a);
     EXPECT_EQ(instance.Close(), 0);
 }
 

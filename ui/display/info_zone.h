@@ -13,6 +13,7 @@
 #define WM_IZ_SETQUETOT (WM_USER + 4)  // mp1: queue length (low 16 bits)
 #define WM_IZ_STOPPED (WM_USER + 5)    // shows STOPPED and a blank time at the next paint
 #define WM_IZ_PAUSED (WM_USER + 6)     // mp1 TRUE: shows PAUSED, the time stands; FALSE: playing again
+#define WM_IZ_SETTIME (WM_USER + 7)    // mp1: seconds the playing song has played already
 #define WM_IZ_QUERYSHOWN (WM_USER + 20)  // mp1: an IZ_SHOWN to fill with what the display shows
 
 // What the display shows of the time and the player.
