@@ -171,8 +171,10 @@ BOOL PlatProcessLives(const PROCESSIDENTITY* pIdentity, PULONG pulSeconds);
 // then on DosStopSession, DosPauseSession and its termination record work
 // as for a session started here, except that its exit code is not known (0)
 // and that what it started is found only while it descends from it or keeps
-// its group. ERROR_SMG_SESSION_NOT_FOUND when that process no longer runs.
-APIRET PlatAdoptSession(const PROCESSIDENTITY* pIdentity, PCSZ pszTermQ, PULONG pidSession);
+// its group. *pfHeld tells whether it is held (stopped, as DosPauseSession
+// holds it); it stays so. ERROR_SMG_SESSION_NOT_FOUND when that process no
+// longer runs.
+APIRET PlatAdoptSession(const PROCESSIDENTITY* pIdentity, PCSZ pszTermQ, PULONG pidSession, PBOOL pfHeld);
 
 // ---- Queues ----------------------------------------------------------------
 

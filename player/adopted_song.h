@@ -3,19 +3,15 @@
 // it with WM_SONGDONE, as a launcher does.
 #pragma once
 
-#include <string>
-
 #include "platform/platform.h"
 
 // What the controller gives the thread: the main window it reports to, the
-// termination queue the taken-up session reports to, and what the display
-// shows. Copied when the thread starts.
+// termination queue the taken-up session reports to, and the player.
+// Copied when the thread starts.
 typedef struct _ADOPTDATA {
     HWND hwndMain;
     HQUEUE hqTerm;
     PROCESSIDENTITY player;
-    const char* pszSong;    // the song's path
-    const char* pszPlayer;  // the player's name
 } ADOPTDATA;
 
 // Thread function; pAdopt_in is an ADOPTDATA.

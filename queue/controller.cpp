@@ -411,7 +411,8 @@ void TakeUpKeptPlayer(HWND hwnd) {
     HQUEUE hqTerm = NULLHANDLE;
     if (DosCreateQueue(&hqTerm, QUE_FIFO | QUE_NOCONVERT_ADDRESS, TD_TERM_QUEUE) != NO_ERROR) return;
     ULONG idSession = 0;
-    if (PlatAdoptSession(&record.player, TD_TERM_QUEUE, &idSession) != NO_ERROR) {
+    BOOL fHeld = FALSE;
+    if (PlatAdoptSession(&record.player, TD_TERM_QUEUE, &idSession, &fHeld) != NO_ERROR) {
         DosCloseQueue(hqTerm);
         return;
     }
@@ -419,7 +420,7 @@ void TakeUpKeptPlayer(HWND hwnd) {
     KeepPlayerRecord(record.player.pid, record.song, record.name);
     ForgetStopAsked();
     SessionStarted(idSession);
-    adoptData = {hwnd, hqTerm, record.player, record.song.c_str(), record.name.c_str()};
+    adoptData = {hwnd, hqTerm, record.player};
     TID tid = 0;
     if (DosCreateThread(&tid, KeepAdoptedSong, &adoptData, CREATE_READY, 8192) != NO_ERROR) {
         // Nobody waits for its end, and the queue stays open so that no
@@ -429,6 +430,15 @@ void TakeUpKeptPlayer(HWND hwnd) {
     fLauncherRunning = true;
     pSongList = nullptr;
     Status = QSTAT_PLAYING;
+    // The display counts from the player's start, as it would have had this
+    // run started it; one held by the earlier run stays held.
+    SendDisplay(hwnd, WM_IZ_SETSONG, MPFROMP(FNOnly(record.song.c_str())), MPFROMP(record.name.c_str()));
+    ULONG ulPlayed = 0;
+    if (PlatProcessLives(&record.player, &ulPlayed)) SendDisplay(hwnd, WM_IZ_SETTIME, MPFROMLONG(ulPlayed), 0);
+    if (fHeld) {
+        fPaused = TRUE;
+        SendDisplay(hwnd, WM_IZ_PAUSED, MPFROMLONG(TRUE), 0);
+    }
     PublishMediaState();
 }
 

@@ -550,7 +550,7 @@ BOOL PlatProcessLives(const PROCESSIDENTITY* pIdentity, PULONG pulSeconds) {
     return TRUE;
 }
 
-APIRET PlatAdoptSession(const PROCESSIDENTITY* pIdentity, PCSZ pszTermQ, PULONG pidSession) {
+APIRET PlatAdoptSession(const PROCESSIDENTITY* pIdentity, PCSZ pszTermQ, PULONG pidSession, PBOOL pfHeld) {
     if (!pIdentity) return ERROR_INVALID_PARAMETER;
     const std::optional<ProcessEntry> entry = LivingProcess(*pIdentity);
     if (!entry) return ERROR_SMG_SESSION_NOT_FOUND;
@@ -558,6 +558,7 @@ APIRET PlatAdoptSession(const PROCESSIDENTITY* pIdentity, PCSZ pszTermQ, PULONG 
     session->pid = entry->pid;
     session->started = entry->started;
     session->adopted = true;
+    session->paused = entry->state == 'T';
     session->pidFd = OpenProcess(*entry);
     if (session->pidFd < 0) return ERROR_SMG_SESSION_NOT_FOUND;
     session->stopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -582,6 +583,7 @@ APIRET PlatAdoptSession(const PROCESSIDENTITY* pIdentity, PCSZ pszTermQ, PULONG 
         return ERROR_NOT_ENOUGH_MEMORY;
     }
     if (pidSession) *pidSession = session->id;
+    if (pfHeld) *pfHeld = session->paused;
     return NO_ERROR;
 }
 

@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -187,6 +188,39 @@ TEST_F(QueueKept, TheNextStartTakesUpThePlayerLeftPlaying) {
     EXPECT_EQ(PlayedSongs().back(), c);
     EXPECT_TRUE(tdtest::WaitUntil([] { return Status()["position"] == "3"; }));
     unsetenv("FAKE_PLAYER_CHILD");
+    EXPECT_EQ(instance.Close(), 0);
+}
+
+// A player found held (stopped, as Pause holds it) is taken up held: it
+// shows as paused, and Pause lets it go on. (A Tunedeck that is killed while
+// it holds its player leaves it a hang-up and its end; one that ignores the
+// hang-up is found so.)
+TEST_F(QueueKept, AHeldPlayerIsTakenUpHeld) {
+    const std::string a = Song("a.wav");
+    setenv("FAKE_PLAYER_MS", "600000", 1);
+    {
+        Instance instance({a});
+        ASSERT_TRUE(instance.shown());
+        ASSERT_TRUE(WaitPlayed(1));
+        ASSERT_TRUE(WaitForQueue("#EXTM3U\n#TUNEDECK-CURRENT\n" + a + "\n")) << QueueText();
+        instance.Kill();
+    }
+    const long player = tdtest::ReadFakePlayerLog(PlayerLog()).at(0).pid;
+    kill(static_cast<pid_t>(player), SIGSTOP);
+    const auto held = [&] {
+        std::ifstream stat("/proc/" + std::to_string(player) + "/stat");
+        std::string line;
+        return std::getline(stat, line) && line.find(") T ") != std::string::npos;
+    };
+    ASSERT_TRUE(tdtest::WaitUntil(held));
+    Instance instance;
+    ASSERT_TRUE(instance.shown());
+    EXPECT_TRUE(tdtest::WaitUntil([] { return Status()["state"] == "paused"; })) << Status()["state"];
+    EXPECT_TRUE(held());
+    ASSERT_EQ(RunProgram({Tunedeck(), "--pause"}).code, 0);
+    EXPECT_TRUE(tdtest::WaitUntil([] { return Status()["state"] == "playing"; }));
+    EXPECT_TRUE(tdtest::WaitUntil([&] { return !held(); }));
+    EXPECT_EQ(PlayedSongs().size(), 1u);
     EXPECT_EQ(instance.Close(), 0);
 }
 
