@@ -12,6 +12,8 @@
 #include "app/hand_off.h"
 #include "app/options.h"
 #include "platform/platform.h"
+#include "player/player_record.h"
+#include "player/session_stop.h"
 #include "queue/controller.h"
 #include "queue/queue_store.h"
 #include "resources/resources.h"
@@ -123,6 +125,7 @@ int main(int argc, char* argv[]) {
     QMSG qmsg;
     while (WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0)) WinDispatchMsg(hab, &qmsg);
     SaveQueue();
+    KeepPlayerMembers(pidSession);
 
     WinDestroyMsgQueue(hmq);
     WinTerminate(hab);

@@ -166,15 +166,22 @@ APIRET PlatQueryProcessIdentity(PID pid, PROCESSIDENTITY* pIdentity);
 // *pulSeconds when that is not null.
 BOOL PlatProcessLives(const PROCESSIDENTITY* pIdentity, PULONG pulSeconds);
 
+// The processes found now to be session idSession's besides its program
+// (those it started, wherever they went), at most cMax of them into
+// aMembers; returns how many there are.
+ULONG PlatQuerySessionMembers(ULONG idSession, PROCESSIDENTITY* aMembers, ULONG cMax);
+
 // Takes up as a session a program that another run of this program started
-// (one whose process group it heads, as DosStartSession makes it): from
-// then on DosStopSession, DosPauseSession and its termination record work
-// as for a session started here, except that its exit code is not known (0)
-// and that what it started is found only while it descends from it or keeps
-// its group. *pfHeld tells whether it is held (stopped, as DosPauseSession
-// holds it); it stays so. ERROR_SMG_SESSION_NOT_FOUND when that process no
-// longer runs.
-APIRET PlatAdoptSession(const PROCESSIDENTITY* pIdentity, PCSZ pszTermQ, PULONG pidSession, PBOOL pfHeld);
+// (one whose process group it heads, as DosStartSession makes it), with the
+// members that run found (PlatQuerySessionMembers): from then on
+// DosStopSession, DosPauseSession and its termination record work as for a
+// session started here, except that its exit code is not known (0) and
+// that what it starts later is found while it descends from it, from those
+// members, or keeps its group. *pfHeld tells whether it is held (stopped,
+// as DosPauseSession holds it); it stays so. ERROR_SMG_SESSION_NOT_FOUND
+// when that process no longer runs.
+APIRET PlatAdoptSession(const PROCESSIDENTITY* pIdentity, const PROCESSIDENTITY* aMembers, ULONG cMembers,
+                        PCSZ pszTermQ, PULONG pidSession, PBOOL pfHeld);
 
 // ---- Queues ----------------------------------------------------------------
 

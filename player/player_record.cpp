@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -68,6 +69,8 @@ bool ReadRecord(const std::string& file, PLAYER_RECORD& record) {
         const std::string key = line.substr(0, blank), value = line.substr(blank + 1);
         if (key == "player") fPlayer = ReadIdentity(value, record.player);
         if (key == "owner") fOwner = ReadIdentity(value, record.owner);
+        PROCESSIDENTITY member;
+        if (key == "member" && ReadIdentity(value, member)) record.members.push_back(member);
         if (key == "name") record.name = Unescaped(value);
         if (key == "song") {
             record.song = Unescaped(value);
@@ -79,15 +82,17 @@ bool ReadRecord(const std::string& file, PLAYER_RECORD& record) {
 
 }  // namespace
 
-void KeepPlayerRecord(PID pidPlayer, const std::string& song, const std::string& name) {
+void KeepPlayerRecord(PID pidPlayer, const std::string& song, const std::string& name,
+                      const std::vector<PROCESSIDENTITY>& members) {
     const std::string file = RecordFile();
-    PLAYER_RECORD record{{}, {}, song, name};
+    PLAYER_RECORD record{{}, {}, song, name, members};
     if (file.empty() || PlatQueryProcessIdentity(pidPlayer, &record.player) != NO_ERROR ||
         PlatQueryProcessIdentity(0, &record.owner) != NO_ERROR) {
         return;
     }
-    const std::string text = "player " + IdentityText(record.player) + "\nowner " + IdentityText(record.owner) +
-                             "\nname " + Escaped(record.name) + "\nsong " + Escaped(record.song) + "\n";
+    std::string text = "player " + IdentityText(record.player) + "\nowner " + IdentityText(record.owner) + "\n";
+    for (const PROCESSIDENTITY& member : record.members) text += "member " + IdentityText(member) + "\n";
+    text += "name " + Escaped(record.name) + "\nsong " + Escaped(record.song) + "\n";
     // Whole or not at all: a new file under another name takes the old one's place.
     const std::string temporary = file + ".new";
     {
@@ -106,6 +111,21 @@ void ForgetPlayerRecord(PID pidPlayer) {
     PLAYER_RECORD record;
     if (file.empty() || !ReadRecord(file, record) || record.player.pid != pidPlayer) return;
     std::remove(file.c_str());
+}
+
+void KeepPlayerMembers(ULONG idSession) {
+    const std::string file = RecordFile();
+    PLAYER_RECORD record;
+    PROCESSIDENTITY self;
+    if (file.empty() || !ReadRecord(file, record) || PlatQueryProcessIdentity(0, &self) != NO_ERROR ||
+        self.pid != record.owner.pid || self.ullStarted != record.owner.ullStarted) {
+        return;
+    }
+    std::vector<PROCESSIDENTITY> members(64);
+    const ULONG cMembers = PlatQuerySessionMembers(idSession, members.data(), static_cast<ULONG>(members.size()));
+    if (cMembers == 0) return;
+    members.resize(std::min<size_t>(cMembers, members.size()));
+    KeepPlayerRecord(record.player.pid, record.song, record.name, members);
 }
 
 bool ReadLivePlayerRecord(PLAYER_RECORD& record) {

@@ -412,12 +412,13 @@ void TakeUpKeptPlayer(HWND hwnd) {
     if (DosCreateQueue(&hqTerm, QUE_FIFO | QUE_NOCONVERT_ADDRESS, TD_TERM_QUEUE) != NO_ERROR) return;
     ULONG idSession = 0;
     BOOL fHeld = FALSE;
-    if (PlatAdoptSession(&record.player, TD_TERM_QUEUE, &idSession, &fHeld) != NO_ERROR) {
+    if (PlatAdoptSession(&record.player, record.members.data(), static_cast<ULONG>(record.members.size()),
+                         TD_TERM_QUEUE, &idSession, &fHeld) != NO_ERROR) {
         DosCloseQueue(hqTerm);
         return;
     }
     // From now on the player is this run's: a later start leaves it to us.
-    KeepPlayerRecord(record.player.pid, record.song, record.name);
+    KeepPlayerRecord(record.player.pid, record.song, record.name, record.members);
     ForgetStopAsked();
     SessionStarted(idSession);
     adoptData = {hwnd, hqTerm, record.player};

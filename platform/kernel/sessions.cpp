@@ -550,11 +550,36 @@ BOOL PlatProcessLives(const PROCESSIDENTITY* pIdentity, PULONG pulSeconds) {
     return TRUE;
 }
 
-APIRET PlatAdoptSession(const PROCESSIDENTITY* pIdentity, PCSZ pszTermQ, PULONG pidSession, PBOOL pfHeld) {
+ULONG PlatQuerySessionMembers(ULONG idSession, PROCESSIDENTITY* aMembers, ULONG cMax) {
+    std::shared_ptr<Session> session;
+    {
+        std::lock_guard<std::mutex> lock(TheSessions().mutex);
+        auto found = TheSessions().live.find(idSession);
+        if (found == TheSessions().live.end()) return 0;
+        session = found->second;
+    }
+    const std::vector<ProcessEntry> members = Members(*session);
+    const std::string boot = BootId();
+    if (boot.size() >= sizeof aMembers->szBoot) return 0;
+    for (size_t i = 0; i < members.size() && i < cMax; ++i) {
+        aMembers[i] = PROCESSIDENTITY{};
+        aMembers[i].pid = static_cast<PID>(members[i].pid);
+        aMembers[i].pgid = static_cast<PID>(members[i].group);
+        aMembers[i].ullStarted = members[i].started;
+        std::memcpy(aMembers[i].szBoot, boot.c_str(), boot.size() + 1);
+    }
+    return static_cast<ULONG>(members.size());
+}
+
+APIRET PlatAdoptSession(const PROCESSIDENTITY* pIdentity, const PROCESSIDENTITY* aMembers, ULONG cMembers,
+                        PCSZ pszTermQ, PULONG pidSession, PBOOL pfHeld) {
     if (!pIdentity) return ERROR_INVALID_PARAMETER;
     const std::optional<ProcessEntry> entry = LivingProcess(*pIdentity);
     if (!entry) return ERROR_SMG_SESSION_NOT_FOUND;
     auto session = std::make_shared<Session>();
+    for (ULONG i = 0; aMembers && i < cMembers; ++i) {
+        if (const std::optional<ProcessEntry> member = LivingProcess(aMembers[i])) session->members.push_back(*member);
+    }
     session->pid = entry->pid;
     session->started = entry->started;
     session->adopted = true;

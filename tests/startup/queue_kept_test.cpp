@@ -191,6 +191,43 @@ TEST_F(QueueKept, TheNextStartTakesUpThePlayerLeftPlaying) {
     EXPECT_EQ(instance.Close(), 0);
 }
 
+// After a close, what the player started in a session of its own is taken
+// up with it: Pause holds it and Next ends it with the player.
+TEST_F(QueueKept, WhatATakenUpPlayerLeftInASessionOfItsOwnGoesWithIt) {
+    const std::string a = Song("a.wav"), b = Song("b.wav");
+    setenv("FAKE_PLAYER_MS", "600000", 1);
+    setenv("FAKE_PLAYER_DETACH", "1", 1);
+    {
+        Instance instance({a, b});
+        ASSERT_TRUE(instance.shown());
+        ASSERT_TRUE(WaitPlayed(1));
+        EXPECT_EQ(instance.Close(), 0);
+    }
+    unsetenv("FAKE_PLAYER_DETACH");
+    const tdtest::FakePlayerRun first = tdtest::ReadFakePlayerLog(PlayerLog()).at(0);
+    ASSERT_TRUE(Running(first.pid));
+    ASSERT_TRUE(Running(first.childPid));
+    ASSERT_NE(getsid(static_cast<pid_t>(first.childPid)), getsid(static_cast<pid_t>(first.pid)));
+    const auto held = [](long pid) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        return std::getline(stat, line) && line.find(") T ") != std::string::npos;
+    };
+
+    Instance instance;
+    ASSERT_TRUE(instance.shown());
+    EXPECT_TRUE(tdtest::WaitUntil([] { return Status()["player"] == "fake_player"; }, 20s));
+    ASSERT_EQ(RunProgram({Tunedeck(), "--pause"}).code, 0);
+    EXPECT_TRUE(tdtest::WaitUntil([&] { return held(first.pid) && held(first.childPid); }));
+    ASSERT_EQ(RunProgram({Tunedeck(), "--pause"}).code, 0);
+    EXPECT_TRUE(tdtest::WaitUntil([&] { return !held(first.pid) && !held(first.childPid); }));
+    ClickButton(instance.window(), PB_NEXT);
+    ASSERT_TRUE(WaitPlayed(2));
+    EXPECT_TRUE(tdtest::WaitUntil([&] { return !Running(first.pid) && !Running(first.childPid); }, 30s))
+        << "what the first player started still runs";
+    EXPECT_EQ(instance.Close(), 0);
+}
+
 // A player found held (stopped, as Pause holds it) is taken up held: it
 // shows as paused, and Pause lets it go on. (A Tunedeck that is killed while
 // it holds its player leaves it a hang-up and its end; one that ignores the
