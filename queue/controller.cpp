@@ -411,9 +411,9 @@ void TakeUpKeptPlayer(HWND hwnd) {
     HQUEUE hqTerm = NULLHANDLE;
     if (DosCreateQueue(&hqTerm, QUE_FIFO | QUE_NOCONVERT_ADDRESS, TD_TERM_QUEUE) != NO_ERROR) return;
     ULONG idSession = 0;
-    BOOL fHeld = FALSE;
+    BOOL fFoundHeld = FALSE;
     if (PlatAdoptSession(&record.player, record.members.data(), static_cast<ULONG>(record.members.size()),
-                         TD_TERM_QUEUE, &idSession, &fHeld) != NO_ERROR) {
+                         TD_TERM_QUEUE, &idSession, &fFoundHeld) != NO_ERROR) {
         DosCloseQueue(hqTerm);
         return;
     }
@@ -436,7 +436,7 @@ void TakeUpKeptPlayer(HWND hwnd) {
     SendDisplay(hwnd, WM_IZ_SETSONG, MPFROMP(FNOnly(record.song.c_str())), MPFROMP(record.name.c_str()));
     ULONG ulPlayed = 0;
     if (PlatProcessLives(&record.player, &ulPlayed)) SendDisplay(hwnd, WM_IZ_SETTIME, MPFROMLONG(ulPlayed), 0);
-    if (fHeld) {
+    if (fFoundHeld) {
         fPaused = TRUE;
         SendDisplay(hwnd, WM_IZ_PAUSED, MPFROMLONG(TRUE), 0);
     }
