@@ -592,9 +592,6 @@ APIRET PlatAdoptSession(const PROCESSIDENTITY* pIdentity, const PROCESSIDENTITY*
         return ERROR_NOT_ENOUGH_MEMORY;
     }
     if (pszTermQ) session->termQueue = pszTermQ;
-    // What the program leaves behind from now on comes to us, as for a
-    // session started here.
-    prctl(PR_SET_CHILD_SUBREAPER, 1);
     Sessions& sessions = TheSessions();
     std::lock_guard<std::mutex> lock(sessions.mutex);
     session->id = ++sessions.lastId;
