@@ -153,9 +153,9 @@ APIRET DosPauseSession(ULONG idSession, BOOL fPause);
 // player it left playing from another process under the same id.
 struct PROCESSIDENTITY {
     PID pid;
-    PID pgid;                      // its process group when it was looked up
+    PID pgid;                       // its process group when it was looked up
     unsigned long long ullStarted;  // clock ticks after boot, as /proc gives it
-    CHAR szBoot[40];               // the boot's id
+    CHAR szBoot[40];                // the boot's id
 };
 
 // The identity of process pid now (0: this process).

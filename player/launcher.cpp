@@ -135,8 +135,9 @@ void RememberFailure(const std::string& program) {
 void ReportFailedPlayer(const PLAYER_COPY& player, const PLAYER_LOG& log, ULONG ulResult,
                         std::chrono::steady_clock::duration played, bool fFailedBefore) {
     const auto tenths = std::chrono::duration_cast<std::chrono::milliseconds>(played).count() / 100;
-    const std::string how = " stopped after " + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) +
-                            " s with exit status " + std::to_string(ulResult) + ".";
+    const std::string how = " stopped after " + std::to_string(tenths / 10) + "." +
+                            std::to_string(tenths % 10) + " s with exit status " + std::to_string(ulResult) +
+                            ".";
     std::string text = fFailedBefore ? "The player ended with an error again!\n" + player.player + how +
                                            " It failed on the song before too, so Tunedeck stopped the queue."
                                      : "The player ended with an error!\n" + player.player + how;
@@ -144,8 +145,9 @@ void ReportFailedPlayer(const PLAYER_COPY& player, const PLAYER_LOG& log, ULONG 
     text += said.empty() ? "\nIt wrote nothing." : "\nWhat it wrote last:\n" + said;
     if (!log.path.empty()) text += "\n\nAll it wrote is in " + log.path + ".";
     if (fFailedBefore) {
-        text += "\n\nCheck its parameters on the Players page, that it plays this type of file and that its "
-                "sound output works, then press Play.";
+        text +=
+            "\n\nCheck its parameters on the Players page, that it plays this type of file and that its "
+            "sound output works, then press Play.";
         WinPostMsg(MainWindow(), WM_QUEUECMD, nullptr, MPFROMLONG(QCMD_STOP));
     } else {
         RememberFailure(player.path + "/" + player.player);

@@ -90,7 +90,8 @@ void KeepPlayerRecord(PID pidPlayer, const std::string& song, const std::string&
         PlatQueryProcessIdentity(0, &record.owner) != NO_ERROR) {
         return;
     }
-    std::string text = "player " + IdentityText(record.player) + "\nowner " + IdentityText(record.owner) + "\n";
+    std::string text =
+        "player " + IdentityText(record.player) + "\nowner " + IdentityText(record.owner) + "\n";
     for (const PROCESSIDENTITY& member : record.members) text += "member " + IdentityText(member) + "\n";
     text += "name " + Escaped(record.name) + "\nsong " + Escaped(record.song) + "\n";
     // Whole or not at all: a new file under another name takes the old one's place.
@@ -122,7 +123,8 @@ void KeepPlayerMembers(ULONG idSession) {
         return;
     }
     std::vector<PROCESSIDENTITY> members(64);
-    const ULONG cMembers = PlatQuerySessionMembers(idSession, members.data(), static_cast<ULONG>(members.size()));
+    const ULONG cMembers =
+        PlatQuerySessionMembers(idSession, members.data(), static_cast<ULONG>(members.size()));
     if (cMembers == 0) return;
     members.resize(std::min<size_t>(cMembers, members.size()));
     KeepPlayerRecord(record.player.pid, record.song, record.name, members);

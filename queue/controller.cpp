@@ -435,7 +435,8 @@ void TakeUpKeptPlayer(HWND hwnd) {
     // run started it; one held by the earlier run stays held.
     SendDisplay(hwnd, WM_IZ_SETSONG, MPFROMP(FNOnly(record.song.c_str())), MPFROMP(record.name.c_str()));
     ULONG ulPlayed = 0;
-    if (PlatProcessLives(&record.player, &ulPlayed)) SendDisplay(hwnd, WM_IZ_SETTIME, MPFROMLONG(ulPlayed), 0);
+    if (PlatProcessLives(&record.player, &ulPlayed))
+        SendDisplay(hwnd, WM_IZ_SETTIME, MPFROMLONG(ulPlayed), 0);
     if (fFoundHeld) {
         fPaused = TRUE;
         SendDisplay(hwnd, WM_IZ_PAUSED, MPFROMLONG(TRUE), 0);

@@ -517,7 +517,8 @@ std::string BootId() {
 std::optional<ProcessEntry> LivingProcess(const PROCESSIDENTITY& identity) {
     if (identity.pid == 0 || BootId() != std::string(identity.szBoot)) return std::nullopt;
     const std::optional<ProcessEntry> now = plat::ReadProcess(static_cast<pid_t>(identity.pid));
-    if (!now || now->started != identity.ullStarted || now->state == 'Z' || now->state == 'X') return std::nullopt;
+    if (!now || now->started != identity.ullStarted || now->state == 'Z' || now->state == 'X')
+        return std::nullopt;
     return now;
 }
 
@@ -578,7 +579,8 @@ APIRET PlatAdoptSession(const PROCESSIDENTITY* pIdentity, const PROCESSIDENTITY*
     if (!entry) return ERROR_SMG_SESSION_NOT_FOUND;
     auto session = std::make_shared<Session>();
     for (ULONG i = 0; aMembers && i < cMembers; ++i) {
-        if (const std::optional<ProcessEntry> member = LivingProcess(aMembers[i])) session->members.push_back(*member);
+        if (const std::optional<ProcessEntry> member = LivingProcess(aMembers[i]))
+            session->members.push_back(*member);
     }
     session->pid = entry->pid;
     session->started = entry->started;

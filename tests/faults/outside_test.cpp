@@ -204,7 +204,8 @@ TEST_F(Outside, PauseHoldsWhatAPlayerLeftRunningInASessionOfItsOwn) {
 
     ASSERT_EQ(RunProgram({Tunedeck(), "--pause"}).code, 0);
     EXPECT_TRUE(tdtest::WaitUntil([&] { return held(player); }, 20s));
-    EXPECT_TRUE(tdtest::WaitUntil([&] { return held(detached); }, 20s)) << "the detached program still sounds";
+    EXPECT_TRUE(tdtest::WaitUntil([&] { return held(detached); }, 20s))
+        << "the detached program still sounds";
     ASSERT_EQ(RunProgram({Tunedeck(), "--pause"}).code, 0);
     EXPECT_TRUE(tdtest::WaitUntil([&] { return !held(player) && !held(detached); }, 20s));
 

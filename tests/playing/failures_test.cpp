@@ -37,7 +37,7 @@ struct FailureCase {
     bool fDirExists;       // whether that player's directory exists
     const char* text;      // "$PLAYERS" stands for the scratch directory
     const char* caption;
-    const char* display;   // the display's song just before the box
+    const char* display;     // the display's song just before the box
     bool fNamesake = false;  // a file of the same name lies in the current directory
 };
 
@@ -149,7 +149,8 @@ TEST_F(PlayingTest, APlayerThatFailsOnEverySongStopsTheQueueWithOneBox) {
         << g_boxes[0].text;
     const std::string& text = g_boxes[1].text;
     EXPECT_EQ(text.rfind("The player ended with an error again!\nfp stopped after 0.", 0), 0u) << text;
-    EXPECT_NE(text.find("It failed on the song before too, so Tunedeck stopped the queue."), std::string::npos)
+    EXPECT_NE(text.find("It failed on the song before too, so Tunedeck stopped the queue."),
+              std::string::npos)
         << text;
     EXPECT_NE(text.find("Check its parameters on the Players page"), std::string::npos) << text;
     EXPECT_EQ(g_boxes[1].caption, ERROR);

@@ -1,10 +1,11 @@
 // The queue kept between runs, with the real program: closed and started
-// again, killed with SIGKILL, and with the setting that forgets it.
+// again, killed with SIGKILL, and with the setting that forgets it; and the
+// player left playing, taken up by the next start.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <time.h>
 
-#include <signal.h>
-
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -53,8 +54,9 @@ protected:
     // The time --status shows, in seconds; -1 for none.
     static long ShownSeconds() {
         long minutes = 0, seconds = 0;
-        return std::sscanf(Status()["time"].c_str(), "%ld:%ld", &minutes, &seconds) == 2 ? minutes * 60 + seconds
-                                                                                           : -1;
+        return std::sscanf(Status()["time"].c_str(), "%ld:%ld", &minutes, &seconds) == 2
+                   ? minutes * 60 + seconds
+                   : -1;
     }
     static bool Running(long pid) { return kill(static_cast<pid_t>(pid), 0) == 0; }
     static long long MonotonicNs() {
@@ -140,7 +142,8 @@ TEST_F(QueueKept, TheNextStartTakesUpThePlayerLeftPlaying) {
         Instance instance({a, b, c});
         ASSERT_TRUE(instance.shown());
         ASSERT_TRUE(WaitPlayed(1));
-        ASSERT_TRUE(WaitForQueue("#EXTM3U\n#TUNEDECK-CURRENT\n" + a + "\n" + b + "\n" + c + "\n")) << QueueText();
+        ASSERT_TRUE(WaitForQueue("#EXTM3U\n#TUNEDECK-CURRENT\n" + a + "\n" + b + "\n" + c + "\n"))
+            << QueueText();
         EXPECT_TRUE(tdtest::WaitUntil([] { return ShownSeconds() >= 2; }, 20s));
         instance.Kill();  // SIGKILL
     }
@@ -150,7 +153,8 @@ TEST_F(QueueKept, TheNextStartTakesUpThePlayerLeftPlaying) {
     {
         Instance instance;
         ASSERT_TRUE(instance.shown());
-        EXPECT_TRUE(tdtest::WaitUntil([&] { return Status()["player"] == "fake_player"; }, 20s)) << Status()["state"];
+        EXPECT_TRUE(tdtest::WaitUntil([&] { return Status()["player"] == "fake_player"; }, 20s))
+            << Status()["state"];
         std::map<std::string, std::string> status = Status();
         EXPECT_EQ(status["state"], "playing");
         EXPECT_EQ(status["song"], a);
