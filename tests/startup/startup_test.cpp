@@ -499,9 +499,9 @@ TEST_F(Startup, QuitClosesTunedeckAsItsCloseButtonDoes) {
 }
 
 // --quit while a box waits for an answer ends Tunedeck whole: the box goes
-// with it, the queue is kept, the process ends, and the next start is the
-// instance again. Once from a box of the player's launcher and once from one
-// of the main window itself.
+// with it, the queue is kept, and the process ends with its instance block,
+// so that no later answer writes an older queue over a new instance's. From
+// the boxes of the player's launcher and from one of the main window.
 TEST_F(Startup, QuitWhileABoxIsOpenEndsTunedeckWhole) {
     struct Case {
         const char* what;
