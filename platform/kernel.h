@@ -143,9 +143,10 @@ APIRET DosStartSession(PSTARTDATA psd, PULONG pidSession, PPID ppid);
 // grace. A session that has ended already is left alone.
 APIRET DosStopSession(ULONG scope, ULONG idSession);
 
-// Holds the session's whole process group (SIGSTOP) when fPause is TRUE, and
-// lets it go on (SIGCONT) when FALSE. Stopping a held session lets it go on
-// after its SIGTERM, so that it ends as it would while running.
+// Holds the session's whole process group, and every process it started
+// that went to another group or session, (SIGSTOP) when fPause is TRUE, and
+// lets them go on (SIGCONT) when FALSE. Stopping a held session lets them go
+// on after its SIGTERM, so that they end as they would while running.
 APIRET DosPauseSession(ULONG idSession, BOOL fPause);
 
 // Who a process is, beyond its id, which the system reuses: the boot it
