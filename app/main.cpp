@@ -11,6 +11,8 @@
 #include "app/hand_off.h"
 #include "app/options.h"
 #include "platform/platform.h"
+#include "player/player_record.h"
+#include "player/session_stop.h"
 #include "queue/controller.h"
 #include "queue/queue_store.h"
 #include "queue/song_info.h"
@@ -114,6 +116,7 @@ int main(int argc, char* argv[]) {
     *SharedHwnd = hwndMain;
 
     RestoreQueue(hwndMain);
+    TakeUpKeptPlayer(hwndMain);
     if (cFiles > 0) QueueArguments(hwndMain, options.files);
 
     ReportProfileProblem(hwndMain);
@@ -122,6 +125,7 @@ int main(int argc, char* argv[]) {
     QMSG qmsg;
     while (WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0)) WinDispatchMsg(hab, &qmsg);
     SaveQueue();
+    KeepPlayerMembers(pidSession);
     EndSongInfo();
 
     WinDestroyMsgQueue(hmq);

@@ -7,6 +7,9 @@
 
 #define WM_QUEUECMD (WM_USER + 1)  // mp1: entry string for QCMD_ADD, else 0; mp2: a QCMD_ command
 #define WM_SONGDONE (WM_USER + 2)  // posted by a launcher when its song is over
+// Sent by a launcher just before the box that says why its song cannot be
+// played: the song is not playing while the box waits for an answer.
+#define WM_SONGHELD (WM_USER + 13)
 #define WM_SHOWSELF (WM_USER + 10)  // sent by a later start without a file: come to the front
 #define WM_MEDIACMD (WM_USER + 11)  // posted by the desktop's media controls; mp1: a MEDIA_ action
 #define WM_SONGINFO (WM_USER + 12)  // sent when more is known of the songs (queue/song_info.h)

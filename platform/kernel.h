@@ -147,10 +147,46 @@ APIRET DosStartSession(PSTARTDATA psd, PULONG pidSession, PPID ppid);
 // grace. A session that has ended already is left alone.
 APIRET DosStopSession(ULONG scope, ULONG idSession);
 
-// Holds the session's whole process group (SIGSTOP) when fPause is TRUE, and
-// lets it go on (SIGCONT) when FALSE. Stopping a held session lets it go on
-// after its SIGTERM, so that it ends as it would while running.
+// Holds the session's whole process group, and every process it started
+// that went to another group or session, (SIGSTOP) when fPause is TRUE, and
+// lets them go on (SIGCONT) when FALSE. Stopping a held session lets them go
+// on after its SIGTERM, so that they end as they would while running.
 APIRET DosPauseSession(ULONG idSession, BOOL fPause);
+
+// Who a process is, beyond its id, which the system reuses: the boot it
+// runs in and its start, so that a later run of this program can tell a
+// player it left playing from another process under the same id.
+struct PROCESSIDENTITY {
+    PID pid;
+    PID pgid;                       // its process group when it was looked up
+    unsigned long long ullStarted;  // clock ticks after boot, as /proc gives it
+    CHAR szBoot[40];                // the boot's id
+};
+
+// The identity of process pid now (0: this process).
+// ERROR_SMG_SESSION_NOT_FOUND when it is gone or cannot be read.
+APIRET PlatQueryProcessIdentity(PID pid, PROCESSIDENTITY* pIdentity);
+// Whether the process of the identity still runs: the same boot, the same
+// start, not ended. Its age, in whole seconds since its start, goes to
+// *pulSeconds when that is not null.
+BOOL PlatProcessLives(const PROCESSIDENTITY* pIdentity, PULONG pulSeconds);
+
+// The processes found now to be session idSession's besides its program
+// (those it started, wherever they went), at most cMax of them into
+// aMembers; returns how many there are.
+ULONG PlatQuerySessionMembers(ULONG idSession, PROCESSIDENTITY* aMembers, ULONG cMax);
+
+// Takes up as a session a program that another run of this program started
+// (one whose process group it heads, as DosStartSession makes it), with the
+// members that run found (PlatQuerySessionMembers): from then on
+// DosStopSession, DosPauseSession and its termination record work as for a
+// session started here, except that its exit code is not known (0) and
+// that what it starts later is found while it descends from it, from those
+// members, or keeps its group. *pfHeld tells whether it is held (stopped,
+// as DosPauseSession holds it); it stays so. ERROR_SMG_SESSION_NOT_FOUND
+// when that process no longer runs.
+APIRET PlatAdoptSession(const PROCESSIDENTITY* pIdentity, const PROCESSIDENTITY* aMembers, ULONG cMembers,
+                        PCSZ pszTermQ, PULONG pidSession, PBOOL pfHeld);
 
 // ---- Queues ----------------------------------------------------------------
 

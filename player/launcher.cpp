@@ -4,14 +4,18 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "app/messages.h"
 #include "player/player_arguments.h"
 #include "player/player_log.h"
+#include "player/player_record.h"
 #include "player/session_stop.h"
+#include "queue/controller.h"
 #include "resources/Tunedeck.h"
 #include "settings/settings.h"
 #include "ui/display/info_zone.h"
@@ -47,7 +51,11 @@ thread_local HWND hwndMainWindow = NULLHANDLE;
 
 HWND MainWindow() { return hwndMainWindow; }
 
+// Every box of the launcher says why its song does not play; the main
+// window knows it first, so that nothing tells the song as playing while
+// the box waits.
 void ShowBox(const char* pszText, const char* pszCaption) {
+    WinSendMsg(MainWindow(), WM_SONGHELD, nullptr, nullptr);
     WinMessageBox(HWND_DESKTOP, MainWindow(), pszText, pszCaption, 0, MB_OK | MB_NOICON | MB_MOVEABLE);
 }
 
@@ -100,17 +108,48 @@ bool PlayerDirFound(const PLAYER_COPY& player) {
     return std::filesystem::is_directory(PlayerDir(player), ec);
 }
 
+// The program of the player whose failure the last launcher reported, or
+// empty: the one before this launcher's song failed in it at once too.
+// Launchers run one after the other; the mutex orders the one that ends
+// before the next that starts.
+std::mutex mutexLastFailure;
+std::string lastFailedProgram;
+
+std::string TakeLastFailure() {
+    std::lock_guard<std::mutex> lock(mutexLastFailure);
+    return std::exchange(lastFailedProgram, std::string());
+}
+
+void RememberFailure(const std::string& program) {
+    std::lock_guard<std::mutex> lock(mutexLastFailure);
+    lastFailedProgram = program;
+}
+
 // Tells the user that the player ended with an error soon after its start,
-// with the last lines it wrote.
+// with the last lines it wrote. When it failed so on the song before as
+// well, it most likely fails on every song (a broken sound output, wrong
+// parameters): the queue is stopped, as the Stop button stops it, and one
+// box says what to check, rather than one box for each song.
 void ReportFailedPlayer(const PLAYER_COPY& player, const PLAYER_LOG& log, ULONG ulResult,
-                        std::chrono::steady_clock::duration played) {
+                        std::chrono::steady_clock::duration played, bool fFailedBefore) {
     const auto tenths = std::chrono::duration_cast<std::chrono::milliseconds>(played).count() / 100;
-    std::string text = "The player ended with an error!\n" + player.player + " stopped after " +
-                       std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s with exit status " +
-                       std::to_string(ulResult) + ".";
+    const std::string how = " stopped after " + std::to_string(tenths / 10) + "." +
+                            std::to_string(tenths % 10) + " s with exit status " + std::to_string(ulResult) +
+                            ".";
+    std::string text = fFailedBefore ? "The player ended with an error again!\n" + player.player + how +
+                                           " It failed on the song before too, so Tunedeck stopped the queue."
+                                     : "The player ended with an error!\n" + player.player + how;
     const std::string said = LastPlayerLines(log, kQuotedLines);
     text += said.empty() ? "\nIt wrote nothing." : "\nWhat it wrote last:\n" + said;
     if (!log.path.empty()) text += "\n\nAll it wrote is in " + log.path + ".";
+    if (fFailedBefore) {
+        text +=
+            "\n\nCheck its parameters on the Players page, that it plays this type of file and that its "
+            "sound output works, then press Play.";
+        WinPostMsg(MainWindow(), WM_QUEUECMD, nullptr, MPFROMLONG(QCMD_STOP));
+    } else {
+        RememberFailure(player.path + "/" + player.player);
+    }
     ShowBox(text.c_str(), CAPTION_ERROR);
 }
 
@@ -118,7 +157,7 @@ void ReportFailedPlayer(const PLAYER_COPY& player, const PLAYER_LOG& log, ULONG 
 // the song's path one of them exactly as given, in the player's own folder.
 // A program that cannot start is named in loadError.
 APIRET StartPlayer(const PLAYER_COPY& player, const std::string& program, const std::string& path,
-                   const PLAYER_LOG& log, std::vector<char>& loadError, ULONG& idSession) {
+                   const PLAYER_LOG& log, std::vector<char>& loadError, ULONG& idSession, PID& pid) {
     const std::vector<std::string> args = PlayerArguments(player.params, path);
     std::vector<PCSZ> argv;
     for (const std::string& arg : args) argv.push_back(arg.c_str());
@@ -144,7 +183,6 @@ APIRET StartPlayer(const PLAYER_COPY& player, const std::string& program, const 
     StartData.ObjectBuffer = loadError.data();
     StartData.ObjectBuffLen = static_cast<ULONG>(loadError.size());
     StartData.OutputFile = log.path.empty() ? nullptr : log.path.c_str();
-    PID pid = 0;
     return DosStartSession(&StartData, &idSession, &pid);
 }
 
@@ -153,7 +191,8 @@ APIRET StartPlayer(const PLAYER_COPY& player, const std::string& program, const 
 // once the player runs, or before the box that says why it could not: the
 // main window's thread may be saving the queue meanwhile, and the player
 // does not wait for it.
-void StartAndWait(const PLAYER_COPY& player, const std::string& path, const char* pszSong) {
+void StartAndWait(const PLAYER_COPY& player, const std::string& path, const char* pszSong,
+                  bool fFailedBefore) {
     const auto showSong = [&] { SetSong(pszSong, player.player.c_str()); };
     HQUEUE hqTerm = NULLHANDLE;
     if (DosCreateQueue(&hqTerm, QUE_FIFO | QUE_NOCONVERT_ADDRESS, TD_TERM_QUEUE) != NO_ERROR) {
@@ -165,7 +204,8 @@ void StartAndWait(const PLAYER_COPY& player, const std::string& path, const char
     std::vector<char> loadError(std::max<size_t>(CCHMAXPATH, program.size() + 1), '\0');
     const PLAYER_LOG log = BeginPlayerOutput(player.player, path);
     ULONG idSession = 0;
-    if (StartPlayer(player, program, path, log, loadError, idSession) != NO_ERROR) {
+    PID pid = 0;
+    if (StartPlayer(player, program, path, log, loadError, idSession, pid) != NO_ERROR) {
         DosCloseQueue(hqTerm);
         // A start that names nothing still names the program it tried.
         const std::string text = TEXT_START_FAILED + (loadError[0] ? std::string(loadError.data()) : program);
@@ -176,6 +216,7 @@ void StartAndWait(const PLAYER_COPY& player, const std::string& path, const char
     const auto started = std::chrono::steady_clock::now();
     SessionStarted(idSession);
     showSong();
+    KeepPlayerRecord(pid, path, player.player);
 
     REQUESTDATA request{};
     ULONG cbData = 0;
@@ -186,13 +227,17 @@ void StartAndWait(const PLAYER_COPY& player, const std::string& path, const char
     if (pData && cbData >= sizeof(TERMINATION_RECORD)) ulResult = static_cast<TERMINATION_RECORD*>(pData)->ulResult;
     if (pData) DosFreeMem(pData);
     DosCloseQueue(hqTerm);
+    ForgetPlayerRecord(pid);
     const auto played = std::chrono::steady_clock::now() - started;
-    if (ulResult != 0 && !SessionStopAsked() && played < kQuickFailure) ReportFailedPlayer(player, log, ulResult, played);
+    if (ulResult != 0 && !SessionStopAsked() && played < kQuickFailure) {
+        ReportFailedPlayer(player, log, ulResult, played, fFailedBefore);
+    }
 }
 
 void PlaySong(const std::string& path) {
     // The display names the song by its path.
     const char* pszSong = path.c_str();
+    const std::string failedBefore = TakeLastFailure();
 
     PLAYER_COPY player;
     if (!FindPlayer(path, player)) {
@@ -211,7 +256,7 @@ void PlaySong(const std::string& path) {
         ShowBox(TEXT_NO_PLAYER_DIR, CAPTION_ERROR);
         return;
     }
-    StartAndWait(player, playerPath, pszSong);
+    StartAndWait(player, playerPath, pszSong, failedBefore == player.path + "/" + player.player);
 }
 
 }  // namespace

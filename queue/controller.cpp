@@ -5,7 +5,9 @@
 #include <climits>
 #include <string>
 
+#include "player/adopted_song.h"
 #include "player/launcher.h"
+#include "player/player_record.h"
 #include "player/session_stop.h"
 #include "resources/Tunedeck.h"
 #include "queue/song_info.h"
@@ -36,9 +38,14 @@ bool fLauncherRunning = false;
 // the launcher has reported.
 std::string strLaunchedPath;
 LAUNCHDATA launchData = {};
+// The same for a player taken up from an earlier run.
+PLAYER_RECORD adoptedRecord;
+ADOPTDATA adoptData = {};
 
 // The playing song's player is held (QCMD_PAUSE).
 BOOL fPaused = FALSE;
+// The running launcher shows a box about its song (QCMD_HELD).
+BOOL fHeld = FALSE;
 
 // The program's own clock of the song that plays: from its launcher's start,
 // standing while it is held.
@@ -248,6 +255,16 @@ void* PauseSong(HWND hwnd) {
     return nullptr;
 }
 
+// The running launcher could not play its song and shows a box about it
+// until the user answers: the display stops counting and shows STOPPED
+// meanwhile, as nothing sounds.
+void* HoldSong(HWND hwnd) {
+    if (!fLauncherRunning) return nullptr;
+    fHeld = TRUE;
+    SendDisplay(hwnd, WM_IZ_STOPPED, 0, 0);
+    return nullptr;
+}
+
 // Tells the desktop's media controls where the queue stands. The current
 // song gets a new number whenever another one becomes current.
 void PublishMediaState() {
@@ -265,6 +282,7 @@ void PublishMediaState() {
     state.ulStatus = MEDIA_STOPPED;
     if (Status == QSTAT_PLAYING || (Status == QSTAT_SWITCHING && pSongList)) state.ulStatus = MEDIA_PLAYING;
     if (fPaused) state.ulStatus = MEDIA_PAUSED;
+    if (fHeld) state.ulStatus = MEDIA_STOPPED;
     state.pszFile = pCurSong ? file.c_str() : nullptr;
     state.ulTrack = ulTrack;
     state.fCanNext = pFrom && pFrom->Next;
@@ -319,6 +337,7 @@ void ShowInTitle(HWND hwnd) {
 void* SongEnded(HWND hwnd) {
     fLauncherRunning = false;
     fPaused = FALSE;
+    fHeld = FALSE;
     switch (Status) {
         case QSTAT_PLAYING:
             Status = QSTAT_STOPPED;
@@ -371,6 +390,8 @@ void* Command(HWND hwnd, const char* pszNewSong, ULONG cmd) {
             return pCurSong ? pCurSong->pszFile : nullptr;
         case QCMD_PAUSE:
             return PauseSong(hwnd);
+        case QCMD_HELD:
+            return HoldSong(hwnd);
         default:
             // No sender uses any other code.
             return nullptr;
@@ -434,7 +455,7 @@ void ReplaceQueue(HWND hwnd, const std::vector<std::string>& entries, LONG iCurr
 BOOL SongPaused() { return fPaused; }
 
 LONG PlayedMs() {
-    if (!fLauncherRunning || (Status != QSTAT_PLAYING && Status != QSTAT_SWITCHING)) return -1;
+    if (!fLauncherRunning || fHeld || (Status != QSTAT_PLAYING && Status != QSTAT_SWITCHING)) return -1;
     auto played = msClockBefore;
     if (!fPaused) {
         played += std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
@@ -448,6 +469,10 @@ void PublishNowPlaying(HWND hwnd) {
     ShowInTitle(hwnd);
 }
 
+BOOL SongHeld() { return fHeld; }
+
+const LIST_DATA* ShownSong() { return Status == QSTAT_SWITCHING && pSongList ? pSongList : pCurSong; }
+
 void* LoadSongList(HWND hwnd, const char* pszNewSong, ULONG cmd) {
     if (cmd != QCMD_CURRENT) ++ulQueueChanges;
     void* pResult = Command(hwnd, pszNewSong, cmd);
@@ -459,6 +484,50 @@ void AddSongs(HWND hwnd, const std::vector<std::string>& entries) {
     if (entries.empty()) return;
     ++ulQueueChanges;
     AddEntries(hwnd, entries);
+    PublishNowPlaying(hwnd);
+}
+
+void TakeUpKeptPlayer(HWND hwnd) {
+    PLAYER_RECORD& record = adoptedRecord;
+    if (Status != QSTAT_STOPPED || fLauncherRunning || !pCurSong || !ReadLivePlayerRecord(record)) return;
+    if (record.song != PathOfEntry(pCurSong->pszFile)) return;
+    HQUEUE hqTerm = NULLHANDLE;
+    if (DosCreateQueue(&hqTerm, QUE_FIFO | QUE_NOCONVERT_ADDRESS, TD_TERM_QUEUE) != NO_ERROR) return;
+    ULONG idSession = 0;
+    BOOL fFoundHeld = FALSE;
+    if (PlatAdoptSession(&record.player, record.members.data(), static_cast<ULONG>(record.members.size()),
+                         TD_TERM_QUEUE, &idSession, &fFoundHeld) != NO_ERROR) {
+        DosCloseQueue(hqTerm);
+        return;
+    }
+    // From now on the player is this run's: a later start leaves it to us.
+    KeepPlayerRecord(record.player.pid, record.song, record.name, record.members);
+    ForgetStopAsked();
+    SessionStarted(idSession);
+    adoptData = {hwnd, hqTerm, record.player};
+    TID tid = 0;
+    if (DosCreateThread(&tid, KeepAdoptedSong, &adoptData, CREATE_READY, 8192) != NO_ERROR) {
+        // Nobody waits for its end, and the queue stays open so that no
+        // launcher takes that end for its own player's; it plays on as it was.
+        return;
+    }
+    fLauncherRunning = true;
+    pSongList = nullptr;
+    Status = QSTAT_PLAYING;
+    // The display counts from the player's start, as it would have had this
+    // run started it; one held by the earlier run stays held.
+    SendDisplay(hwnd, WM_IZ_SETSONG, MPFROMP(record.song.c_str()), MPFROMP(record.name.c_str()));
+    StartClock();
+    ULONG ulPlayed = 0;
+    if (PlatProcessLives(&record.player, &ulPlayed)) {
+        SendDisplay(hwnd, WM_IZ_SETTIME, MPFROMLONG(ulPlayed), 0);
+        msClockBefore = std::chrono::seconds{ulPlayed};
+    }
+    if (fFoundHeld) {
+        fPaused = TRUE;
+        HoldClock(TRUE);
+        SendDisplay(hwnd, WM_IZ_PAUSED, MPFROMLONG(TRUE), 0);
+    }
     PublishNowPlaying(hwnd);
 }
 

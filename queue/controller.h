@@ -19,6 +19,7 @@
 #define QCMD_PLAY 9
 #define QCMD_CURRENT 10
 #define QCMD_PAUSE 11
+#define QCMD_HELD 12  // WM_SONGHELD from the running launcher
 
 // Controller states.
 #define QSTAT_STOPPED 0    // songs queued, one current, no launcher for it
@@ -44,13 +45,22 @@ BOOL SongPaused();
 
 // How long the song that plays has played, in milliseconds, by the
 // program's own clock: from its player's start, standing while it is held;
-// -1 while no song plays.
+// -1 while no song plays (while a box about it waits, say).
 LONG PlayedMs();
 
 // Tells the desktop's media controls and the window's title (which task
 // bars show) what plays. Every command does so; the main window calls it
 // when more is known of the songs.
 void PublishNowPlaying(HWND hwnd);
+
+// Whether the running launcher shows a box about its song (QCMD_HELD): the
+// song does not play, and the queue goes on once the box is answered.
+BOOL SongHeld();
+
+// The song that --status and the media controls name: the current one, or
+// while a switch is pending the one that is to start, whose position
+// sQueCur then is. Null when the queue is empty.
+const LIST_DATA* ShownSong();
 
 // Counts the commands and changes that may have changed the queue or its
 // current song, so that whoever keeps a copy can tell when to renew it.
@@ -62,6 +72,13 @@ extern ULONG ulQueueChanges;
 // single song would), Append adds them at the end, and Insert puts them,
 // in their order, right after the current song.
 void AddSongs(HWND hwnd, const std::vector<std::string>& entries);
+
+// Start-up, once the kept queue is restored: a player that an earlier run
+// left playing on the queue's current song (closed or killed meanwhile) is
+// taken up as if this run had started it: the song shows as playing, Stop,
+// Next, Previous and Pause act on it, and its end goes on to the next
+// song. A player that is gone, or plays another song, is left alone.
+void TakeUpKeptPlayer(HWND hwnd);
 
 // Makes entries the queue. iCurrent is the entry that is the current song
 // now: a song that plays goes on when it is that one. With -1 (or a song

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -57,6 +58,9 @@ struct Session {
     bool stopAsked = false;
     // A stop of a held session has given its group SIGTERM already.
     std::atomic<bool> groupTerminated{false};
+    // Taken up from an earlier run: not our child, so once it has ended its
+    // id may be another process's, and its group is signalled only before.
+    bool adopted = false;
     // Processes found to be the session's, the program left out; guarded by
     // the sessions' mutex.
     std::vector<ProcessEntry> members;
@@ -245,9 +249,13 @@ int OpenProcess(const ProcessEntry& process) {
 // appear meanwhile get the signal too.
 void EndSession(Session& session, int sig, Clock::time_point deadline, bool groupDone = false) {
     std::vector<ProcessEntry> signalled;
-    if (!groupDone) SendToGroup(session.pid, sig);
+    // An adopted program that has ended is not kept for us: its id, and so
+    // its group's, may be another process's by now.
+    pollfd ended = {session.pidFd, POLLIN, 0};
+    const bool adoptedGone = session.adopted && poll(&ended, 1, 0) != 0;
+    if (!groupDone && !adoptedGone) SendToGroup(session.pid, sig);
     // The program itself may have left its group; until reaped it is ours.
-    if (getpgid(session.pid) != session.pid) kill(session.pid, sig);
+    if (!adoptedGone && getpgid(session.pid) != session.pid) kill(session.pid, sig);
     for (;;) {
         std::vector<pollfd> fds;
         pollfd program = {session.pidFd, POLLIN, 0};
@@ -327,6 +335,20 @@ void Monitor(std::shared_ptr<Session> session) {
     if (!session->termQueue.empty()) {
         const TERMINATION_RECORD record{session->id, waited == 0 ? ResultOf(info) : 0};
         plat::WriteQueue(session->termQueue.c_str(), 0, &record, sizeof record, 0);
+    }
+}
+
+// Sends sig to each process found to be the session's, in whatever group
+// or session it went to: what the program's group does not reach. The
+// caller holds the sessions' mutex.
+void SignalMembersLocked(const Sessions& sessions, Session& session, const std::vector<ProcessEntry>& table,
+                         int sig) {
+    for (const ProcessEntry& member : MembersLocked(sessions, session, table)) {
+        if (member.group == session.pid) continue;
+        const int fd = OpenProcess(member);
+        if (fd < 0) continue;
+        syscall(SYS_pidfd_send_signal, fd, sig, nullptr, 0);
+        close(fd);
     }
 }
 
@@ -442,6 +464,14 @@ APIRET DosStartSession(PSTARTDATA psd, PULONG pidSession, PPID ppid) {
 
 APIRET DosStopSession(ULONG scope, ULONG idSession) {
     if (scope != STOP_SESSION_SPECIFIED && scope != STOP_SESSION_ALL) return ERROR_INVALID_PARAMETER;
+    // A held session's members are let go on with it; only then is the
+    // table worth reading.
+    const bool anyPaused = [] {
+        std::lock_guard<std::mutex> lock(TheSessions().mutex);
+        return std::any_of(TheSessions().live.begin(), TheSessions().live.end(),
+                           [](const auto& entry) { return entry.second->paused; });
+    }();
+    const std::vector<ProcessEntry> table = anyPaused ? plat::ReadProcesses() : std::vector<ProcessEntry>{};
     Sessions& sessions = TheSessions();
     std::lock_guard<std::mutex> lock(sessions.mutex);
     const uint64_t one = 1;
@@ -451,6 +481,7 @@ APIRET DosStopSession(ULONG scope, ULONG idSession) {
         if (session.paused) {
             SendToGroup(session.pid, SIGTERM);
             SendToGroup(session.pid, SIGCONT);
+            SignalMembersLocked(sessions, session, table, SIGCONT);
             session.paused = false;
             session.groupTerminated = true;
         }
@@ -469,6 +500,8 @@ APIRET DosStopSession(ULONG scope, ULONG idSession) {
 }
 
 APIRET DosPauseSession(ULONG idSession, BOOL fPause) {
+    // Read before the lock, as a monitor reads it.
+    const std::vector<ProcessEntry> table = plat::ReadProcesses();
     Sessions& sessions = TheSessions();
     std::lock_guard<std::mutex> lock(sessions.mutex);
     auto found = sessions.live.find(idSession);
@@ -477,7 +510,120 @@ APIRET DosPauseSession(ULONG idSession, BOOL fPause) {
     // One that is ending must get to handle its SIGTERM.
     if (session.stopAsked) return ERROR_SMG_SESSION_NOT_FOUND;
     if (kill(-session.pid, fPause ? SIGSTOP : SIGCONT) != 0) return ERROR_SMG_SESSION_NOT_FOUND;
+    SignalMembersLocked(sessions, session, table, fPause ? SIGSTOP : SIGCONT);
     session.paused = fPause;
+    return NO_ERROR;
+}
+
+namespace {
+
+// The boot this runs in; empty when the system does not say.
+std::string BootId() {
+    char id[40] = "";
+    const int fd = open("/proc/sys/kernel/random/boot_id", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    const ssize_t got = read(fd, id, sizeof id - 1);
+    close(fd);
+    std::string boot(id, got > 0 ? static_cast<size_t>(got) : 0);
+    while (!boot.empty() && (boot.back() == '\n' || boot.back() == ' ')) boot.pop_back();
+    return boot;
+}
+
+// The process of the identity, when it still runs.
+std::optional<ProcessEntry> LivingProcess(const PROCESSIDENTITY& identity) {
+    if (identity.pid == 0 || BootId() != std::string(identity.szBoot)) return std::nullopt;
+    const std::optional<ProcessEntry> now = plat::ReadProcess(static_cast<pid_t>(identity.pid));
+    if (!now || now->started != identity.ullStarted || now->state == 'Z' || now->state == 'X')
+        return std::nullopt;
+    return now;
+}
+
+}  // namespace
+
+APIRET PlatQueryProcessIdentity(PID pid, PROCESSIDENTITY* pIdentity) {
+    if (!pIdentity) return ERROR_INVALID_PARAMETER;
+    if (pid == 0) pid = static_cast<PID>(getpid());
+    const std::optional<ProcessEntry> entry = plat::ReadProcess(static_cast<pid_t>(pid));
+    const std::string boot = BootId();
+    if (!entry || boot.empty() || boot.size() >= sizeof pIdentity->szBoot) return ERROR_SMG_SESSION_NOT_FOUND;
+    *pIdentity = PROCESSIDENTITY{};
+    pIdentity->pid = pid;
+    pIdentity->pgid = static_cast<PID>(entry->group);
+    pIdentity->ullStarted = entry->started;
+    std::memcpy(pIdentity->szBoot, boot.c_str(), boot.size() + 1);
+    return NO_ERROR;
+}
+
+BOOL PlatProcessLives(const PROCESSIDENTITY* pIdentity, PULONG pulSeconds) {
+    if (!pIdentity || !LivingProcess(*pIdentity)) return FALSE;
+    if (pulSeconds) {
+        timespec boot{};
+        clock_gettime(CLOCK_BOOTTIME, &boot);
+        const unsigned long long ticks = static_cast<unsigned long long>(sysconf(_SC_CLK_TCK));
+        const unsigned long long started = ticks ? pIdentity->ullStarted / ticks : 0;
+        const unsigned long long now = static_cast<unsigned long long>(boot.tv_sec);
+        *pulSeconds = static_cast<ULONG>(now > started ? now - started : 0);
+    }
+    return TRUE;
+}
+
+ULONG PlatQuerySessionMembers(ULONG idSession, PROCESSIDENTITY* aMembers, ULONG cMax) {
+    std::shared_ptr<Session> session;
+    {
+        std::lock_guard<std::mutex> lock(TheSessions().mutex);
+        auto found = TheSessions().live.find(idSession);
+        if (found == TheSessions().live.end()) return 0;
+        session = found->second;
+    }
+    const std::vector<ProcessEntry> members = Members(*session);
+    const std::string boot = BootId();
+    if (boot.size() >= sizeof aMembers->szBoot) return 0;
+    for (size_t i = 0; i < members.size() && i < cMax; ++i) {
+        aMembers[i] = PROCESSIDENTITY{};
+        aMembers[i].pid = static_cast<PID>(members[i].pid);
+        aMembers[i].pgid = static_cast<PID>(members[i].group);
+        aMembers[i].ullStarted = members[i].started;
+        std::memcpy(aMembers[i].szBoot, boot.c_str(), boot.size() + 1);
+    }
+    return static_cast<ULONG>(members.size());
+}
+
+APIRET PlatAdoptSession(const PROCESSIDENTITY* pIdentity, const PROCESSIDENTITY* aMembers, ULONG cMembers,
+                        PCSZ pszTermQ, PULONG pidSession, PBOOL pfHeld) {
+    if (!pIdentity) return ERROR_INVALID_PARAMETER;
+    const std::optional<ProcessEntry> entry = LivingProcess(*pIdentity);
+    if (!entry) return ERROR_SMG_SESSION_NOT_FOUND;
+    auto session = std::make_shared<Session>();
+    for (ULONG i = 0; aMembers && i < cMembers; ++i) {
+        if (const std::optional<ProcessEntry> member = LivingProcess(aMembers[i]))
+            session->members.push_back(*member);
+    }
+    session->pid = entry->pid;
+    session->started = entry->started;
+    session->adopted = true;
+    session->paused = entry->state == 'T';
+    session->pidFd = OpenProcess(*entry);
+    if (session->pidFd < 0) return ERROR_SMG_SESSION_NOT_FOUND;
+    session->stopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (session->stopFd < 0) {
+        close(session->pidFd);
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
+    if (pszTermQ) session->termQueue = pszTermQ;
+    Sessions& sessions = TheSessions();
+    std::lock_guard<std::mutex> lock(sessions.mutex);
+    session->id = ++sessions.lastId;
+    sessions.live[session->id] = session;
+    try {
+        std::thread(Monitor, session).detach();
+    } catch (const std::system_error&) {
+        sessions.live.erase(session->id);
+        close(session->pidFd);
+        close(session->stopFd);
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
+    if (pidSession) *pidSession = session->id;
+    if (pfHeld) *pfHeld = session->paused;
     return NO_ERROR;
 }
 

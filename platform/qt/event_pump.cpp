@@ -50,23 +50,35 @@ void EventPump::onWake() {
     if (inModuleLoop()) dispatchNow();
 }
 
-void EventPump::runNested(const std::function<void()>& loop) {
+int EventPump::runNested(QDialog& dialog) {
     loops_.push_back(Loop::Module);
+    dialogs_.emplace_back(&dialog);
     // What was pending before the loop began is handled inside it.
     wake();
     armNestedTimer();
-    loop();
+    const int result = dialog.exec();
+    dialogs_.pop_back();
     loops_.pop_back();
     if (inModuleLoop()) {
+        // The loop outside ends too when this one ended for a quit.
+        wake();
         armNestedTimer();
     } else {
         nestedTimer_.stop();
     }
+    return result;
 }
 
 void EventPump::dispatchNow() {
-    plat::DispatchPendingMain();
-    if (inModuleLoop()) armNestedTimer();
+    const bool quitWaits = plat::DispatchPendingMain();
+    if (!inModuleLoop()) return;
+    armNestedTimer();
+    endOnQuit(quitWaits);
+}
+
+void EventPump::endOnQuit(bool quitWaits) {
+    if (!quitWaits || dialogs_.empty() || !dialogs_.back()) return;
+    dialogs_.back()->reject();
 }
 
 void EventPump::armNestedTimer() {

@@ -3,11 +3,12 @@
 // keeps the core's messages, timers and paints going.
 #pragma once
 
+#include <QDialog>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
 #include <atomic>
-#include <functional>
 #include <vector>
 
 namespace plat::qt {
@@ -21,9 +22,11 @@ public:
     void pump(int timeoutMs);
     // Any thread.
     void wake();
-    // Runs `loop` (a dialog's exec) as a nested loop of the module: a wake
-    // and the core's next timer then dispatch the core's pending work.
-    void runNested(const std::function<void()>& loop);
+    // Runs the dialog's exec as a nested loop of the module, and returns its
+    // result: a wake and the core's next timer then dispatch the core's
+    // pending work. A WM_QUIT posted meanwhile rejects the dialog, as Escape
+    // does, and so ends every nested loop in turn.
+    int runNested(QDialog& dialog);
     // Handles what is pending for the core at once.
     void dispatchNow();
 
@@ -46,9 +49,12 @@ private:
     void onWake();
     void armNestedTimer();
     bool inModuleLoop() const;
+    void endOnQuit(bool quitWaits);
 
     std::atomic<bool> wakePosted_{false};
     std::vector<Loop> loops_;
+    // The dialogs of the module's nested loops, innermost last.
+    std::vector<QPointer<QDialog>> dialogs_;
     QTimer pumpTimer_;
     QTimer nestedTimer_;
 };

@@ -139,8 +139,7 @@ bool QtPresenter::fileDialog(HWND hwndOwner, const FILEDLG& fd, std::vector<std:
     if ((fd.fl & FDS_FOLDER_TOO) && !save) OfferFolder(dialog, folder);
     dialog.setWindowModality(KeepAboveOwner(&dialog, hwndOwner) ? Qt::WindowModal : Qt::ApplicationModal);
 
-    int result = QDialog::Rejected;
-    pump_->runNested([&] { result = dialog.exec(); });
+    const int result = pump_->runNested(dialog);
     if (result != QDialog::Accepted) return false;
     if (!folder.isEmpty()) {
         chosen.push_back(QFile::encodeName(folder).toStdString());

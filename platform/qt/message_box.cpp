@@ -102,7 +102,7 @@ ULONG QtPresenter::messageBox(HWND hwndOwner, const char* text, const char* capt
     // under a window manager that would leave the focus where it was.
     QMetaObject::invokeMethod(&box, [&box] { ActivateWindow(&box); }, Qt::QueuedConnection);
 
-    pump_->runNested([&] { box.exec(); });
+    pump_->runNested(box);
     auto it = answers.find(box.clickedButton());
     return it != answers.end() ? it->second : answers[escape];
 }

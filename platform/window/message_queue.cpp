@@ -114,10 +114,10 @@ BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 namespace plat {
 
-void DispatchPendingMain() {
-    if (!core::IsMainThread()) return;
+bool DispatchPendingMain() {
+    if (!core::IsMainThread()) return false;
     ThreadQueuePtr q = CurrentQueue();
-    if (!q) return;
+    if (!q) return false;
     HandleAllSent(q);
     // One at a time, so that a nested loop started by one of them takes up
     // the rest in order; only those that are here now.
@@ -159,6 +159,8 @@ void DispatchPendingMain() {
         while (TakeDueTimerLocked(*q, m)) timers.push_back(m);
     }
     for (QMSG& m : timers) WinDispatchMsg(0, &m);
+    std::lock_guard<std::mutex> lock(TheState().mutex);
+    return std::any_of(q->posted.begin(), q->posted.end(), [](const QMSG& m) { return m.msg == WM_QUIT; });
 }
 
 int MainTimeoutMs() {

@@ -96,7 +96,8 @@ public:
     // of its own (message box, file dialog), it answers a wake by calling
     // plat::DispatchPendingMain() on the main thread, and it calls that again
     // when plat::MainTimeoutMs() runs out, so that sent and posted messages,
-    // timers and painting go on meanwhile.
+    // timers and painting go on meanwhile; the loop ends, with the answer of
+    // Escape, when that says a WM_QUIT waits.
     virtual void wake() = 0;
 
     // ---- Windows. WC_STATIC, WC_NOTEBOOK and WC_FRAME are registered by the
@@ -215,8 +216,10 @@ void DestroyDragInfo(PDRAGINFO pdinfo);
 
 // Handles what is pending for the main thread: messages sent by other
 // threads and processes, posted messages (WM_QUIT stays queued), due timers
-// and paints. Called by the module from its own nested loops.
-void DispatchPendingMain();
+// and paints. Called by the module from its own nested loops. True when a
+// WM_QUIT waits: a nested loop then ends, as WinDlgBox's does, so that the
+// loop outside takes it.
+bool DispatchPendingMain();
 // Milliseconds until the main thread's next timer is due; -1 when none.
 int MainTimeoutMs();
 

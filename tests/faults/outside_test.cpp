@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <optional>
@@ -177,6 +178,41 @@ TEST_F(Outside, NextAndStopEndWhatAPlayerLeftRunningInASessionOfItsOwn) {
     int zombies = 0;
     EXPECT_TRUE(tdtest::WaitUntil([&] { return ChildrenOf(instance.pid(), &zombies).empty(); }, 30s))
         << ChildrenOf(instance.pid(), &zombies).size() << " children left, " << zombies << " of them zombies";
+    EXPECT_EQ(instance.Close(), 0);
+}
+
+// The state letter /proc gives a process ('T' while held), or 0 once gone.
+char ProcessState(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(in, line) || line.rfind(')') == std::string::npos) return 0;
+    return line.size() > line.rfind(')') + 2 ? line[line.rfind(')') + 2] : 0;
+}
+
+// Pause holds the program that the player left running in a session of
+// its own as well as the player, and resume lets both go on; a Stop while
+// held ends both.
+TEST_F(Outside, PauseHoldsWhatAPlayerLeftRunningInASessionOfItsOwn) {
+    Instance instance({Song("first.wav")}, {{"FAKE_PLAYER_DETACH", "1"}, {"FAKE_PLAYER_MS", "600000"}});
+    ASSERT_TRUE(instance.shown());
+    ASSERT_TRUE(WaitPlayed(1));
+    const tdtest::FakePlayerRun run = tdtest::ReadFakePlayerLog(PlayerLog()).at(0);
+    const pid_t player = static_cast<pid_t>(run.pid), detached = static_cast<pid_t>(run.childPid);
+    ASSERT_GT(detached, 0);
+    ASSERT_NE(getsid(detached), getsid(player));
+    const auto held = [](pid_t pid) { return ProcessState(pid) == 'T'; };
+
+    ASSERT_EQ(RunProgram({Tunedeck(), "--pause"}).code, 0);
+    EXPECT_TRUE(tdtest::WaitUntil([&] { return held(player); }, 20s));
+    EXPECT_TRUE(tdtest::WaitUntil([&] { return held(detached); }, 20s))
+        << "the detached program still sounds";
+    ASSERT_EQ(RunProgram({Tunedeck(), "--pause"}).code, 0);
+    EXPECT_TRUE(tdtest::WaitUntil([&] { return !held(player) && !held(detached); }, 20s));
+
+    ASSERT_EQ(RunProgram({Tunedeck(), "--pause"}).code, 0);
+    EXPECT_TRUE(tdtest::WaitUntil([&] { return held(player) && held(detached); }, 20s));
+    ClickButton(instance.window(), PB_STOP);
+    EXPECT_TRUE(tdtest::WaitUntil([&] { return kill(detached, 0) != 0 && kill(player, 0) != 0; }, 30s));
     EXPECT_EQ(instance.Close(), 0);
 }
 

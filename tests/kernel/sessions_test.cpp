@@ -218,6 +218,48 @@ TEST_F(SessionTest, PauseHoldsTheWholeGroupAndAStopWhileHeldEndsItByTerm) {
     EXPECT_EQ(DosPauseSession(started.idSession, TRUE), ERROR_SMG_SESSION_NOT_FOUND);
 }
 
+// A process is known again by its start, not its id alone, and one that a
+// process of its own started (as an earlier run of the program did) is
+// taken up as a session: Pause holds it, Stop ends it with one record.
+TEST_F(SessionTest, AProcessStartedElsewhereIsKnownByItsStartAndTakenUp) {
+    ktest::ScopedEnv env({{"FAKE_PLAYER_MS", "600000"}});
+    // Its own group and session, as a player's.
+    ktest::Child player = ktest::SpawnChild({"/usr/bin/setsid", ktest::FakePlayerPath(), "song"});
+    ASSERT_GT(player.pid, 0);
+    ASSERT_TRUE(PlayerStarted());
+    PROCESSIDENTITY identity{};
+    ASSERT_EQ(PlatQueryProcessIdentity(static_cast<PID>(player.pid), &identity), NO_ERROR);
+    EXPECT_EQ(identity.pgid, static_cast<PID>(player.pid));
+    ULONG ulAge = 1000;
+    EXPECT_TRUE(PlatProcessLives(&identity, &ulAge));
+    EXPECT_LT(ulAge, 60u);
+    PROCESSIDENTITY other = identity;
+    ++other.ullStarted;
+    EXPECT_FALSE(PlatProcessLives(&other, nullptr)) << "another start is another process";
+    other = identity;
+    other.szBoot[0] = other.szBoot[0] == 'x' ? 'y' : 'x';
+    EXPECT_FALSE(PlatProcessLives(&other, nullptr)) << "another boot is another process";
+    ULONG idSession = 0;
+    BOOL fHeld = TRUE;
+    EXPECT_EQ(PlatAdoptSession(&other, nullptr, 0, ktest::TermQueue::kName, &idSession, &fHeld),
+              ERROR_SMG_SESSION_NOT_FOUND);
+
+    ASSERT_EQ(PlatAdoptSession(&identity, nullptr, 0, ktest::TermQueue::kName, &idSession, &fHeld), NO_ERROR);
+    EXPECT_FALSE(fHeld);
+    EXPECT_EQ(DosPauseSession(idSession, TRUE), NO_ERROR);
+    EXPECT_TRUE(AllHeld({static_cast<long>(player.pid)}, true));
+    EXPECT_EQ(DosPauseSession(idSession, FALSE), NO_ERROR);
+    EXPECT_TRUE(AllHeld({static_cast<long>(player.pid)}, false));
+    EXPECT_EQ(DosStopSession(STOP_SESSION_SPECIFIED, idSession), NO_ERROR);
+    auto record = queue_.Next();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->idSession, idSession);
+    EXPECT_EQ(Runs()[0].stopHow, "term");
+    EXPECT_FALSE(PlatProcessLives(&identity, nullptr));
+    EXPECT_THAT(queue_.RecordsBeforeSentinel(), IsEmpty());
+    Finish(player);
+}
+
 TEST_F(SessionTest, PlayerThatIgnoresTermIsKilled) {
     ktest::ScopedEnv env({{"FAKE_PLAYER_IGNORE_TERM", "1"}});
     const ktest::StartResult started = ktest::StartSession(ktest::FakePlayerPath(), {"song"});

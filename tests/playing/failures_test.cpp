@@ -39,7 +39,7 @@ struct FailureCase {
     bool fDirExists;       // whether that player's directory exists
     const char* text;      // "$PLAYERS" stands for the scratch directory
     const char* caption;
-    const char* display;   // the display's song at the time of the box
+    const char* display;     // the display's song just before the box
     bool fNamesake = false;  // a file of the same name lies in the current directory
 };
 
@@ -83,10 +83,11 @@ TEST_P(FailureTest, ShowsItsBoxThenTheQueueGoesOn) {
     EXPECT_EQ(g_boxes[0].text, Replaced(c.text, "$PLAYERS", tdtest::ScratchDir()));
     EXPECT_EQ(g_boxes[0].caption, c.caption);
     EXPECT_EQ(g_boxes[0].style, static_cast<ULONG>(MB_OK | MB_MOVEABLE));
-    EXPECT_EQ(g_boxes[0].display, c.display);
+    // Nothing shows the song as playing while its box waits.
+    EXPECT_EQ(g_boxes[0].display, "STOPPED");
     EXPECT_EQ(g_boxes[0].runs, 0u) << "the queue went on while the box was up";
-    EXPECT_EQ(g_display, (std::vector<std::string>{"QUETOT 1", "QUECUR 1", "QUETOT 2", c.display, "QUETOT 2",
-                                                   "QUECUR 2", "SONG a.mp3 / fp"}));
+    EXPECT_EQ(g_display, (std::vector<std::string>{"QUETOT 1", "QUECUR 1", "QUETOT 2", c.display, "STOPPED",
+                                                   "QUETOT 2", "QUECUR 2", "SONG a.mp3 / fp"}));
     ASSERT_EQ(Runs().size(), 1u);
     EXPECT_EQ(Runs()[0].args, std::vector<std::string>{Song("a.mp3")});
 }
@@ -155,6 +156,43 @@ TEST(PlayerLog, TheMarkIsOneLine) {
               "==== " + std::string(szTime) + " mpv: /music/two\\nlines \\\\ one.mp3\n");
 }
 
+// A player that fails at once on every song (a broken sound output) gets
+// its box for the first song; when it fails again on the next, the queue
+// stops there with one box that names the player and what to check, and
+// no further song starts. After Play, a failure has its own box again.
+TEST_F(PlayingTest, APlayerThatFailsOnEverySongStopsTheQueueWithOneBox) {
+    setenv("FAKE_PLAYER_EXIT", "2", 1);
+    setenv("FAKE_PLAYER_MS", "0", 1);
+    const int reportsBefore = g_reports;
+    const auto reported = [&](int n) { return g_reports - reportsBefore == n; };
+    RunSteps("add a; add b; add c; add d");
+    ASSERT_TRUE(PumpUntil([&] { return g_boxes.size() == 2 && reported(2); }))
+        << g_boxes.size() << " boxes, " << g_reports - reportsBefore << " reports, " << StateText();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(g_boxes[0].text.rfind("The player ended with an error!\nfp stopped after 0.", 0), 0u)
+        << g_boxes[0].text;
+    const std::string& text = g_boxes[1].text;
+    EXPECT_EQ(text.rfind("The player ended with an error again!\nfp stopped after 0.", 0), 0u) << text;
+    EXPECT_NE(text.find("It failed on the song before too, so Tunedeck stopped the queue."),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Check its parameters on the Players page"), std::string::npos) << text;
+    EXPECT_EQ(g_boxes[1].caption, ERROR);
+    // Both reports are in and the queue stands: no launcher runs, so
+    // nothing more starts.
+    EXPECT_EQ(Runs().size(), 2u);
+    EXPECT_EQ(StateText(), "STOPPED 2/4 [a b c d] cur=b");
+
+    RunSteps("play");
+    ASSERT_TRUE(PumpUntil([&] { return g_boxes.size() == 4 && reported(4); }))
+        << g_boxes.size() << " boxes, " << g_reports - reportsBefore << " reports, " << StateText();
+    EXPECT_EQ(g_boxes[2].text.rfind("The player ended with an error!\n", 0), 0u) << g_boxes[2].text;
+    EXPECT_EQ(g_boxes[3].text.rfind("The player ended with an error again!\n", 0), 0u) << g_boxes[3].text;
+    EXPECT_EQ(StateText(), "STOPPED 3/4 [a b c d] cur=c");
+    unsetenv("FAKE_PLAYER_EXIT");
+    setenv("FAKE_PLAYER_MS", "60000", 1);
+}
+
 // The log keeps one older file: a log past its cap is moved aside at the
 // next start.
 TEST_F(PlayingTest, APlayersLogPastItsCapIsMovedAside) {
@@ -193,7 +231,7 @@ TEST_F(PlayingTest, AHeldTerminationQueueShowsABoxThenTheQueueGoesOn) {
               "Can't wait for the player!\nIts termination queue could not be made. Close Tunedeck and start it "
               "again.");
     EXPECT_EQ(g_boxes[0].caption, ERROR);
-    EXPECT_EQ(g_boxes[0].display, "SONG a.mp3 / fp");
+    EXPECT_EQ(g_boxes[0].display, "STOPPED");
     EXPECT_EQ(g_boxes[0].runs, 0u);
     ASSERT_EQ(Runs().size(), 1u);
     EXPECT_EQ(Runs()[0].args, std::vector<std::string>{Song("b.mp3")});

@@ -96,6 +96,11 @@ MRESULT fnTestMain(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             LoadSongList(hwnd, static_cast<const char*>(mp1), QCMD_ENDED);
             --g_controllerDepth;
             return 0;
+        case WM_SONGHELD:
+            ++g_controllerDepth;
+            LoadSongList(hwnd, nullptr, QCMD_HELD);
+            --g_controllerDepth;
+            return 0;
         case WM_TIMER:
             return 0;
         default:

@@ -1,9 +1,15 @@
 // The queue kept between runs, with the real program: closed and started
-// again, killed with SIGKILL, and with the setting that forgets it.
+// again, killed with SIGKILL, and with the setting that forgets it; and the
+// player left playing, taken up by the next start.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <time.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,6 +40,25 @@ protected:
         settings.keepQueue = keepQueue;
         return settings;
     }
+    // What `tunedeck --status` prints, by key.
+    static std::map<std::string, std::string> Status() {
+        const Exit exit = RunProgram({Tunedeck(), "--status"});
+        std::map<std::string, std::string> lines;
+        std::istringstream in(exit.out);
+        for (std::string line; std::getline(in, line);) {
+            const size_t colon = line.find(": ");
+            if (colon != std::string::npos) lines[line.substr(0, colon)] = line.substr(colon + 2);
+        }
+        return lines;
+    }
+    // The time --status shows, in seconds; -1 for none.
+    static long ShownSeconds() {
+        long minutes = 0, seconds = 0;
+        return std::sscanf(Status()["time"].c_str(), "%ld:%ld", &minutes, &seconds) == 2
+                   ? minutes * 60 + seconds
+                   : -1;
+    }
+    static bool Running(long pid) { return kill(static_cast<pid_t>(pid), 0) == 0; }
     static long long MonotonicNs() {
         timespec ts{};
         clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -101,6 +126,166 @@ TEST_F(QueueKept, ASigkillLosesAtMostTheLastChange) {
     ClickButton(instance.window(), PB_PLAY);
     ASSERT_TRUE(WaitPlayed(1));
     EXPECT_EQ(PlayedSongs(), (std::vector<std::string>{b}));
+    EXPECT_EQ(instance.Close(), 0);
+}
+
+// A player left playing by a Tunedeck that was killed, or closed, is taken
+// up by the next start when it still plays the kept queue's current song:
+// it shows as playing with its own time, Play starts no second player, and
+// Next, Pause and Stop act on it and on what it started; its end goes on to
+// the next song.
+TEST_F(QueueKept, TheNextStartTakesUpThePlayerLeftPlaying) {
+    const std::string a = Song("a.wav"), b = Song("b.wav"), c = Song("c.wav");
+    setenv("FAKE_PLAYER_MS", "600000", 1);
+    setenv("FAKE_PLAYER_CHILD", "1", 1);
+    {
+        Instance instance({a, b, c});
+        ASSERT_TRUE(instance.shown());
+        ASSERT_TRUE(WaitPlayed(1));
+        ASSERT_TRUE(WaitForQueue("#EXTM3U\n#TUNEDECK-CURRENT\n" + a + "\n" + b + "\n" + c + "\n"))
+            << QueueText();
+        EXPECT_TRUE(tdtest::WaitUntil([] { return ShownSeconds() >= 2; }, 20s));
+        instance.Kill();  // SIGKILL
+    }
+    tdtest::FakePlayerRun first = tdtest::ReadFakePlayerLog(PlayerLog()).at(0);
+    ASSERT_TRUE(Running(first.pid)) << "killing Tunedeck ended its player";
+
+    {
+        Instance instance;
+        ASSERT_TRUE(instance.shown());
+        EXPECT_TRUE(tdtest::WaitUntil([&] { return Status()["player"] == "fake_player"; }, 20s))
+            << Status()["state"];
+        std::map<std::string, std::string> status = Status();
+        EXPECT_EQ(status["state"], "playing");
+        EXPECT_EQ(status["song"], a);
+        EXPECT_EQ(status["position"], "1");
+        const long played = static_cast<long>((MonotonicNs() - first.startNs) / 1000000000LL);
+        EXPECT_GE(ShownSeconds(), played - 2) << "the time does not count from the player's start";
+
+        ClickButton(instance.window(), PB_PLAY);
+        ASSERT_EQ(RunProgram({Tunedeck(), "--pause"}).code, 0);
+        EXPECT_TRUE(tdtest::WaitUntil([] { return Status()["state"] == "paused"; }));
+        ASSERT_EQ(RunProgram({Tunedeck(), "--pause"}).code, 0);
+        EXPECT_TRUE(tdtest::WaitUntil([] { return Status()["state"] == "playing"; }));
+        EXPECT_EQ(PlayedSongs().size(), 1u) << "a second player started on the same song";
+
+        ClickButton(instance.window(), PB_NEXT);
+        ASSERT_TRUE(WaitPlayed(2));
+        EXPECT_EQ(PlayedSongs().back(), b);
+        first = tdtest::ReadFakePlayerLog(PlayerLog()).at(0);
+        EXPECT_EQ(first.stopHow, "term");
+        EXPECT_TRUE(tdtest::WaitUntil([&] { return !Running(first.pid) && !Running(first.childPid); }, 20s))
+            << "what the first player started still runs";
+        EXPECT_EQ(instance.Close(), 0);  // b plays on
+    }
+
+    // Closed, not killed: the next start takes b's player up too, and its
+    // end goes on to c.
+    const tdtest::FakePlayerRun second = tdtest::ReadFakePlayerLog(PlayerLog()).at(1);
+    ASSERT_TRUE(Running(second.pid));
+    Instance instance;
+    ASSERT_TRUE(instance.shown());
+    EXPECT_TRUE(tdtest::WaitUntil([&] { return Status()["player"] == "fake_player"; }, 20s));
+    EXPECT_EQ(Status()["song"], b);
+    kill(static_cast<pid_t>(second.pid), SIGKILL);
+    ASSERT_TRUE(WaitPlayed(3));
+    EXPECT_EQ(PlayedSongs().back(), c);
+    EXPECT_TRUE(tdtest::WaitUntil([] { return Status()["position"] == "3"; }));
+    unsetenv("FAKE_PLAYER_CHILD");
+    EXPECT_EQ(instance.Close(), 0);
+}
+
+// After a close, what the player started in a session of its own is taken
+// up with it: Pause holds it and Next ends it with the player.
+TEST_F(QueueKept, WhatATakenUpPlayerLeftInASessionOfItsOwnGoesWithIt) {
+    const std::string a = Song("a.wav"), b = Song("b.wav");
+    setenv("FAKE_PLAYER_MS", "600000", 1);
+    setenv("FAKE_PLAYER_DETACH", "1", 1);
+    {
+        Instance instance({a, b});
+        ASSERT_TRUE(instance.shown());
+        ASSERT_TRUE(WaitPlayed(1));
+        EXPECT_EQ(instance.Close(), 0);
+    }
+    unsetenv("FAKE_PLAYER_DETACH");
+    const tdtest::FakePlayerRun first = tdtest::ReadFakePlayerLog(PlayerLog()).at(0);
+    ASSERT_TRUE(Running(first.pid));
+    ASSERT_TRUE(Running(first.childPid));
+    ASSERT_NE(getsid(static_cast<pid_t>(first.childPid)), getsid(static_cast<pid_t>(first.pid)));
+    const auto held = [](long pid) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        return std::getline(stat, line) && line.find(") T ") != std::string::npos;
+    };
+
+    Instance instance;
+    ASSERT_TRUE(instance.shown());
+    EXPECT_TRUE(tdtest::WaitUntil([] { return Status()["player"] == "fake_player"; }, 20s));
+    ASSERT_EQ(RunProgram({Tunedeck(), "--pause"}).code, 0);
+    EXPECT_TRUE(tdtest::WaitUntil([&] { return held(first.pid) && held(first.childPid); }));
+    ASSERT_EQ(RunProgram({Tunedeck(), "--pause"}).code, 0);
+    EXPECT_TRUE(tdtest::WaitUntil([&] { return !held(first.pid) && !held(first.childPid); }));
+    ClickButton(instance.window(), PB_NEXT);
+    ASSERT_TRUE(WaitPlayed(2));
+    EXPECT_TRUE(tdtest::WaitUntil([&] { return !Running(first.pid) && !Running(first.childPid); }, 30s))
+        << "what the first player started still runs";
+    EXPECT_EQ(instance.Close(), 0);
+}
+
+// A player found held (stopped, as Pause holds it) is taken up held: it
+// shows as paused, and Pause lets it go on. (A Tunedeck that is killed while
+// it holds its player leaves it a hang-up and its end; one that ignores the
+// hang-up is found so.)
+TEST_F(QueueKept, AHeldPlayerIsTakenUpHeld) {
+    const std::string a = Song("a.wav");
+    setenv("FAKE_PLAYER_MS", "600000", 1);
+    {
+        Instance instance({a});
+        ASSERT_TRUE(instance.shown());
+        ASSERT_TRUE(WaitPlayed(1));
+        ASSERT_TRUE(WaitForQueue("#EXTM3U\n#TUNEDECK-CURRENT\n" + a + "\n")) << QueueText();
+        instance.Kill();
+    }
+    const long player = tdtest::ReadFakePlayerLog(PlayerLog()).at(0).pid;
+    kill(static_cast<pid_t>(player), SIGSTOP);
+    const auto held = [&] {
+        std::ifstream stat("/proc/" + std::to_string(player) + "/stat");
+        std::string line;
+        return std::getline(stat, line) && line.find(") T ") != std::string::npos;
+    };
+    ASSERT_TRUE(tdtest::WaitUntil(held));
+    Instance instance;
+    ASSERT_TRUE(instance.shown());
+    EXPECT_TRUE(tdtest::WaitUntil([] { return Status()["state"] == "paused"; })) << Status()["state"];
+    EXPECT_TRUE(held());
+    ASSERT_EQ(RunProgram({Tunedeck(), "--pause"}).code, 0);
+    EXPECT_TRUE(tdtest::WaitUntil([] { return Status()["state"] == "playing"; }));
+    EXPECT_TRUE(tdtest::WaitUntil([&] { return !held(); }));
+    EXPECT_EQ(PlayedSongs().size(), 1u);
+    EXPECT_EQ(instance.Close(), 0);
+}
+
+// A player that has ended since is forgotten: the next start shows the
+// song stopped, and Play plays it.
+TEST_F(QueueKept, APlayerThatIsGoneIsForgotten) {
+    const std::string a = Song("a.wav"), b = Song("b.wav");
+    setenv("FAKE_PLAYER_MS", "600000", 1);
+    {
+        Instance instance({a, b});
+        ASSERT_TRUE(instance.shown());
+        ASSERT_TRUE(WaitPlayed(1));
+        ASSERT_TRUE(WaitForQueue("#EXTM3U\n#TUNEDECK-CURRENT\n" + a + "\n" + b + "\n")) << QueueText();
+        instance.Kill();
+    }
+    KillPlayers();
+    Instance instance;
+    ASSERT_TRUE(instance.shown());
+    EXPECT_TRUE(tdtest::WaitUntil([] { return Status()["song"] != ""; }));
+    EXPECT_EQ(Status()["state"], "stopped");
+    EXPECT_EQ(Status()["player"], "");
+    ClickButton(instance.window(), PB_PLAY);
+    ASSERT_TRUE(WaitPlayed(2));
+    EXPECT_EQ(PlayedSongs().back(), a);
     EXPECT_EQ(instance.Close(), 0);
 }
 

@@ -466,6 +466,38 @@ TEST_F(Startup, RemoteControlsDriveTheRunningTunedeck) {
     EXPECT_EQ(instance.Close(), 0);
 }
 
+// While a box says why the current song cannot be played, --status tells
+// that the queue waits for it: the song of the box and its position, no
+// player and no time; a Next meanwhile names the song that follows once the
+// box is answered, and then plays.
+TEST_F(Startup, StatusWhileASongsBoxWaitsTellsTheTruth) {
+    const std::string a = Song("a.wav"), b = Song("b.xyz"), c = Song("c.wav");
+    Instance instance({a, b, c}, {{"FAKE_PLAYER_MS", "600000"}});
+    ASSERT_TRUE(instance.shown());
+    ASSERT_TRUE(WaitPlayed(1));
+    // The first song's clock runs before the second one's box.
+    EXPECT_TRUE(tdtest::WaitUntil([] { return Status()["time"] == "0:01"; }, 20s)) << Status()["time"];
+    ClickButton(instance.window(), PB_NEXT);
+    const std::optional<std::string> box = WaitForWindow("^Tunedeck: Warning!$", instance.pid());
+    ASSERT_TRUE(box) << Screen();
+    using Lines = std::map<std::string, std::string>;
+    EXPECT_EQ(Status(), (Lines{{"state", "waiting"}, {"position", "2"}, {"length", "3"}, {"time", ""},
+                               {"song", b}, {"player", ""}, {"title", "b.xyz"}, {"artist", ""},
+                               {"album", ""}, {"duration", ""}, {"elapsed", ""}}));
+
+    ASSERT_EQ(RunProgram({Tunedeck(), "--next"}).code, 0);
+    EXPECT_TRUE(tdtest::WaitUntil([&] { return Status()["position"] == "3"; }));
+    EXPECT_EQ(Status(), (Lines{{"state", "waiting"}, {"position", "3"}, {"length", "3"}, {"time", ""},
+                               {"song", c}, {"player", ""}, {"title", "c.wav"}, {"artist", ""},
+                               {"album", ""}, {"duration", ""}, {"elapsed", ""}}));
+    PressEnter(*box);
+    ASSERT_TRUE(WaitPlayed(2));
+    EXPECT_EQ(PlayedSongs().back(), c);
+    EXPECT_TRUE(tdtest::WaitUntil([] { return Status()["state"] == "playing"; }));
+    EXPECT_EQ(Status()["song"], c);
+    EXPECT_EQ(instance.Close(), 0);
+}
+
 // --quit closes Tunedeck as its close button does: it ends normally and
 // keeps its place, and the song that plays goes on.
 TEST_F(Startup, QuitClosesTunedeckAsItsCloseButtonDoes) {
@@ -485,6 +517,49 @@ TEST_F(Startup, QuitClosesTunedeckAsItsCloseButtonDoes) {
 
     Instance next;
     EXPECT_TRUE(tdtest::WaitUntil([&] { return WindowPosition(next.window()) == place; }));
+}
+
+// --quit while a box waits for an answer ends Tunedeck whole: the box goes
+// with it, the queue is kept, and the process ends with its instance block,
+// so that no later answer writes an older queue over a new instance's. From
+// the boxes of the player's launcher and from one of the main window.
+TEST_F(Startup, QuitWhileABoxIsOpenEndsTunedeckWhole) {
+    struct Case {
+        const char* what;
+        std::string song;  // the first song queued
+        Env env;
+        const char* box;   // the box's title
+        bool handOffList;  // the box comes from a song list handed over
+    };
+    const std::string list = tdtest::WriteFile(tdtest::Scratch("songs/web.m3u"), "http://example.org/x.wav\n");
+    const Case cases[] = {
+        {"no player for the song", Song("a.xyz"), {}, "^Tunedeck: Warning!$", false},
+        {"the player failed", Song("a.wav"), {{"FAKE_PLAYER_EXIT", "3"}}, "^Tunedeck: Error!$", false},
+        {"web addresses left out", Song("a.wav"), {{"FAKE_PLAYER_MS", "600000"}}, "^Tunedeck: Error!$", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(QueueFilePath());
+        const std::string b = Song("b.wav");
+        std::optional<Instance> instance(std::in_place, std::vector<std::string>{c.song, b}, c.env);
+        ASSERT_TRUE(instance->shown());
+        if (c.handOffList) {
+            ASSERT_TRUE(WaitPlayed(1));
+            const pid_t sender = Start({Tunedeck(), list});
+            EXPECT_TRUE(WaitExit(sender, 20s));
+        }
+        ASSERT_TRUE(WaitForWindow(c.box, instance->pid())) << Screen();
+        const Exit quit = RunProgram({Tunedeck(), "--quit"});
+        EXPECT_EQ(quit.code, 0) << quit.err;
+        EXPECT_EQ(instance->WaitEnd(), std::optional<int>(0)) << "the program lives on with its box\n"
+                                                             << Screen();
+        instance.reset();
+        EXPECT_TRUE(tdtest::WaitUntil([] { return !InstanceBlockExists(); }, 10s));
+        const std::string kept = tdtest::ReadFile(QueueFilePath());
+        EXPECT_NE(kept.find(c.song + "\n"), std::string::npos) << kept;
+        EXPECT_NE(kept.find(b + "\n"), std::string::npos) << kept;
+        KillPlayers();
+    }
 }
 
 TEST_F(Startup, FirstStartWithFilePlaysIt) {

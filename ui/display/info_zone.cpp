@@ -143,6 +143,18 @@ void Pause(HWND hwnd, BOOL fPause) {
     Describe(hwnd);
 }
 
+// A song that played before the display knew of it (a player taken up from
+// an earlier run) counts on from its own time.
+void SetTime(HWND hwnd, LONG lSeconds) {
+    if (sStatus != STATUS_PLAYING || lSeconds < 0) return;
+    seconds = lSeconds;
+    HPS hps = WinGetPS(hwnd);
+    DrawColon(hps, seconds, &glyphs);
+    DrawTime(hps, seconds, glyphs.hbmpNumber);
+    WinReleasePS(hps);
+    Describe(hwnd);
+}
+
 void Tick(HWND hwnd) {
     if (seconds > SECONDS_IDLE && seconds < std::numeric_limits<LONG>::max()) ++seconds;
     if (seconds < 0) return;
@@ -254,6 +266,9 @@ MRESULT fnInfoZone(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case WM_IZ_SONGINFO:
             NameSongAnew(hwnd);
             return nullptr;
+        case WM_IZ_SETTIME:
+            SetTime(hwnd, LONGFROMMP(mp1));
+            break;
         case WM_IZ_STOPPED:
             Count(hwnd, SECONDS_IDLE);
             sStatus = STATUS_STOPPED;

@@ -14,6 +14,7 @@
 #define WM_IZ_STOPPED (WM_USER + 5)    // shows STOPPED and a blank time at the next paint
 #define WM_IZ_PAUSED (WM_USER + 6)     // mp1 TRUE: shows PAUSED, the time stands; FALSE: playing again
 #define WM_IZ_SONGINFO (WM_USER + 7)   // more is known of the songs: the song is named anew
+#define WM_IZ_SETTIME (WM_USER + 8)    // mp1: seconds the playing song has played already
 #define WM_IZ_QUERYSHOWN (WM_USER + 20)  // mp1: an IZ_SHOWN to fill with what the display shows
 
 // The song area names the song as SongTitleText (queue/song_info.h) does:

@@ -300,10 +300,11 @@ MRESULT fnTunedeck(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             Close(hwnd);
             break;
         case WM_QUEUECMD:
-            // A player's end is reported only by WM_SONGDONE, so that no
-            // other process can make the queue start a second player. Once
-            // closed, the program only ends: the queue takes nothing more.
-            if (!fClosed && LONGFROMMP(mp2) != QCMD_ENDED) {
+            // A player's end is reported only by WM_SONGDONE (and a box about
+            // its song by WM_SONGHELD), so that no other process can make the
+            // queue start a second player. Once closed, the program only
+            // ends: the queue takes nothing more.
+            if (!fClosed && LONGFROMMP(mp2) != QCMD_ENDED && LONGFROMMP(mp2) != QCMD_HELD) {
                 LoadSongList(hwnd, static_cast<const char*>(mp1), LONGFROMMP(mp2));
             }
             break;
@@ -325,6 +326,9 @@ MRESULT fnTunedeck(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case WM_SONGDONE:
             if (!fClosed) LoadSongList(hwnd, static_cast<const char*>(mp1), QCMD_ENDED);
             break;
+        case WM_SONGHELD:
+            if (!fClosed) LoadSongList(hwnd, nullptr, QCMD_HELD);
+            return nullptr;
         case WM_MEDIACMD:
             if (!fClosed) MediaCommand(hwnd, LONGFROMMP(mp1));
             return nullptr;

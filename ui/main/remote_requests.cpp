@@ -31,6 +31,7 @@ std::string Escaped(const char* psz) {
 }
 
 const char* StateName() {
+    if (SongHeld()) return "waiting";
     switch (Status) {
         case QSTAT_PLAYING:
             return SongPaused() ? "paused" : "playing";
@@ -80,8 +81,9 @@ void WriteStatus(HWND hwnd, void* pBlock) {
                       static_cast<long>(shown.lSeconds % 60));
     }
     // With an empty queue the display shows its idle texts, no player.
-    const char* pszSong = pCurSong ? PathOfEntry(pCurSong->pszFile) : "";
-    const char* pszPlayer = pCurSong ? shown.pszPlayer : "";
+    const LIST_DATA* pSong = ShownSong();
+    const char* pszSong = pSong ? PathOfEntry(pSong->pszFile) : "";
+    const char* pszPlayer = pSong ? shown.pszPlayer : "";
     const std::string text = std::string("state: ") + StateName() + "\nposition: " + std::to_string(sQueCur) +
                              "\nlength: " + std::to_string(sQueSize) + "\ntime: " + szTime +
                              "\nsong: " + Escaped(pszSong) + "\nplayer: " + Escaped(pszPlayer) + "\n" +

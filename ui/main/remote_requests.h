@@ -14,7 +14,8 @@ std::vector<std::string> GivenPaths(const void* pBlock);
 
 // WM_QUERYSTATUS: writes the state into the writable block given by the
 // asking process, as "key: value" lines ending with a zero byte: state
-// (playing, stopped or empty), position and length of the queue, time (as
+// (playing, paused, stopped, empty, or waiting while a box about the
+// current song waits for an answer), position and length of the queue, time (as
 // the display shows it, empty while it shows none), song (the current
 // song's path), player (as the display shows it), then title, artist,
 // album, duration and elapsed (seconds) of the current song. A backslash and a
