@@ -8,4 +8,5 @@
 #include "platform/window.h"
 #include "platform/resources.h"
 #include "platform/media_controls.h"
+#include "platform/notifications.h"
 #include "platform/song_tags.h"

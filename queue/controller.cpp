@@ -267,6 +267,25 @@ void* HoldSong(HWND hwnd) {
 
 // Tells the desktop's media controls where the queue stands. The current
 // song gets a new number whenever another one becomes current.
+// Where the user asked for them, a desktop notification at each song's
+// start, and once more should its tags be read after it. A pause is no
+// start; playing again after a stop is.
+void NotifySongStart(const std::string& file, const SONG_INFO* pInfo, ULONG ulTrack) {
+    static bool fWasPlaying = false;
+    static ULONG ulNotifiedTrack = 0;
+    static std::string notifiedSummary, notifiedBody;
+    const bool fStarted = !fWasPlaying;
+    fWasPlaying = Status == QSTAT_PLAYING && !fHeld && pCurSong;
+    if (!fWasPlaying || fPaused || !NotifyOn()) return;
+    std::string summary = pInfo && !pInfo->title.empty() ? pInfo->title : SongTitleText(file.c_str());
+    std::string body = pInfo ? pInfo->artist : "";
+    if (!fStarted && ulTrack == ulNotifiedTrack && summary == notifiedSummary && body == notifiedBody) return;
+    ulNotifiedTrack = ulTrack;
+    notifiedSummary = std::move(summary);
+    notifiedBody = std::move(body);
+    PlatNotify(notifiedSummary.c_str(), notifiedBody.c_str());
+}
+
 void PublishMediaState() {
     static const LIST_DATA* pShown = nullptr;
     static std::string shownFile;
@@ -306,6 +325,7 @@ void PublishMediaState() {
     state.lPositionMs = lPlayed;
     state.fPositionRuns = lPlayed >= 0 && !fPaused;
     PlatSetMediaState(&state);
+    NotifySongStart(file, pInfo, ulTrack);
 }
 
 // The window's title, which task bars show: the song while one plays, the

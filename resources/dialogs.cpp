@@ -59,14 +59,15 @@ const DLGITEM_DEF aGeneralItems[] = {
     {WC_STATIC, GB_MIXER, "External Mixer", 25, 111, 173, 33, flGroupBox, 0, nullptr, 0},
     {WC_BUTTON, PB_MIXER_FIND, "Find", 161, 119, 34, 14, flPushButton, 0, nullptr, 0},
     {WC_ENTRYFIELD, EF_MIXER, "", 31, 122, 123, 8, flEntryField, 0, nullptr, 0},
-    {WC_STATIC, GB_QUEUING, "Queuing Options", 45, 54, 118, 52, flGroupBox, 0, nullptr, 0},
-    {WC_BUTTON, RB_NO_QUEUING, "No Queuing", 59, 86, 100, 10, flRadioButton, 0, nullptr, 0},
-    {WC_BUTTON, RB_APPEND, "Append to Queue", 59, 73, 100, 10, flRadioButton, 0, nullptr, 0},
-    {WC_BUTTON, RB_INSERT, "Insert into Queue", 59, 60, 100, 10, flRadioButton, 0, nullptr, 0},
+    {WC_STATIC, GB_QUEUING, "Queuing Options", 45, 58, 118, 48, flGroupBox, 0, nullptr, 0},
+    {WC_BUTTON, RB_NO_QUEUING, "No Queuing", 59, 88, 100, 10, flRadioButton, 0, nullptr, 0},
+    {WC_BUTTON, RB_APPEND, "Append to Queue", 59, 76, 100, 10, flRadioButton, 0, nullptr, 0},
+    {WC_BUTTON, RB_INSERT, "Insert into Queue", 59, 64, 100, 10, flRadioButton, 0, nullptr, 0},
     {WC_BUTTON, CB_BMP_BG, "Bitmaped Background", 60, 17, 107, 10, flCheckBox, 0, nullptr, 0},
     {WC_BUTTON, CB_CONFIRM_DEL, "Confirm on Delete", 60, 27, 107, 10, flCheckBox, 0, nullptr, 0},
     {WC_BUTTON, CB_AUTOPLAY, "Auto Play", 60, 37, 107, 10, flCheckBox, 0, nullptr, 0},
     {WC_BUTTON, CB_KEEP_QUEUE, "Keep the Queue", 60, 7, 107, 10, flCheckBox, 0, nullptr, 0},
+    {WC_BUTTON, CB_NOTIFY, "Song Notifications", 60, 47, 107, 10, flCheckBox, 0, nullptr, 0},
 };
 
 // ---- 200: the Players page

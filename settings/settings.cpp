@@ -13,7 +13,7 @@
 #include "app/globals.h"
 
 PROG_DATA* PlayersInfo = nullptr;
-GEN_OPTIONS GenOptions = {0, 1, 1, 1, nullptr, 1};
+GEN_OPTIONS GenOptions = {0, 1, 1, 1, nullptr, 1, 0};
 SWP swpWinPos = {};
 char szLastFolder[CCHMAXPATH] = "";
 HINI hINIFile = NULLHANDLE;
@@ -243,6 +243,7 @@ bool AutoPlayOn() { return GenOptions.fAutoPlay != 0; }
 bool ConfirmDelOn() { return GenOptions.fConfirmDel == 1; }
 bool BitmapBackgroundOn() { return GenOptions.fBMP_BG == 1; }
 bool KeepQueueOn() { return GenOptions.fKeepQueue != 0; }
+bool NotifyOn() { return GenOptions.fNotify == 1; }
 
 void LoadINI() {
     GenOptions.fNewAction = 0;
@@ -250,6 +251,7 @@ void LoadINI() {
     GenOptions.fConfirmDel = 1;
     GenOptions.fBMP_BG = 1;
     GenOptions.fKeepQueue = 1;
+    GenOptions.fNotify = 0;
     std::free(GenOptions.pszMixerExe);
     GenOptions.pszMixerExe = nullptr;
     swpWinPos = SWP{};
@@ -284,6 +286,7 @@ void LoadINI() {
     QueryULong(kMainApp, "ConfirmDel", &GenOptions.fConfirmDel);
     QueryULong(kMainApp, "BMP_BackGround", &GenOptions.fBMP_BG);
     QueryULong(kMainApp, "KeepQueue", &GenOptions.fKeepQueue);
+    QueryULong(kMainApp, "Notify", &GenOptions.fNotify);
 
     // The list ends at the first player application without a "Program".
     PROG_DATA* pFirst = nullptr;
@@ -362,6 +365,7 @@ BOOL SaveINI() {
     WriteULong(kMainApp, "ConfirmDel", GenOptions.fConfirmDel);
     WriteULong(kMainApp, "BMP_BackGround", GenOptions.fBMP_BG);
     WriteULong(kMainApp, "KeepQueue", GenOptions.fKeepQueue);
+    WriteULong(kMainApp, "Notify", GenOptions.fNotify);
     if (szLastFolder[0]) PrfWriteProfileString(hINIFile, kMainApp, "LastFolder", szLastFolder);
 
     // The player applications there are now, estimated from the size of the

@@ -30,6 +30,7 @@ typedef struct stGEN_OPTIONS {
     ULONG fBMP_BG;
     char* pszMixerExe;     // null when no mixer is set
     ULONG fKeepQueue;      // the queue is kept from one run to the next
+    ULONG fNotify;         // a desktop notification at each song's start
 } GEN_OPTIONS;
 
 // The player list, in profile order. Main thread, except that a launcher
@@ -81,11 +82,13 @@ void CutPlayerExtention(PROG_DATA* pPlayer, size_t iItem);
 extern GEN_OPTIONS GenOptions;  // main thread only
 
 // Whether a switch of GenOptions is on, as every reader takes it: Auto Play
-// when not 0, the other two when exactly 1. Main thread only.
+// when not 0, the others when exactly 1 (Keep the Queue aside). Main
+// thread only.
 bool AutoPlayOn();
 bool ConfirmDelOn();
 bool BitmapBackgroundOn();
 bool KeepQueueOn();  // on unless 0, so that a damaged value keeps the queue
+bool NotifyOn();
 extern SWP swpWinPos;           // the saved main-window position; main thread only
 // The folder of the song last opened or dropped ("" when none): kept with
 // the other settings, so that songs arriving from other folders write

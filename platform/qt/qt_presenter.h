@@ -54,6 +54,7 @@ public:
     void offerMediaControls(HWND hwnd, ULONG msg, const std::string& name, const std::string& identity,
                             const MediaState& state) override;
     void showMediaState(const MediaState& state) override;
+    void notify(const std::string& summary, const std::string& body) override;
     std::vector<RECTL> workAreas() override;
 
     EventPump& pump() { return *pump_; }
