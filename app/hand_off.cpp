@@ -79,12 +79,12 @@ std::vector<std::string> PathsFromArguments(const std::vector<const char*>& file
                 paths.push_back(std::move(path));
                 break;
             case ENTRY_FAULT::TOO_LONG:
-                unqueued.push_back(std::string(pszFile) + " was not queued: the file name is too long.");
+                unqueued.push_back(std::string(pszFile) + TR(" was not queued: the file name is too long."));
                 break;
             case ENTRY_FAULT::NO_CURRENT_DIR:
                 unqueued.push_back(std::string(pszFile) +
-                                   " was not queued: the current folder no longer exists. Give the file's full "
-                                   "path, or start from an existing folder.");
+                                   TR(" was not queued: the current folder no longer exists. Give the file's full "
+                                   "path, or start from an existing folder."));
                 break;
         }
     }
@@ -121,8 +121,8 @@ int ShowInstance(HAB hab, const HWND* phwndCurSession) {
     const HWND hwndInstance = InstanceWindow(phwndCurSession);
     if (hwndInstance == NULLHANDLE) {
         std::fprintf(stderr,
-                     "tunedeck: the running Tunedeck did not get ready, its window was not brought to the "
-                     "front. Try again.\n");
+                     TR("tunedeck: the running Tunedeck did not get ready, its window was not brought to the "
+                     "front. Try again.\n"));
         return 1;
     }
     WinGetLastError(hab);
@@ -130,7 +130,7 @@ int ShowInstance(HAB hab, const HWND* phwndCurSession) {
     if (WinGetLastError(hab) != 0) {
         std::fprintf(
             stderr,
-            "tunedeck: the running Tunedeck did not answer, its window was not brought to the front.\n");
+            TR("tunedeck: the running Tunedeck did not answer, its window was not brought to the front.\n"));
     }
     return 1;
 }
@@ -139,7 +139,7 @@ namespace {
 
 // What a hand-off that did not arrive names: the file, or how many.
 std::string WhatWasNotQueued(const std::vector<const char*>& files) {
-    return files.size() == 1 ? std::string(files[0]) + " was" : std::to_string(files.size()) + " files were";
+    return files.size() == 1 ? std::string(files[0]) + TR(" was") : std::to_string(files.size()) + TR(" files were");
 }
 
 // A block of cb bytes given to the process of hwnd, to write in or only to
@@ -184,7 +184,7 @@ bool AskStatus(HAB hab, HWND hwndInstance) {
 int HandOff(HAB hab, const HWND* phwndCurSession, const std::vector<const char*>& files) {
     const HWND hwndInstance = InstanceWindow(phwndCurSession);
     if (hwndInstance == NULLHANDLE) {
-        std::fprintf(stderr, "tunedeck: the running Tunedeck did not get ready, %s not queued. Try again.\n",
+        std::fprintf(stderr, TR("tunedeck: the running Tunedeck did not get ready, %s not queued. Try again.\n"),
                      WhatWasNotQueued(files).c_str());
         return 1;
     }
@@ -197,7 +197,7 @@ int HandOff(HAB hab, const HWND* phwndCurSession, const std::vector<const char*>
     const std::string list = EncodePathList(paths);
     void* pList = GivenBlock(hwndInstance, list.size(), PAG_READ);
     if (!pList) {
-        std::fprintf(stderr, "tunedeck: out of memory, %s not queued.\n",
+        std::fprintf(stderr, TR("tunedeck: out of memory, %s not queued.\n"),
                      WhatWasNotQueued(files).c_str());
         return 1;
     }
@@ -205,7 +205,7 @@ int HandOff(HAB hab, const HWND* phwndCurSession, const std::vector<const char*>
     const bool fAnswered = SendToInstance(hab, hwndInstance, WM_QUEUEFILES, pList, nullptr);
     DosFreeMem(pList);
     if (!fAnswered) {
-        std::fprintf(stderr, "tunedeck: the running Tunedeck did not answer, %s not queued.\n",
+        std::fprintf(stderr, TR("tunedeck: the running Tunedeck did not answer, %s not queued.\n"),
                      WhatWasNotQueued(files).c_str());
         return 1;
     }
@@ -219,13 +219,13 @@ int RemoteControl(HAB hab, REMOTE_COMMAND command) {
         if (rc != ERROR_FILE_NOT_FOUND && PlatSharedNamesProblem()) {
             std::fprintf(stderr, "tunedeck: %s\n", PlatSharedNamesProblem());
         } else {
-            std::fprintf(stderr, "tunedeck: Tunedeck is not running.\n");
+            std::fprintf(stderr, TR("tunedeck: Tunedeck is not running.\n"));
         }
         return 1;
     }
     const HWND hwndInstance = InstanceWindow(phwndCurSession);
     if (hwndInstance == NULLHANDLE) {
-        std::fprintf(stderr, "tunedeck: the running Tunedeck did not get ready. Try again.\n");
+        std::fprintf(stderr, TR("tunedeck: the running Tunedeck did not get ready. Try again.\n"));
         return 1;
     }
     bool fAnswered = false;
@@ -254,7 +254,7 @@ int RemoteControl(HAB hab, REMOTE_COMMAND command) {
     }
     DosFreeMem(phwndCurSession);
     if (!fAnswered) {
-        std::fprintf(stderr, "tunedeck: the running Tunedeck did not answer. Try again.\n");
+        std::fprintf(stderr, TR("tunedeck: the running Tunedeck did not answer. Try again.\n"));
         return 1;
     }
     return 0;

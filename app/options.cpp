@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/translation.h"
+
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: tunedeck [OPTION]... [--] [FILE]...\n"
+    TR_NOOP("Usage: tunedeck [OPTION]... [--] [FILE]...\n"
     "A jukebox that plays each song with the player program set up for its type.\n"
     "\n"
     "Starts Tunedeck with the FILEs queued, in order. While Tunedeck runs, hands\n"
@@ -30,7 +32,7 @@ constexpr const char* kUsage =
     "Exit codes: 0 queued, done or closed normally; 1 Tunedeck already runs and\n"
     "no file was given, a file could not be handed over, or a remote control\n"
     "found no Tunedeck running; 2 nothing was started (an unknown or misused\n"
-    "option, or an error that was shown).\n";
+    "option, or an error that was shown).\n");
 
 struct REMOTE_OPTION {
     const char* pszName;
@@ -92,16 +94,16 @@ int AnswerOptions(const OPTIONS& options) {
         case OPTIONS_ACTION::REMOTE:
             return -1;
         case OPTIONS_ACTION::HELP:
-            std::fputs(kUsage, stdout);
+            std::fputs(TR(kUsage), stdout);
             return 0;
         case OPTIONS_ACTION::VERSION:
             std::printf("Tunedeck %s\n", TD_VERSION);
             return 0;
         case OPTIONS_ACTION::UNKNOWN_OPTION:
-            std::fprintf(stderr, "tunedeck: unknown option '%s' (try --help)\n", options.pszUnknown);
+            std::fprintf(stderr, TR("tunedeck: unknown option '%s' (try --help)\n"), options.pszUnknown);
             return kExitUnknownOption;
         case OPTIONS_ACTION::MISUSED_REMOTE:
-            std::fprintf(stderr, "tunedeck: %s takes no file and no other remote control (try --help)\n",
+            std::fprintf(stderr, TR("tunedeck: %s takes no file and no other remote control (try --help)\n"),
                          options.pszRemote);
             return kExitUnknownOption;
     }

@@ -9,4 +9,5 @@
 #include "platform/resources.h"
 #include "platform/media_controls.h"
 #include "platform/notifications.h"
+#include "platform/translation.h"
 #include "platform/song_tags.h"

@@ -36,6 +36,7 @@
 #include "platform/kernel/shared_memory_internal.h"
 #include "platform/window.h"
 #include "platform/window/window_core.h"
+#include "platform/translation.h"
 
 namespace plat::core {
 
@@ -385,9 +386,9 @@ void StartListener() {
         const int listenFd = OpenListeningSocket(path);
         if (listenFd < 0) {
             std::fprintf(stderr,
-                         "%s: cannot open the message socket %s; other starts of the program cannot reach this "
-                         "one. Check that the runtime directory is yours and writable.\n",
-                         program_invocation_short_name, path.empty() ? "(no runtime directory)" : path.c_str());
+                         TR("%s: cannot open the message socket %s; other starts of the program cannot reach this "
+                         "one. Check that the runtime directory is yours and writable.\n"),
+                         program_invocation_short_name, path.empty() ? TR("(no runtime directory)") : path.c_str());
             return;
         }
         SocketFile() = path;

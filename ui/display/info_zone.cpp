@@ -59,14 +59,14 @@ void SetText(char*& pszText, const char* pszNew) {
 void Describe(HWND hwnd) {
     std::string text = pszFileName;
     if (*pszPlayer) text += std::string(", ") + pszPlayer;
-    if (sStatus == STATUS_PLAYING) text += ", playing";
-    if (sStatus == STATUS_STOPPED) text += ", stopped";
-    if (sStatus == STATUS_PAUSED) text += ", paused";
+    if (sStatus == STATUS_PLAYING) text += TR(", playing");
+    if (sStatus == STATUS_STOPPED) text += TR(", stopped");
+    if (sStatus == STATUS_PAUSED) text += TR(", paused");
     char szPart[64];
     if (sQueTot > 0) {
-        std::snprintf(szPart, sizeof szPart, ", song %d of %d", sQueCur, sQueTot);
+        std::snprintf(szPart, sizeof szPart, TR(", song %d of %d"), sQueCur, sQueTot);
     } else {
-        std::snprintf(szPart, sizeof szPart, ", queue empty");
+        std::snprintf(szPart, sizeof szPart, TR(", queue empty"));
     }
     text += szPart;
     if (seconds >= 0) {
@@ -74,7 +74,7 @@ void Describe(HWND hwnd) {
                       static_cast<long>(seconds % 60));
         text += szPart;
     }
-    PlatSetWindowHint(hwnd, nullptr, "Display", text.c_str());
+    PlatSetWindowHint(hwnd, nullptr, TR_NOOP("Display"), text.c_str());
 }
 
 void DrawStatus(HPS hps) {

@@ -12,7 +12,7 @@
 
 namespace {
 
-char szFDlgTitle[] = "Select the Mixers EXE file";
+char szFDlgTitle[] = TR_NOOP("Select the Mixers EXE file");
 
 // The queuing buttons in fNewAction order.
 const ULONG aidQueuing[] = {RB_NO_QUEUING, RB_APPEND, RB_INSERT};
