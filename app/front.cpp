@@ -44,8 +44,9 @@ int main(int argc, char* argv[]) {
     }
     const std::string program = ProgramPath();
     if (program.empty()) {
-        std::fprintf(stderr,
-                     TR("tunedeck: cannot find where Tunedeck is installed (/proc/self/exe is unreadable).\n"));
+        std::fprintf(
+            stderr,
+            TR("tunedeck: cannot find where Tunedeck is installed (/proc/self/exe is unreadable).\n"));
         return 1;
     }
     execv(program.c_str(), argv);

@@ -82,9 +82,10 @@ std::vector<std::string> PathsFromArguments(const std::vector<const char*>& file
                 unqueued.push_back(std::string(pszFile) + TR(" was not queued: the file name is too long."));
                 break;
             case ENTRY_FAULT::NO_CURRENT_DIR:
-                unqueued.push_back(std::string(pszFile) +
-                                   TR(" was not queued: the current folder no longer exists. Give the file's full "
-                                   "path, or start from an existing folder."));
+                unqueued.push_back(
+                    std::string(pszFile) +
+                    TR(" was not queued: the current folder no longer exists. Give the file's full "
+                       "path, or start from an existing folder."));
                 break;
         }
     }
@@ -122,7 +123,7 @@ int ShowInstance(HAB hab, const HWND* phwndCurSession) {
     if (hwndInstance == NULLHANDLE) {
         std::fprintf(stderr,
                      TR("tunedeck: the running Tunedeck did not get ready, its window was not brought to the "
-                     "front. Try again.\n"));
+                        "front. Try again.\n"));
         return 1;
     }
     WinGetLastError(hab);
@@ -139,7 +140,8 @@ namespace {
 
 // What a hand-off that did not arrive names: the file, or how many.
 std::string WhatWasNotQueued(const std::vector<const char*>& files) {
-    return files.size() == 1 ? std::string(files[0]) + TR(" was") : std::to_string(files.size()) + TR(" files were");
+    return files.size() == 1 ? std::string(files[0]) + TR(" was")
+                             : std::to_string(files.size()) + TR(" files were");
 }
 
 // A block of cb bytes given to the process of hwnd, to write in or only to
@@ -184,7 +186,8 @@ bool AskStatus(HAB hab, HWND hwndInstance) {
 int HandOff(HAB hab, const HWND* phwndCurSession, const std::vector<const char*>& files) {
     const HWND hwndInstance = InstanceWindow(phwndCurSession);
     if (hwndInstance == NULLHANDLE) {
-        std::fprintf(stderr, TR("tunedeck: the running Tunedeck did not get ready, %s not queued. Try again.\n"),
+        std::fprintf(stderr,
+                     TR("tunedeck: the running Tunedeck did not get ready, %s not queued. Try again.\n"),
                      WhatWasNotQueued(files).c_str());
         return 1;
     }

@@ -78,7 +78,8 @@ int main(int argc, char* argv[]) {
     if (rc != ERROR_FILE_NOT_FOUND) {
         RegisterResources();
         char szText[64];
-        std::snprintf(szText, sizeof szText, TR("Internal API error!\nReturn Code = %u"), static_cast<unsigned>(rc));
+        std::snprintf(szText, sizeof szText, TR("Internal API error!\nReturn Code = %u"),
+                      static_cast<unsigned>(rc));
         ErrorBox(szText);
         return kExitStartFailed;
     }

@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    TR_NOOP("Usage: tunedeck [OPTION]... [--] [FILE]...\n"
+constexpr const char* kUsage = TR_NOOP(
+    "Usage: tunedeck [OPTION]... [--] [FILE]...\n"
     "A jukebox that plays each song with the player program set up for its type.\n"
     "\n"
     "Starts Tunedeck with the FILEs queued, in order. While Tunedeck runs, hands\n"

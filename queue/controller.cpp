@@ -24,8 +24,8 @@ ULONG ulQueueChanges = 0;
 namespace {
 
 constexpr char CAPTION_ERROR[] = TR_NOOP("Tunedeck: Error!");
-constexpr char TEXT_NO_THREAD[] =
-    TR_NOOP("Can't start the song!\nNo thread could be made for its player. Close some programs, then press Play.");
+constexpr char TEXT_NO_THREAD[] = TR_NOOP(
+    "Can't start the song!\nNo thread could be made for its player. Close some programs, then press Play.");
 
 // A launcher has been started and has not reported its end yet. A start
 // asked for meanwhile waits for that report (QSTAT_SWITCHING), so that only

@@ -41,7 +41,7 @@ void SayFailure(const std::string& file) {
     std::fprintf(
         stderr,
         TR("tunedeck: the queue could not be kept in %s; it will be lost when Tunedeck ends. Check that "
-        "the folder can be written (or set XDG_STATE_HOME to one that can).\n"),
+           "the folder can be written (or set XDG_STATE_HOME to one that can).\n"),
         file.empty() ? TR("the state folder ($XDG_STATE_HOME/tunedeck)") : file.c_str());
 }
 

@@ -183,27 +183,28 @@ void AddSongSource(PCSZ pszPath, std::vector<std::string>& entries, SOURCE_SKIPS
 std::string SourceSkipsText(const SOURCE_SKIPS& skips) {
     std::string text;
     if (skips.cNotLocal) {
-        text +=
-            skips.cNotLocal == 1
-                ? std::string(
-                      TR("1 entry of the song list was left out: it is a web address, not a file on this "
-                      "computer. Tunedeck queues only files.\n"))
-                : std::to_string(skips.cNotLocal) +
-                      TR(" entries of the song lists were left out: they are web addresses, not files on this "
-                      "computer. Tunedeck queues only files.\n");
+        text += skips.cNotLocal == 1
+                    ? std::string(
+                          TR("1 entry of the song list was left out: it is a web address, not a file on this "
+                             "computer. Tunedeck queues only files.\n"))
+                    : std::to_string(skips.cNotLocal) + TR(" entries of the song lists were left out: they "
+                                                           "are web addresses, not files on this "
+                                                           "computer. Tunedeck queues only files.\n");
     }
     if (skips.cTooLong) {
         const std::string name = FNOnly(skips.strTooLong.c_str());
         text += skips.cTooLong == 1
                     ? TR("The file name is too long to be queued:\n") + name +
                           TR("\n(Move the file to a folder with a shorter path.)\n")
-                    : Plural(skips.cTooLong, TR("file name is"), TR("file names are")) + TR(" too long to be queued, ") +
-                          name + TR(" among them.\n(Move the files to a folder with a shorter path.)\n");
+                    : Plural(skips.cTooLong, TR("file name is"), TR("file names are")) +
+                          TR(" too long to be queued, ") + name +
+                          TR(" among them.\n(Move the files to a folder with a shorter path.)\n");
     }
     if (skips.cUnreadable) {
         text += TR("This could not be read, so nothing in it was queued:\n") + skips.strUnreadable +
-                (skips.cUnreadable > 1 ? TR("\n(and ") + Plural(skips.cUnreadable - 1, TR("other"), TR("others")) + ")"
-                                       : "") +
+                (skips.cUnreadable > 1
+                     ? TR("\n(and ") + Plural(skips.cUnreadable - 1, TR("other"), TR("others")) + ")"
+                     : "") +
                 TR("\nCheck that it exists and that you may read it.\n");
     }
     if (!text.empty()) text.pop_back();

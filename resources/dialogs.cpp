@@ -46,8 +46,8 @@ const DLGITEM_DEF aNotebookItems[] = {
     {WC_FRAME, DLG_NOTEBOOK, TR_NOOP("Tunedeck Setup"), 37, 14, 239, 208, WS_VISIBLE | FS_DLGBORDER,
      FCF_TITLEBAR | FCF_SYSMENU | FCF_MAXBUTTON, nullptr, 0},
     {WC_NOTEBOOK, ID_NOTEBOOK, "", 0, 13, 239, 195,
-     WS_VISIBLE | WS_GROUP | WS_TABSTOP | BKS_BACKPAGESTR | BKS_MAJORTABBOTTOM | BKS_SPIRALBIND | BKS_TABBEDDIALOG |
-         BKS_TABTEXTCENTER,
+     WS_VISIBLE | WS_GROUP | WS_TABSTOP | BKS_BACKPAGESTR | BKS_MAJORTABBOTTOM | BKS_SPIRALBIND |
+         BKS_TABBEDDIALOG | BKS_TABTEXTCENTER,
      0, nullptr, 0},
     {WC_BUTTON, PB_NOTEBOOK_OK, TR_NOOP("OK"), 0, 0, 40, 12, flPushButton, 0, nullptr, 0},
 };
@@ -78,7 +78,8 @@ const DLGITEM_DEF aPlayersItems[] = {
     {WC_STATIC, GB_PLAYER_SETTINGS, TR_NOOP("Player Settings"), 1, 2, 213, 93, flGroupBox, 0, nullptr, 0},
     {WC_ENTRYFIELD, EF_PARAMETERS, "", 10, 63, 96, 8, flEntryField, 0, nullptr, 0},
     {WC_STATIC, ST_PARAMETERS, TR_NOOP("Parameters"), 9, 74, 96, 8, flText, 0, nullptr, 0},
-    {WC_BUTTON, CB_START_MINIMIZED, TR_NOOP("Start Minimized"), 9, 44, 97, 10, flCheckBox | WS_DISABLED, 0, nullptr, 0},
+    {WC_BUTTON, CB_START_MINIMIZED, TR_NOOP("Start Minimized"), 9, 44, 97, 10, flCheckBox | WS_DISABLED, 0,
+     nullptr, 0},
     {WC_STATIC, GB_AUDIO_PLAYERS, TR_NOOP("Audio Players"), 2, 99, 212, 54, flGroupBox, 0, nullptr, 0},
     {WC_STATIC, GB_EXTENSIONS, TR_NOOP("Extensions"), 112, 8, 96, 80, flGroupBox, 0, nullptr, 0},
     {WC_BUTTON, PB_PLAYER_CHANGE, TR_NOOP("Change"), 164, 119, 44, 12, flPushButton, 0, nullptr, 0},
@@ -96,9 +97,10 @@ const DLGITEM_DEF aPlayersItems[] = {
 // ---- 300: the warning before an extension moves to another player
 
 const DLGITEM_DEF aWarningItems[] = {
-    {WC_FRAME, DLG_WARNING, TR_NOOP("Warning"), 42, 58, 156, 71, WS_VISIBLE | FS_DLGBORDER | FS_SYSMODAL, FCF_TITLEBAR,
+    {WC_FRAME, DLG_WARNING, TR_NOOP("Warning"), 42, 58, 156, 71, WS_VISIBLE | FS_DLGBORDER | FS_SYSMODAL,
+     FCF_TITLEBAR, nullptr, 0},
+    {WC_STATIC, ST_WARN_LINE1, TR_NOOP("This extension is already associated"), 2, 60, 152, 8, flText, 0,
      nullptr, 0},
-    {WC_STATIC, ST_WARN_LINE1, TR_NOOP("This extension is already associated"), 2, 60, 152, 8, flText, 0, nullptr, 0},
     {WC_STATIC, ST_WARN_LINE2, TR_NOOP("with the following player!"), 3, 51, 138, 8, flText, 0, nullptr, 0},
     {WC_BUTTON, PB_WARN_CONTINUE, TR_NOOP("Continue"), 23, 2, 49, 14, flPushButton, 0, nullptr, 0},
     {WC_BUTTON, PB_WARN_CANCEL, TR_NOOP("Cancel"), 80, 2, 49, 14, flPushButton, 0, nullptr, 0},
@@ -111,8 +113,8 @@ const DLGITEM_DEF aWarningItems[] = {
 // ---- 700: the Song Lists page, whose buttons nothing enables
 
 const DLGITEM_DEF aSongListsItems[] = {
-    {WC_FRAME, DLG_SONGLISTS, TR_NOOP("Song Lists"), 15, 26, 217, 158, WS_VISIBLE | WS_CLIPSIBLINGS | WS_SAVEBITS, 0, nullptr,
-     0},
+    {WC_FRAME, DLG_SONGLISTS, TR_NOOP("Song Lists"), 15, 26, 217, 158,
+     WS_VISIBLE | WS_CLIPSIBLINGS | WS_SAVEBITS, 0, nullptr, 0},
     {WC_BUTTON, PB_SL_ADD, TR_NOOP("ADD"), 159, 80, 47, 12, flDisabledButton, 0, nullptr, 0},
     {WC_BUTTON, PB_SL_REMOVE, TR_NOOP("Remove"), 159, 67, 47, 12, flDisabledButton, 0, nullptr, 0},
     {WC_BUTTON, PB_SL_UP, TR_NOOP("  Up   ↑"), 162, 30, 40, 11, flDisabledButton, 0, nullptr, 0},
@@ -142,20 +144,21 @@ const DLGITEM_DEF aAboutItems[] = {
      std::size(aAboutTitlePP)},
     {WC_STATIC, BMP_ABOUT_SPEAKER_R, "#807", 15, 134, 20, 16, WS_VISIBLE | SS_BITMAP, 0, nullptr, 0},
     {WC_STATIC, BMP_ABOUT_SPEAKER_L, "#808", 188, 134, 20, 16, WS_VISIBLE | SS_BITMAP, 0, nullptr, 0},
-    {WC_STATIC, ST_ABOUT_VERSION, TR_NOOP("Version 0.86ß"), 44, 111, 136, 13, flCentredText, 0, aAboutVersionPP,
-     std::size(aAboutVersionPP)},
-    {WC_STATIC, ST_ABOUT_BY, TR_NOOP("by"), 11, 94, 203, 8, flCentredText & ~WS_GROUP, 0, aAboutByPP, std::size(aAboutByPP)},
-    {WC_STATIC, ST_ABOUT_VERSION, TR_NOOP("Tunedeck authors"), 17, 69, 192, 20, flCentredText, 0, aAboutAuthorPP,
-     std::size(aAboutAuthorPP)},
-    {WC_STATIC, ST_ABOUT_EMAIL_LABEL, TR_NOOP("E-Mail"), 113, 57, 31, 8, WS_VISIBLE | WS_GROUP | SS_TEXT | DT_CENTER, 0,
-     nullptr, 0},
+    {WC_STATIC, ST_ABOUT_VERSION, TR_NOOP("Version 0.86ß"), 44, 111, 136, 13, flCentredText, 0,
+     aAboutVersionPP, std::size(aAboutVersionPP)},
+    {WC_STATIC, ST_ABOUT_BY, TR_NOOP("by"), 11, 94, 203, 8, flCentredText & ~WS_GROUP, 0, aAboutByPP,
+     std::size(aAboutByPP)},
+    {WC_STATIC, ST_ABOUT_VERSION, TR_NOOP("Tunedeck authors"), 17, 69, 192, 20, flCentredText, 0,
+     aAboutAuthorPP, std::size(aAboutAuthorPP)},
+    {WC_STATIC, ST_ABOUT_EMAIL_LABEL, TR_NOOP("E-Mail"), 113, 57, 31, 8,
+     WS_VISIBLE | WS_GROUP | SS_TEXT | DT_CENTER, 0, nullptr, 0},
     {WC_STATIC, ST_ABOUT_EMAIL, "", 113, 39, 100, 8, flText, 0, nullptr, 0},
     {WC_STATIC, GB_ABOUT_MAIL, TR_NOOP("Snail Mail"), 3, 24, 213, 42, flGroupBox, 0, nullptr, 0},
     {WC_STATIC, ST_ABOUT_ADDR1, "", 9, 46, 81, 8, flText, 0, nullptr, 0},
     {WC_STATIC, ST_ABOUT_ADDR2, "", 10, 37, 81, 8, flText, 0, nullptr, 0},
     {WC_STATIC, ST_ABOUT_ADDR3, "", 10, 27, 75, 8, flText, 0, nullptr, 0},
-    {WC_STATIC, ST_ABOUT_COPYRIGHT, TR_NOOP("Copyright © Tunedeck authors"), 4, 13, 210, 8, flText, 0, aAboutSmallPrintPP,
-     std::size(aAboutSmallPrintPP)},
+    {WC_STATIC, ST_ABOUT_COPYRIGHT, TR_NOOP("Copyright © Tunedeck authors"), 4, 13, 210, 8, flText, 0,
+     aAboutSmallPrintPP, std::size(aAboutSmallPrintPP)},
     {WC_STATIC, ST_ABOUT_RIGHTS, TR_NOOP("All rights reserved."), 5, 4, 195, 8, flText, 0, aAboutSmallPrintPP,
      std::size(aAboutSmallPrintPP)},
 };

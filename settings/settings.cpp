@@ -119,12 +119,14 @@ PROG_DATA** LinkTo(const PROG_DATA* pPlayer) {
 // use.
 void ReportLongParams(HWND hwndOwner, const std::string& file) {
     if (g_strLongParams.empty()) return;
-    const std::string text = TR("The parameters of these players in the settings file are longer than ") +
-                             std::to_string(PLAYER_PARAMS_MAX) + TR(" bytes:\n") + file + g_strLongParams +
-                             TR("\nTunedeck does not cut them, so it starts these players without parameters until "
-                             "you give them shorter ones on the Players page of the settings and press OK.");
+    const std::string text =
+        TR("The parameters of these players in the settings file are longer than ") +
+        std::to_string(PLAYER_PARAMS_MAX) + TR(" bytes:\n") + file + g_strLongParams +
+        TR("\nTunedeck does not cut them, so it starts these players without parameters until "
+           "you give them shorter ones on the Players page of the settings and press OK.");
     g_strLongParams.clear();
-    WinMessageBox(HWND_DESKTOP, hwndOwner, text.c_str(), TR_NOOP("Tunedeck: Warning!"), 0, MB_OK | MB_MOVEABLE);
+    WinMessageBox(HWND_DESKTOP, hwndOwner, text.c_str(), TR_NOOP("Tunedeck: Warning!"), 0,
+                  MB_OK | MB_MOVEABLE);
 }
 
 }  // namespace
@@ -318,18 +320,21 @@ void ReportProfileProblem(HWND hwndOwner) {
     std::string text;
     const char* pszTitle = TR_NOOP("Tunedeck: Error!");
     if (opened.ulResult == PRF_UNREADABLE) {
-        text = TR("The settings file cannot be read:\n") + file +
-               TR("\nIt is a folder, or you may not read it. Tunedeck goes on with the default settings and "
+        text =
+            TR("The settings file cannot be read:\n") + file +
+            TR("\nIt is a folder, or you may not read it. Tunedeck goes on with the default settings and "
                "leaves the file as it is, so no setting is saved.\nMake it a file you may read and write, or "
                "move it away, then start Tunedeck again.");
     } else if (opened.ulResult == PRF_READ_CUT && opened.szKept[0]) {
         pszTitle = TR_NOOP("Tunedeck: Warning!");
-        text = cut + TR(". The whole file is kept as\n") + opened.szKept +
-               TR("\nCheck the settings in the settings notebook; what is missing can be copied from the kept "
+        text =
+            cut + TR(". The whole file is kept as\n") + opened.szKept +
+            TR("\nCheck the settings in the settings notebook; what is missing can be copied from the kept "
                "file.");
     } else if (opened.ulResult == PRF_READ_CUT) {
-        text = cut +
-               TR(", and it could not keep the whole file under another name, so no setting is saved over it.\n"
+        text =
+            cut +
+            TR(", and it could not keep the whole file under another name, so no setting is saved over it.\n"
                "Move the file away, then start Tunedeck again.");
     }
     if (!text.empty()) {
@@ -347,9 +352,9 @@ void ReportUnsavedSettings(HWND hwndOwner) {
         std::string(TR("Tunedeck cannot save its settings in\n")) + failure.szFile + "\n" + failure.szWhere +
         ": " + failure.szReason +
         TR(".\nWhat is set up in this run (the players found on the first start among it) lasts only until "
-        "Tunedeck ends, and the first start's search for players is made again at the next start.\nMake "
-        "that folder one you may write to (or the settings file a link into one of your own), then start "
-        "Tunedeck again.");
+           "Tunedeck ends, and the first start's search for players is made again at the next start.\nMake "
+           "that folder one you may write to (or the settings file a link into one of your own), then start "
+           "Tunedeck again.");
     WinMessageBox(HWND_DESKTOP, hwndOwner, text.c_str(), TR_NOOP("Tunedeck: Error!"), 0, MB_OK | MB_MOVEABLE);
 }
 

@@ -62,16 +62,19 @@ Place MakeRuntimeDir() {
         char host[256] = "";
         gethostname(host, sizeof host - 1);
         if (base.empty()) {
-            return {{}, TR("no folder for the shared names of a running instance: neither XDG_RUNTIME_DIR nor a "
-                        "home folder is set. Set XDG_RUNTIME_DIR to a private folder of your own.")};
+            return {{},
+                    TR("no folder for the shared names of a running instance: neither XDG_RUNTIME_DIR nor a "
+                       "home folder is set. Set XDG_RUNTIME_DIR to a private folder of your own.")};
         }
         dir = base + "/tunedeck/runtime-" + host;
         made = MakeDirectories(dir);
     }
-    const std::string wrong = made ? std::string(TR("it cannot be made (")) + std::strerror(made) + ")" : WhatIsWrong(dir);
+    const std::string wrong =
+        made ? std::string(TR("it cannot be made (")) + std::strerror(made) + ")" : WhatIsWrong(dir);
     if (wrong.empty()) return {dir, {}};
-    return {{}, TR("the folder ") + dir + TR(" cannot hold the shared names of a running instance: ") + wrong +
-                    TR(". Make it a folder of your own that only you may use (mode 700), or remove it.")};
+    return {{},
+            TR("the folder ") + dir + TR(" cannot hold the shared names of a running instance: ") + wrong +
+                TR(". Make it a folder of your own that only you may use (mode 700), or remove it.")};
 }
 
 const Place& ThePlace() {

@@ -1,7 +1,6 @@
 // Whether Qt can reach its display (X11 or Wayland), asked before Qt is,
 // since Qt ends the process when its platform cannot start.
 #include "platform/qt/display_check.h"
-#include "platform/translation.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -10,13 +9,14 @@
 
 #include <QString>
 #include <QtGlobal>
-
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+
+#include "platform/translation.h"
 
 namespace plat::qt {
 
@@ -115,7 +115,8 @@ ToolkitStartWatch::~ToolkitStartWatch() {
 XConnectionHold ConnectToX(std::string& error) {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) {
-        error = PlatformChosenByUser() ? TR("DISPLAY is not set") : TR("neither DISPLAY nor WAYLAND_DISPLAY is set");
+        error = PlatformChosenByUser() ? TR("DISPLAY is not set")
+                                       : TR("neither DISPLAY nor WAYLAND_DISPLAY is set");
         return nullptr;
     }
     // A server that resets when its last client leaves refuses connections

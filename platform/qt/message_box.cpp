@@ -6,7 +6,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
-
 #include <algorithm>
 #include <map>
 #include <vector>
@@ -28,7 +27,8 @@ struct ButtonDef {
 std::vector<ButtonDef> ButtonsOf(ULONG style) {
     switch (style & 0x000F) {
         case MB_OKCANCEL:
-            return {{TR("OK"), MBID_OK, QMessageBox::AcceptRole}, {TR("Cancel"), MBID_CANCEL, QMessageBox::RejectRole}};
+            return {{TR("OK"), MBID_OK, QMessageBox::AcceptRole},
+                    {TR("Cancel"), MBID_CANCEL, QMessageBox::RejectRole}};
         case MB_YESNO:
             return {{TR("Yes"), MBID_YES, QMessageBox::YesRole}, {TR("No"), MBID_NO, QMessageBox::NoRole}};
         default:

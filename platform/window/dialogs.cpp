@@ -1,8 +1,8 @@
 // Dialogs from templates, modal loops and the dialog item helpers.
-#include "platform/window/presenter.h"
 #include "platform/resources.h"
 #include "platform/translation.h"
 #include "platform/window.h"
+#include "platform/window/presenter.h"
 #include "platform/window/window_core.h"
 
 using namespace plat::core;

@@ -3,9 +3,9 @@
 // asking thread waits.
 #include <string>
 
-#include "platform/window/presenter.h"
 #include "platform/translation.h"
 #include "platform/window.h"
+#include "platform/window/presenter.h"
 #include "platform/window/window_core.h"
 
 using namespace plat::core;

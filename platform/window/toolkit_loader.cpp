@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/translation.h"
 #include "platform/window/presenter.h"
 #include "platform/window/window_core.h"
-#include "platform/translation.h"
 
 namespace {
 
@@ -46,8 +46,8 @@ plat::Presenter* Load() {
     void* module = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (!module) {
         // dlerror() names the file.
-        Fail(std::string(program_invocation_short_name) + TR(": cannot load the window module: ") + dlerror() +
-             TR(". Reinstall the program or rebuild it."));
+        Fail(std::string(program_invocation_short_name) + TR(": cannot load the window module: ") +
+             dlerror() + TR(". Reinstall the program or rebuild it."));
     }
     auto create = reinterpret_cast<plat::PFNCREATEPRESENTER>(dlsym(module, PLAT_PRESENTER_ENTRY));
     plat::Presenter* presenter = create ? create() : nullptr;

@@ -1,9 +1,9 @@
 // A window's tool tip and what a screen reader tells of it. The record keeps
 // them; a presented window's toolkit object follows only when they change,
 // so that a caller may set them whenever it redraws.
-#include "platform/window/presenter.h"
 #include "platform/translation.h"
 #include "platform/window.h"
+#include "platform/window/presenter.h"
 #include "platform/window/window_core.h"
 
 using namespace plat::core;

@@ -146,8 +146,7 @@ TEST_F(GeneralPage, KeepTheQueueIsStoredInTheProfile) {
 TEST_F(GeneralPage, SongNotificationsAreStoredInTheProfile) {
     LoadProfile([](HINI) {});
     EXPECT_FALSE(NotifyOn());
-    RunNotebook(Steps({{Do("check it is off",
-                           [] { EXPECT_FALSE(IsChecked(Ctl(PAGE_GENERAL, CB_NOTIFY))); })},
+    RunNotebook(Steps({{Do("check it is off", [] { EXPECT_FALSE(IsChecked(Ctl(PAGE_GENERAL, CB_NOTIFY))); })},
                        ClickCtl(PAGE_GENERAL, CB_NOTIFY),
                        CloseWithOK()}));
     EXPECT_EQ(GenOptions.fNotify, 1u);
@@ -157,9 +156,9 @@ TEST_F(GeneralPage, SongNotificationsAreStoredInTheProfile) {
 
     LoadProfile([](HINI hini) { WriteULong(hini, "Tunedeck", "Notify", 7); });
     EXPECT_FALSE(NotifyOn());
-    RunNotebook(Steps({{Do("check it shows off",
-                           [] { EXPECT_FALSE(IsChecked(Ctl(PAGE_GENERAL, CB_NOTIFY))); })},
-                       CloseWithEscape()}));
+    RunNotebook(
+        Steps({{Do("check it shows off", [] { EXPECT_FALSE(IsChecked(Ctl(PAGE_GENERAL, CB_NOTIFY))); })},
+               CloseWithEscape()}));
 }
 
 // Closing the notebook deactivates the page that shows, so that edits on

@@ -129,8 +129,8 @@ void DeleteCurrentSong(HWND hwnd) {
     // where no trash takes it and the user says so.
     APIRET rc = PlatMoveToTrash(pszPath);
     if (rc == ERROR_NO_TRASH) {
-        const std::string text = TR("The song cannot be moved to the Trash:\n") + std::string(FNOnly(pszPath)) +
-                                 TR("\nDelete it for good?");
+        const std::string text = TR("The song cannot be moved to the Trash:\n") +
+                                 std::string(FNOnly(pszPath)) + TR("\nDelete it for good?");
         if (WinMessageBox(HWND_DESKTOP, hwnd, text.c_str(), kWarningTitle, 0, MB_YESNO | MB_MOVEABLE) != MBID_YES)
             return;
         rc = DosDelete(pszPath);
@@ -189,7 +189,8 @@ struct BUTTON_HINT {
 };
 constexpr BUTTON_HINT aButtonHints[] = {
     {PB_PREV, TR_NOOP("Previous"), TR_NOOP("Previous song (media key Previous)")},
-    {PB_PLAY, TR_NOOP("Play"), TR_NOOP("Play the current song (media key Play; P or media key Pause pauses and resumes)")},
+    {PB_PLAY, TR_NOOP("Play"),
+     TR_NOOP("Play the current song (media key Play; P or media key Pause pauses and resumes)")},
     {PB_STOP, TR_NOOP("Stop"), TR_NOOP("Stop playing (press again to empty the queue; media key Stop)")},
     {PB_NEXT, TR_NOOP("Next"), TR_NOOP("Next song (media key Next)")},
     {PB_DELETE, TR_NOOP("Delete"), TR_NOOP("Move the current song's file to the Trash")},

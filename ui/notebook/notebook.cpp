@@ -68,9 +68,9 @@ void SaveSettings(HWND hwnd) {
         ShowSetupError(
             hwnd,
             TR("The settings could not be saved, so they will be lost when Tunedeck ends.\n"
-            "Check that the configuration folder (~/.config/tunedeck, or $XDG_CONFIG_HOME/tunedeck)\n"
-            "can be written, then open Setup again and press OK.\n"
-            "Until Tunedeck ends, the new settings stay in force."));
+               "Check that the configuration folder (~/.config/tunedeck, or $XDG_CONFIG_HOME/tunedeck)\n"
+               "can be written, then open Setup again and press OK.\n"
+               "Until Tunedeck ends, the new settings stay in force."));
     }
 }
 

@@ -117,7 +117,7 @@ void ShowSelectedPlayer(HWND hwnd) {
 void ReportLongParams(HWND hwnd) {
     const std::string text = TR("A player's parameters can be at most ") + std::to_string(PLAYER_PARAMS_MAX) +
                              TR(" bytes, so what would have made them longer was not taken.\n"
-                             "Shorten them to make room.");
+                                "Shorten them to make room.");
     ShowSetupError(hwnd, text.c_str());
 }
 
@@ -139,7 +139,7 @@ void AddPlayer(HWND hwnd) {
         char szText[300];
         std::snprintf(szText, sizeof szText,
                       TR("No player can be added: Tunedeck keeps at most %d players, and the list is full.\n"
-                      "Remove a player that you no longer use, then add the new one."),
+                         "Remove a player that you no longer use, then add the new one."),
                       MAX_PLAYERS);
         ShowSetupError(hwnd, szText);
         return;

@@ -316,16 +316,16 @@ void SaveList(HWND hwnd) {
     struct stat st {};
     const bool fThere = stat(name.c_str(), &st) == 0;
     if (fThere && (!S_ISREG(st.st_mode) || !IsListFile(name))) {
-        ShowSetupError(hwnd, (TR("This file is not a song list, so Tunedeck does not write over it:\n") + name +
-                              TR("\nChoose another name."))
+        ShowSetupError(hwnd, (TR("This file is not a song list, so Tunedeck does not write over it:\n") +
+                              name + TR("\nChoose another name."))
                                  .c_str());
         return;
     }
     if (!EndsInM3U(name)) {
-        ShowSetupError(hwnd,
-                       (TR("Song lists are saved as M3U8: give the list a name that ends in .m3u8 (or .m3u).\n") +
-                        name + TR("\nwas not written."))
-                           .c_str());
+        ShowSetupError(
+            hwnd, (TR("Song lists are saved as M3U8: give the list a name that ends in .m3u8 (or .m3u).\n") +
+                   name + TR("\nwas not written."))
+                      .c_str());
         return;
     }
     std::vector<std::string> paths;
