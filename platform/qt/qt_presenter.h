@@ -71,5 +71,8 @@ private:
 // Activates a top-level window; where no window manager exists (the
 // offscreen platform) at once, so that the focus follows without a wait.
 void ActivateWindow(QWidget* top);
+// Once the application object exists: the toolkit's own texts in the
+// user's language.
+void TranslateToolkitTexts();
 
 }  // namespace plat::qt
