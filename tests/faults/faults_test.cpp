@@ -482,8 +482,10 @@ TEST_F(Faults, PlayersThatMisbehave) {
             << ChildrenOf(instance.pid(), &zombies).size() << " children left, " << zombies << " of them zombies";
         // A player's watcher closes its descriptors just after reaping it, and
         // the instance closes a hand-off's connection after answering, so
-        // either count may hold one of those for a moment.
-        EXPECT_TRUE(tdtest::WaitUntil([&] { return Descriptors(instance.pid()).size() <= descriptors.size(); }))
+        // either count may hold one of those for a moment; on a loaded
+        // machine that thread may wait a while for its turn. A leaked
+        // descriptor stays.
+        EXPECT_TRUE(tdtest::WaitUntil([&] { return Descriptors(instance.pid()).size() <= descriptors.size(); }, 30s))
             << Descriptors(instance.pid()).size() << " descriptors open, " << descriptors.size()
             << " before the songs; open now and not before:\n"
             << Beyond(Descriptors(instance.pid()), descriptors) << "open before the songs and not now:\n"
