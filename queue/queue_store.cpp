@@ -1,5 +1,6 @@
 #include "queue/queue_store.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -53,12 +54,22 @@ void RestoreQueue(HWND hwnd) {
     PlatAddIdleHook(SaveQueue);
     if (!KeepQueueOn()) return;
     const std::string file = QueueFile();
+    if (file.empty()) return;
+    // Without a file the empty queue has nothing to write: the start need
+    // not wait for the disk before its first drawing.
+    struct stat st {};
+    if (stat(file.c_str(), &st) != 0 && errno == ENOENT) {
+        ulSavedChanges = ulQueueChanges;
+        return;
+    }
     SONG_LIST list;
-    if (file.empty() || !ReadSongList(file.c_str(), list) || list.paths.empty()) return;
-    std::vector<std::string> entries;
-    entries.reserve(list.paths.size());
-    for (const std::string& path : list.paths) entries.push_back(EntryOfPath(path));
-    SetQueue(hwnd, entries, list.iCurrent);
+    if (!ReadSongList(file.c_str(), list)) return;
+    if (!list.paths.empty()) {
+        std::vector<std::string> entries;
+        entries.reserve(list.paths.size());
+        for (const std::string& path : list.paths) entries.push_back(EntryOfPath(path));
+        SetQueue(hwnd, entries, list.iCurrent);
+    }
     ulSavedChanges = ulQueueChanges;
 }
 

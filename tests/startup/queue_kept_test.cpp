@@ -3,12 +3,14 @@
 // player left playing, taken up by the next start.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <time.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -302,6 +304,43 @@ TEST_F(QueueKept, AHandEditedFileLoadsWhatCanBeRead) {
     ASSERT_TRUE(WaitPlayed(1));
     EXPECT_EQ(PlayedSongs(), (std::vector<std::string>{b}));
     EXPECT_EQ(instance.Close(), 0);
+}
+
+// A start with nothing kept writes nothing before it waits for input (the
+// first drawing would wait for the disk), and the first change writes.
+TEST_F(QueueKept, AStartWithNothingKeptWritesNothing) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> kept;  // the file before the start; nullopt: none
+    };
+    const std::vector<Case> cases = {{"no file", std::nullopt}, {"a list without a song", "#EXTM3U\n"}};
+    WriteProfile(Profile(0));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(QueueFilePath());
+        struct stat before {};
+        if (c.kept) {
+            std::filesystem::create_directories(std::filesystem::path(QueueFilePath()).parent_path());
+            tdtest::WriteFile(QueueFilePath(), *c.kept);
+            ASSERT_EQ(stat(QueueFilePath().c_str(), &before), 0);
+        }
+        Instance instance;
+        ASSERT_TRUE(instance.shown());
+        // Answered by the main window, so the start has waited for input.
+        ASSERT_EQ(RunProgram({Tunedeck(), "--status"}).code, 0);
+        struct stat after {};
+        if (c.kept) {
+            ASSERT_EQ(stat(QueueFilePath().c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino) << "the kept file was replaced";
+            EXPECT_EQ(QueueText(), *c.kept);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(QueueFilePath())) << QueueText();
+        }
+        const std::string a = Song("a.wav");
+        HandOff(a);
+        EXPECT_TRUE(WaitForQueue("#EXTM3U\n#TUNEDECK-CURRENT\n" + a + "\n")) << QueueText();
+        EXPECT_EQ(instance.Close(), 0);
+    }
 }
 
 // With the setting off the queue is not kept: the file goes, and the next

@@ -794,7 +794,7 @@ TEST_F(Startup, TwentyStartsAtOnceMakeOneInstanceWithEveryFile) {
 TEST_F(Startup, AStoppedInstanceIsNotTakenForOneThatQueued) {
     Instance instance;
     const std::string lost = Song("while-stopped.wav");
-    kill(instance.pid(), SIGSTOP);
+    ASSERT_TRUE(StopChild(instance.pid()));
     const Exit exit = HandOff(lost);
     kill(instance.pid(), SIGCONT);
     EXPECT_FALSE(exit.hung);

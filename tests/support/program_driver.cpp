@@ -223,6 +223,20 @@ bool Alive(pid_t pid) {
     return waitpid(pid, &status, WNOHANG) == 0;
 }
 
+// The parent hears of a stop only once every thread has stopped.
+bool StopChild(pid_t pid, std::chrono::milliseconds limit) {
+    if (kill(pid, SIGSTOP) != 0) return false;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        int status = 0;
+        const pid_t done = waitpid(pid, &status, WUNTRACED | WNOHANG);
+        if (done == pid && WIFSTOPPED(status)) return true;
+        if (done < 0 && errno != EINTR) return false;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(1ms);
+    }
+}
+
 std::string Tunedeck() { return TD_BUILD_DIR "/tunedeck"; }
 
 std::string ProfilePath() { return std::string(std::getenv("XDG_CONFIG_HOME")) + "/tunedeck/Tunedeck.INI"; }
