@@ -112,16 +112,19 @@ int main(int argc, char* argv[]) {
         WinTerminate(hab);
         return 1;
     }
+    // The kept queue is read, and its record open, before other processes
+    // can hand anything over.
+    RestoreQueue(hwndMain);
+    PlatKeepFromProcesses(KeepGivenPaths);
     *SharedHwnd = hwndMain;
 
-    RestoreQueue(hwndMain);
     if (cFiles > 0) QueueArguments(hwndMain, options.files);
 
     ReportProfileProblem(hwndMain);
 
     QMSG qmsg;
     while (WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0)) WinDispatchMsg(hab, &qmsg);
-    SaveQueue();
+    CloseQueue();
 
     WinDestroyMsgQueue(hmq);
     WinTerminate(hab);

@@ -246,6 +246,14 @@ void WriteProfile(const Settings& settings) {
 
 std::string PlayerLog() { return tdtest::Scratch("player.log"); }
 
+void RemoveKeptQueue() {
+    std::error_code error;
+    const std::filesystem::path dir = std::filesystem::path(QueueFilePath()).parent_path();
+    for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+        if (entry.path().filename().string().rfind("queue", 0) == 0) std::filesystem::remove(entry.path(), error);
+    }
+}
+
 std::string QueueFilePath() { return std::string(std::getenv("HOME")) + "/.local/state/tunedeck/queue.m3u8"; }
 
 std::vector<std::string> PlayedSongs() {
@@ -420,7 +428,7 @@ void ProgramTest::SetUp() {
     setenv("FAKE_PLAYER_LOG", PlayerLog().c_str(), 1);
     setenv("FAKE_PLAYER_MS", "0", 1);
     WriteProfile({});
-    std::filesystem::remove(QueueFilePath());
+    RemoveKeptQueue();
 }
 
 void ProgramTest::TearDown() {

@@ -8,6 +8,7 @@
 
 #include "app/Tunedeck.h"
 #include "queue/controller.h"
+#include "queue/kept_queue.h"
 #include "settings/settings.h"
 #include "ui/display/info_zone.h"
 
@@ -66,11 +67,25 @@ std::vector<std::string> EntryPaths(const char* pEntries, size_t cb) {
     return paths;
 }
 
-std::vector<std::string> GivenPaths(const void* pBlock) {
+namespace {
+
+std::vector<std::string> BlockPaths(const void* pBlock) {
     ULONG cb = 0;
     ULONG fl = 0;
-    if (DosQueryMem(const_cast<void*>(pBlock), &cb, &fl) != NO_ERROR) return {};
+    if (!pBlock || DosQueryMem(const_cast<void*>(pBlock), &cb, &fl) != NO_ERROR) return {};
     return EntryPaths(static_cast<const char*>(pBlock), cb);
+}
+
+}  // namespace
+
+std::vector<std::string> GivenPaths(const void* pBlock) {
+    KeptHandOffTaken(pBlock);
+    return BlockPaths(pBlock);
+}
+
+void KeepGivenPaths(ULONG msg, PVOID mp1, MPARAM mp2) {
+    const bool fHandOff = msg == WM_QUEUEFILES || (msg == WM_QUEUECMD && LONGFROMMP(mp2) == QCMD_ADD);
+    if (fHandOff) KeepHandOff(mp1, BlockPaths(mp1));
 }
 
 void WriteStatus(HWND hwnd, void* pBlock) {
