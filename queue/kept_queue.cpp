@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <list>
@@ -330,16 +332,26 @@ std::optional<STAMP> StampOf(const std::string& path) {
     return STAMP{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
 }
 
-// Gives a file a second name beside it ("NAME.SUFFIX", or with a number
-// when that is taken) and takes its own name from it; the new name, or
-// empty when it could not be kept.
+bool ReadWhole(int fd, std::string& out);
+
+// Whether the file's text is other than known (nothing known: any file
+// there is other); a missing file is no change to keep.
+bool TextDiffers(const std::string& path, const std::optional<std::pair<uint32_t, size_t>>& known) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::string text;
+    const bool fRead = ReadWhole(fd, text);
+    ::close(fd);
+    return !fRead || !known || known->second != text.size() || known->first != Check(text);
+}
+
+// Moves a file (or whatever holds its name) to a second name beside it
+// ("NAME.SUFFIX", or with a number when that is taken); the new name, or
+// empty when it could not be moved.
 std::string KeepAside(const std::string& path, const char* pszSuffix) {
     for (int n = 1; n <= 100; ++n) {
         const std::string kept = path + "." + pszSuffix + (n == 1 ? "" : "-" + std::to_string(n));
-        if (::link(path.c_str(), kept.c_str()) == 0) {
-            ::unlink(path.c_str());
-            return kept;
-        }
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, kept.c_str(), RENAME_NOREPLACE) == 0) return kept;
         if (errno != EEXIST) break;
     }
     return "";
@@ -397,7 +409,10 @@ struct KEEPER {
     std::optional<std::string> foldText;
     uint64_t foldGeneration = 0;
     bool folding = false;
-    std::optional<STAMP> listStamp;  // of queue.m3u8 as last read or written
+    // queue.m3u8 as Tunedeck last read or wrote it: its text's check and
+    // length, and the file's stamp, which tells cheaply when to look again.
+    std::optional<std::pair<uint32_t, size_t>> listKnown;
+    std::optional<STAMP> listStamp;
     bool fEditNoticed = false;
     std::string problem;
     bool fWriteFailed = false;  // said once, until a write succeeds again
@@ -441,9 +456,12 @@ std::vector<uint64_t> JournalGenerations(const std::string& dir) {
     return found;
 }
 
+std::atomic<PFNKEPTPROBLEM> pfnProblem{nullptr};
+
 void SayProblemLocked(KEEPER& k, const std::string& text) {
     if (!k.problem.empty()) k.problem += "\n\n";
     k.problem += text;
+    if (const PFNKEPTPROBLEM pfn = pfnProblem.load()) pfn();
 }
 
 void WriteFailedLocked(KEEPER& k, const std::string& file, int error) {
@@ -496,15 +514,18 @@ void FoldLoop(KEEPER& k) {
         const uint64_t generation = k.foldGeneration;
         k.foldText.reset();
         k.folding = true;
-        const std::optional<STAMP> expected = k.listStamp;
+        const std::optional<std::pair<uint32_t, size_t>> known = k.listKnown;
         lock.unlock();
 
         const std::string list = ListPath(k);
-        std::string keptAside;
-        const std::optional<STAMP> now = StampOf(list);
-        if (now && !(expected && *now == *expected)) keptAside = KeepAside(list, "edited");
+        const bool fEdited = TextDiffers(list, known);
+        const std::string keptAside = fEdited ? KeepAside(list, "edited") : "";
         const bool fWritten = PlatReplaceFile(list.c_str(), text.data(), static_cast<ULONG>(text.size()));
         const int error = errno;
+        const size_t written = text.size();
+        const uint32_t check = Check(text);
+        std::string().swap(text);
+        if (written >= kFoldBytes) ::malloc_trim(0);
         if (fWritten) {
             for (const uint64_t old : JournalGenerations(k.dir)) {
                 if (old < generation) ::unlink(JournalPath(k, old).c_str());
@@ -514,13 +535,14 @@ void FoldLoop(KEEPER& k) {
         lock.lock();
         k.folding = false;
         if (fWritten) {
+            k.listKnown = std::make_pair(check, written);
             k.listStamp = StampOf(list);
             k.fWriteFailed = false;
             if (k.journalFd >= 0) WriteAll(k.journalFd, Framed(std::string(1, REC_LISTED)));
         } else {
             WriteFailedLocked(k, list, error);
         }
-        if (now && !(expected && *now == *expected)) {
+        if (fEdited) {
             SayProblemLocked(
                 k, keptAside.empty()
                        ? "The kept queue " + list +
@@ -529,7 +551,7 @@ void FoldLoop(KEEPER& k) {
                        : "The kept queue " + list +
                              " was changed by another program while Tunedeck ran. Tunedeck's own "
                              "queue is written in its place, and the changed file is kept as\n" +
-                             keptAside + "\nOpen it from the Song Lists page to queue its songs.");
+                             keptAside + "\nOpen it on the Song Lists page to take its songs in.");
         }
         k.wake.notify_all();
     }
@@ -571,11 +593,17 @@ void WriteLoop(KEEPER& k, Replay& mirror) {
             }
             k.lastBatch = Clock::now();
             lock.unlock();
+            size_t applied = 0;
             for (const BATCH& b : batches) {
                 Reader r(std::string_view(b.record).substr(9));
                 std::set<uint64_t> taken;
                 ApplyBatch(r, mirror, taken);
+                applied += b.record.size();
             }
+            batches.clear();
+            // A large addition leaves its passing copies behind as free
+            // memory of this thread: it goes back to the system.
+            if (applied >= kFoldBytes) ::malloc_trim(0);
             lock.lock();
         }
         const auto then = Clock::now();
@@ -591,7 +619,12 @@ void WriteLoop(KEEPER& k, Replay& mirror) {
             lastLook = then;
             const std::optional<STAMP> stamp = StampOf(ListPath(k));
             if (!k.folding && !k.foldText && stamp && !(k.listStamp && *stamp == *k.listStamp)) {
-                k.fEditNoticed = true;
+                const auto known = k.listKnown;
+                lock.unlock();
+                const bool fEdited = TextDiffers(ListPath(k), known);
+                lock.lock();
+                if (fEdited) k.fEditNoticed = true;
+                if (!fEdited && known == k.listKnown) k.listStamp = stamp;
             }
         }
         const bool fSettled = k.journalBytes > 0 && then - k.lastBatch >= kSettle;
@@ -645,6 +678,7 @@ bool ReadList(KEEPER& k, std::string& text, std::string& problem) {
     const bool fRead = fd >= 0 && S_ISREG(st.st_mode) && !fTooLarge && ReadWhole(fd, text);
     if (fd >= 0) ::close(fd);
     if (fRead) {
+        k.listKnown = std::make_pair(Check(text), text.size());
         k.listStamp = StampOf(path);
         return true;
     }
@@ -935,6 +969,7 @@ void StopKeeping() {
     for (const uint64_t generation : JournalGenerations(k.dir)) ::unlink(JournalPath(k, generation).c_str());
     ::unlink(ListPath(k).c_str());
     k.listStamp.reset();
+    k.listKnown.reset();
 }
 
 KEPT_OPEN KeepFromNow(const std::vector<std::string>& paths, LONG iCurrent) {
@@ -972,8 +1007,7 @@ BOOL CloseKeptQueue(const std::vector<std::string>& paths, LONG iCurrent) {
     const std::string text = final.Text();
     if (!StartJournalLocked(k, generation, &text)) return FALSE;
     const std::string list = ListPath(k);
-    const std::optional<STAMP> now = StampOf(list);
-    if (now && !(k.listStamp && *now == *k.listStamp)) {
+    if (TextDiffers(list, k.listKnown)) {
         const std::string aside = KeepAside(list, "edited");
         SayProblemLocked(
             k, "The kept queue " + list +
@@ -984,6 +1018,7 @@ BOOL CloseKeptQueue(const std::vector<std::string>& paths, LONG iCurrent) {
         WriteFailedLocked(k, list, errno);
         return FALSE;
     }
+    k.listKnown = std::make_pair(Check(text), text.size());
     k.listStamp = StampOf(list);
     WriteAll(k.journalFd, Framed(std::string(1, REC_LISTED)));
     for (const uint64_t old : JournalGenerations(k.dir)) {
@@ -992,6 +1027,8 @@ BOOL CloseKeptQueue(const std::vector<std::string>& paths, LONG iCurrent) {
     ::fdatasync(k.journalFd);
     return TRUE;
 }
+
+void TellKeptProblems(PFNKEPTPROBLEM pfn) { pfnProblem = pfn; }
 
 std::string TakeKeptProblem() {
     KEEPER& k = Keeper();

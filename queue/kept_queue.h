@@ -75,5 +75,9 @@ BOOL CloseKeptQueue(const std::vector<std::string>& paths, LONG iCurrent);
 // queue.m3u8 that was kept aside), for the user; empty when nothing did.
 std::string TakeKeptProblem();
 
+// Called, on any thread, when there is a problem to take; it must not wait.
+typedef void (*PFNKEPTPROBLEM)();
+void TellKeptProblems(PFNKEPTPROBLEM pfn);
+
 // Where the queue is kept; empty without a state folder.
 std::string KeptQueueFile();

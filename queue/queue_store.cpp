@@ -51,6 +51,9 @@ void SayUnsaid() {
     fSaying = false;
 }
 
+// Wakes the main thread, whose wait for input then says the problem.
+void WakeToSay() { WinPostMsg(hwndOwner, WM_NULL, nullptr, nullptr); }
+
 }  // namespace
 
 void RestoreQueue(HWND hwnd) {
@@ -58,6 +61,7 @@ void RestoreQueue(HWND hwnd) {
     hwndOwner = hwnd;
     idMainThread = std::this_thread::get_id();
     PlatAddIdleHook(SaveQueue);
+    TellKeptProblems(WakeToSay);
     if (!KeepQueueOn()) {
         StopKeeping();
         return;
@@ -89,7 +93,9 @@ void RestoreQueue(HWND hwnd) {
     entries.reserve(kept.paths.size());
     for (const std::string& path : kept.paths) entries.push_back("\"" + path);
     if (!entries.empty()) SetQueue(hwnd, entries, kept.iCurrent);
-    StartRecording(sQueCur - 1);
+    // The record's current song becomes the one the queue stands at.
+    StartRecording(kept.iCurrent);
+    KeptCommit(sQueCur - 1);
     // What was handed over and answered, but never queued, is queued now.
     for (const std::vector<std::string>& handOff : kept.handOffs) {
         KeptHandOffTaken(&handOff);
