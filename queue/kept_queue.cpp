@@ -706,8 +706,9 @@ std::string KeptQueueFile() {
 namespace {
 
 // Finds the state folder and takes its queue's lock, once.
+int lockFd = -1;
+
 KEPT_OPEN LockFolder(KEEPER& k) {
-    static int lockFd = -1;
     if (lockFd >= 0) return KEPT_OPEN::KEEPING;
     CHAR szDir[CCHMAXPATH];
     if (PlatQueryStateDir(szDir, sizeof szDir) != NO_ERROR) return KEPT_OPEN::NO_FOLDER;
@@ -970,6 +971,9 @@ void StopKeeping() {
     ::unlink(ListPath(k).c_str());
     k.listStamp.reset();
     k.listKnown.reset();
+    // Keeping nothing, it keeps no other instance from keeping its queue.
+    ::close(lockFd);
+    lockFd = -1;
 }
 
 KEPT_OPEN KeepFromNow(const std::vector<std::string>& paths, LONG iCurrent) {

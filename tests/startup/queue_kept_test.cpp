@@ -174,6 +174,45 @@ TEST_F(QueueKept, AnsweredHandOffsOutliveASigkill) {
     EXPECT_EQ(twice, 0) << "songs are queued more than once";
 }
 
+// A record cut short (a write that a crash or a power cut ended midway) is
+// left out, and everything before it is kept: after a clean close, a change,
+// a SIGKILL and a torn last record, the next start has the whole queue and
+// keeps what comes next.
+TEST_F(QueueKept, ARecordCutShortLeavesTheEarlierOnesWhole) {
+    WriteProfile(Profile(0));
+    const std::string a = Song("a.wav"), b = Song("b.wav"), c = Song("c.wav");
+    {
+        Instance instance({a});
+        ASSERT_TRUE(instance.shown());
+        EXPECT_EQ(instance.Close(), 0);
+    }
+    {
+        Instance instance;
+        ASSERT_TRUE(instance.shown());
+        HandOff(b);
+        instance.Kill();
+    }
+    std::vector<std::string> journals;
+    for (const auto& entry : std::filesystem::directory_iterator(StateDir())) {
+        const std::string name = entry.path().filename();
+        if (name.rfind("queue-", 0) == 0 && name.size() > 8 && name.substr(name.size() - 8) == ".journal") {
+            journals.push_back(entry.path());
+        }
+    }
+    ASSERT_FALSE(journals.empty());
+    std::sort(journals.begin(), journals.end());
+    {
+        // A record announcing 100 bytes, of which 10 arrived.
+        std::ofstream out(journals.back(), std::ios::binary | std::ios::app);
+        out.write("\x64\0\0\0\x01\x02\x03\x04" "BAAAAAAAAA", 18);
+    }
+    Instance instance;
+    ASSERT_TRUE(instance.shown());
+    HandOff(c);
+    EXPECT_EQ(instance.Close(), 0);
+    EXPECT_EQ(ListedSongs(), (std::vector<std::string>{a, b, c}));
+}
+
 // While a box is open, what is handed over is kept all the same: a SIGKILL
 // with the box still open loses nothing that was answered.
 TEST_F(QueueKept, HandOffsWhileABoxIsOpenOutliveASigkill) {
