@@ -204,7 +204,10 @@ TEST_F(QueueKept, ARecordCutShortLeavesTheEarlierOnesWhole) {
     {
         // A record announcing 100 bytes, of which 10 arrived.
         std::ofstream out(journals.back(), std::ios::binary | std::ios::app);
-        out.write("\x64\0\0\0\x01\x02\x03\x04" "BAAAAAAAAA", 18);
+        out.write(
+            "\x64\0\0\0\x01\x02\x03\x04"
+            "BAAAAAAAAA",
+            18);
     }
     Instance instance;
     ASSERT_TRUE(instance.shown());
@@ -349,6 +352,34 @@ TEST_F(QueueKept, AnEditWhileRunningIsKeptAsideAndSaid) {
     EXPECT_EQ(tdtest::ReadFile(QueueFilePath() + ".edited"), kept + b + "\n");
     EXPECT_EQ(instance.Close(), 0);
     EXPECT_EQ(ListedSongs(), (std::vector<std::string>{a, c}));
+}
+
+// A kept queue that cannot be written (no room left, injected with strace
+// on the kept queue's files only) is said in a box, not only on standard
+// error, which a start from the desktop never shows.
+TEST_F(QueueKept, AQueueThatCannotBeWrittenIsSaidInABox) {
+    WriteProfile(Profile(0));
+    const std::string a = Song("a.wav");
+    std::filesystem::create_directories(StateDir());
+    std::vector<std::string> command = {"strace", "-f", "-qq", "-o", "/dev/null", "-P", QueueFilePath()};
+    for (int generation = 1; generation <= 4; ++generation) {
+        command.insert(command.end(),
+                       {"-P", StateDir() + "/queue-" + std::to_string(generation) + ".journal"});
+    }
+    command.insert(command.end(),
+                   {"-e", "trace=write,writev,rename,renameat,renameat2", "-e",
+                    "inject=write,writev,rename,renameat,renameat2:error=ENOSPC", Tunedeck(), a});
+    const std::string errPath = tdtest::Scratch("unwritable.err");
+    const pid_t pid = Start(command, {}, "", errPath);
+    const std::optional<std::string> window = WaitForWindow("^Tunedeck V");
+    ASSERT_TRUE(window) << Screen();
+    EXPECT_TRUE(AnswerBox("^Tunedeck: Warning!$", 0)) << "the failure was not said in a box";
+    ClickClose(*window);
+    const std::optional<int> code = WaitExit(pid, 20s);
+    if (!code) KillAndReap(pid);
+    EXPECT_EQ(code, 0);
+    EXPECT_NE(tdtest::ReadFile(errPath).find("could not be kept"), std::string::npos)
+        << tdtest::ReadFile(errPath);
 }
 
 // A file damaged by hand loads what can be read.
