@@ -174,6 +174,55 @@ TEST_F(QueueKept, AnsweredHandOffsOutliveASigkill) {
     EXPECT_EQ(twice, 0) << "songs are queued more than once";
 }
 
+// What a restart after a SIGKILL finds is the queue as it stood, for each
+// queuing option and with the current song moved: the same list that a
+// clean close writes after the same steps.
+TEST_F(QueueKept, ASigkillKeepsTheQueueAsItStood) {
+    const std::string a = Song("a.wav"), b = Song("b.wav"), c = Song("c.wav"), d = Song("d.wav"),
+                      e = Song("e.wav");
+    // The kept list after the steps, the instance killed or closed.
+    const auto steps = [&](int newAction, bool killed) {
+        RemoveKeptQueue();
+        Settings settings = Profile(0);
+        settings.newAction = newAction;
+        WriteProfile(settings);
+        {
+            Instance instance({a});
+            EXPECT_TRUE(instance.shown());
+            const auto position = [] {
+                std::istringstream in(RunProgram({Tunedeck(), "--status"}).out);
+                for (std::string line; std::getline(in, line);) {
+                    if (line.rfind("position: ", 0) == 0) return line.substr(10);
+                }
+                return std::string();
+            };
+            HandOff(b);
+            HandOff(c);
+            ClickButton(instance.window(), PB_NEXT);
+            EXPECT_TRUE(tdtest::WaitUntil([&] { return position() == "2"; }, 20s));
+            HandOff(d);
+            HandOff(e);
+            ClickButton(instance.window(), PB_NEXT);
+            EXPECT_TRUE(tdtest::WaitUntil([&] { return position() == "3"; }, 20s));
+            if (killed) {
+                instance.Kill();
+            } else {
+                EXPECT_EQ(instance.Close(), 0);
+            }
+        }
+        Instance instance;
+        EXPECT_TRUE(instance.shown());
+        EXPECT_EQ(instance.Close(), 0);
+        return QueueText();
+    };
+    for (const int newAction : {1, 2}) {
+        SCOPED_TRACE(newAction == 1 ? "Append" : "Insert into Queue");
+        const std::string closed = steps(newAction, false);
+        EXPECT_EQ(steps(newAction, true), closed);
+        EXPECT_NE(closed.find("#TUNEDECK-CURRENT\n"), std::string::npos) << closed;
+    }
+}
+
 // A record cut short (a write that a crash or a power cut ended midway) is
 // left out, and everything before it is kept: after a clean close, a change,
 // a SIGKILL and a torn last record, the next start has the whole queue and
