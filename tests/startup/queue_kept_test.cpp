@@ -3,12 +3,14 @@
 // kept queues that cannot be read whole, two instances on one state folder,
 // a hand edit while it runs, and the setting that forgets it.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -410,7 +412,10 @@ TEST_F(QueueKept, AQueueThatCannotBeWrittenIsSaidInABox) {
     WriteProfile(Profile(0));
     const std::string a = Song("a.wav");
     std::filesystem::create_directories(StateDir());
-    std::vector<std::string> command = {"strace", "-f", "-qq", "-o", "/dev/null", "-P", QueueFilePath()};
+    // Only the injected calls stop the program (seccomp), so that it does not
+    // crawl; a killed strace would leave it running, so it goes first.
+    std::vector<std::string> command = {"strace", "-f",        "-qq", "--seccomp-bpf",
+                                        "-o",     "/dev/null", "-P",  QueueFilePath()};
     for (int generation = 1; generation <= 4; ++generation) {
         command.insert(command.end(),
                        {"-P", StateDir() + "/queue-" + std::to_string(generation) + ".journal"});
@@ -419,13 +424,31 @@ TEST_F(QueueKept, AQueueThatCannotBeWrittenIsSaidInABox) {
                    {"-e", "trace=write,writev,rename,renameat,renameat2", "-e",
                     "inject=write,writev,rename,renameat,renameat2:error=ENOSPC", Tunedeck(), a});
     const std::string errPath = tdtest::Scratch("unwritable.err");
-    const pid_t pid = Start(command, {}, "", errPath);
+    // The leak check cannot run under ptrace.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const Env env = {{"ASAN_OPTIONS", std::string(asan ? asan : "") + (asan ? ":" : "") + "detect_leaks=0"}};
+    const pid_t pid = Start(command, env, "", errPath);
     const std::optional<std::string> window = WaitForWindow("^Tunedeck V");
+    const std::string children =
+        tdtest::ReadFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    const pid_t program = static_cast<pid_t>(std::atoi(children.c_str()));
     ASSERT_TRUE(window) << Screen();
     EXPECT_TRUE(AnswerBox("^Tunedeck: Warning!$", 0)) << "the failure was not said in a box";
+    // Answered as soon as it shows, a slow box may miss the key: again
+    // until it is gone.
+    EXPECT_TRUE(tdtest::WaitUntil(
+        [] {
+            const std::vector<std::string> boxes = FindWindows("^Tunedeck: Warning!$");
+            if (!boxes.empty()) PressEnter(boxes.front());
+            return boxes.empty();
+        },
+        20s));
     ClickClose(*window);
     const std::optional<int> code = WaitExit(pid, 20s);
-    if (!code) KillAndReap(pid);
+    if (!code) {
+        if (program > 0) kill(program, SIGKILL);
+        KillAndReap(pid);
+    }
     EXPECT_EQ(code, 0);
     EXPECT_NE(tdtest::ReadFile(errPath).find("could not be kept"), std::string::npos)
         << tdtest::ReadFile(errPath);
