@@ -27,7 +27,7 @@ bool fKeptElsewhere = false;
 bool fSaying = false;
 std::string unsaid;
 
-std::vector<std::string> QueuePaths(LONG& iCurrent) {
+std::vector<std::string> QueueAsPaths(LONG& iCurrent) {
     std::vector<std::string> paths;
     paths.reserve(static_cast<size_t>(sQueSize > 0 ? sQueSize : 0));
     for (const LIST_DATA* p = rootSong; p; p = p->Next)
@@ -116,7 +116,7 @@ void SaveQueue() {
             // Turned on while running: the record starts from the queue as
             // it stands.
             LONG iCurrent = -1;
-            const std::vector<std::string> paths = QueuePaths(iCurrent);
+            const std::vector<std::string> paths = QueueAsPaths(iCurrent);
             if (KeepFromNow(paths, iCurrent) != KEPT_OPEN::KEEPING) {
                 fKeptElsewhere = true;
                 Say("The queue cannot be kept: there is no state folder that can be written, or another "
@@ -135,7 +135,7 @@ void CloseQueue() {
     fStoreOn = false;
     if (!KeepingQueue()) return;
     LONG iCurrent = -1;
-    const std::vector<std::string> paths = QueuePaths(iCurrent);
+    const std::vector<std::string> paths = QueueAsPaths(iCurrent);
     CloseKeptQueue(paths, iCurrent);
     const std::string problem = TakeKeptProblem();
     if (!problem.empty()) std::fprintf(stderr, "tunedeck: %s\n", problem.c_str());
