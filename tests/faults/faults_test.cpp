@@ -76,7 +76,7 @@ TEST_F(Faults, InstanceKilledAtRandomMoments) {
         const int delayMs = std::uniform_int_distribution<int>(0, 400)(random);
         SCOPED_TRACE("round " + std::to_string(round) + ", killed after " + std::to_string(delayMs) + " ms");
         std::filesystem::remove(PlayerLog());
-        std::filesystem::remove(QueueFilePath());  // a first start: no queue kept
+        RemoveKeptQueue();  // a first start: no queue kept
         const pid_t instance = Start({Tunedeck(), Song("first.wav")});
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs / 2));
         const pid_t handOff = Start({Tunedeck(), Song("handed.wav")});
@@ -103,7 +103,7 @@ TEST_F(Faults, InstanceKilledAtRandomMoments) {
         // The next start becomes the instance, with the profile's player (and
         // without the queue the killed one kept, which it would restore).
         std::filesystem::remove(PlayerLog());
-        std::filesystem::remove(QueueFilePath());
+        RemoveKeptQueue();
         const std::string probe = Song("probe.wav");
         Instance next({probe});
         ASSERT_TRUE(next.shown());
@@ -337,7 +337,7 @@ TEST_F(Faults, DamagedProfilesLoadToSomethingSensible) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove(PlayerLog());
-        std::filesystem::remove(QueueFilePath());  // a first start: no queue kept
+        RemoveKeptQueue();  // a first start: no queue kept
         c.write();
         const std::string song = Song("a.wav");
         {
@@ -400,7 +400,7 @@ TEST_F(Faults, HostileFileNamesThroughTheCommandLineAndTheHandOff) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + (viaHandOff ? ", handed over" : ", on the first start's command line"));
             std::filesystem::remove(PlayerLog());
-            std::filesystem::remove(QueueFilePath());  // a first start: no queue kept
+            RemoveKeptQueue();  // a first start: no queue kept
             std::optional<Instance> instance;
             if (viaHandOff) {
                 instance.emplace();
@@ -449,7 +449,7 @@ TEST_F(Faults, PlayersThatMisbehave) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove(PlayerLog());
-        std::filesystem::remove(QueueFilePath());  // a first start: no queue kept
+        RemoveKeptQueue();  // a first start: no queue kept
         WriteProfile({1, 0, ""});
         Instance instance({}, c.env);
         ASSERT_TRUE(instance.shown());
