@@ -44,7 +44,8 @@ struct NotebookData : ControlData {
     USHORT buttonCx = 20, buttonCy = 20;
 
     NotebookPage* find(ULONG id) {
-        auto it = std::find_if(pages.begin(), pages.end(), [id](const NotebookPage& p) { return p.id == id; });
+        auto it =
+            std::find_if(pages.begin(), pages.end(), [id](const NotebookPage& p) { return p.id == id; });
         return it == pages.end() ? nullptr : &*it;
     }
 };
@@ -126,32 +127,34 @@ MRESULT InsertPage(HWND hwnd, ULONG reference, USHORT style, USHORT order) {
 
 // A turn to the current page changes nothing.
 MRESULT TurnTo(HWND hwnd, ULONG id) {
-    return ChangeNotebook(hwnd, FromBool(false), [&](Window&, NotebookData& data, Activation& a, ULONG& changes) {
-        if (!data.find(id)) return FromBool(false);
-        if (data.current == id) return FromBool(true);
-        data.current = id;
-        changes = CHANGE_PAGE;
-        a.off = DeactivateLocked(data);
-        a.on = ActivateCurrentLocked(data);
-        return FromBool(true);
-    });
+    return ChangeNotebook(hwnd, FromBool(false),
+                          [&](Window&, NotebookData& data, Activation& a, ULONG& changes) {
+                              if (!data.find(id)) return FromBool(false);
+                              if (data.current == id) return FromBool(true);
+                              data.current = id;
+                              changes = CHANGE_PAGE;
+                              a.off = DeactivateLocked(data);
+                              a.on = ActivateCurrentLocked(data);
+                              return FromBool(true);
+                          });
 }
 
 MRESULT SetDimensions(HWND hwnd, USHORT cx, USHORT cy, ULONG which) {
-    return ChangeNotebook(hwnd, FromBool(false), [&](Window&, NotebookData& data, Activation&, ULONG& changes) {
-        if (which == BKA_MAJORTAB) {
-            data.hasTabSize = true;
-            data.tabCx = cx;
-            data.tabCy = cy;
-        } else if (which == BKA_PAGEBUTTON) {
-            data.buttonCx = cx;
-            data.buttonCy = cy;
-        } else if (which != BKA_MINORTAB) {
-            return FromBool(false);
-        }
-        changes = CHANGE_PAGES;
-        return FromBool(true);
-    });
+    return ChangeNotebook(hwnd, FromBool(false),
+                          [&](Window&, NotebookData& data, Activation&, ULONG& changes) {
+                              if (which == BKA_MAJORTAB) {
+                                  data.hasTabSize = true;
+                                  data.tabCx = cx;
+                                  data.tabCy = cy;
+                              } else if (which == BKA_PAGEBUTTON) {
+                                  data.buttonCx = cx;
+                                  data.buttonCy = cy;
+                              } else if (which != BKA_MINORTAB) {
+                                  return FromBool(false);
+                              }
+                              changes = CHANGE_PAGES;
+                              return FromBool(true);
+                          });
 }
 
 // Calls change(NotebookPage&) for the page `id`; FALSE when there is none.
@@ -184,13 +187,14 @@ MRESULT SetText(HWND hwnd, ULONG id, const char* text, std::string NotebookPage:
 }
 
 MRESULT SetColors(HWND hwnd, ULONG color, ULONG area) {
-    return ChangeNotebook(hwnd, FromBool(false), [&](Window&, NotebookData& data, Activation&, ULONG& changes) {
-        if (area != BKA_BACKGROUNDPAGECOLOR) return FromBool(false);
-        data.hasPageColor = true;
-        data.pageColor = color & 0xFFFFFFu;
-        changes = CHANGE_PAGES;
-        return FromBool(true);
-    });
+    return ChangeNotebook(hwnd, FromBool(false),
+                          [&](Window&, NotebookData& data, Activation&, ULONG& changes) {
+                              if (area != BKA_BACKGROUNDPAGECOLOR) return FromBool(false);
+                              data.hasPageColor = true;
+                              data.pageColor = color & 0xFFFFFFu;
+                              changes = CHANGE_PAGES;
+                              return FromBool(true);
+                          });
 }
 
 // The focus came into the notebook or left it for another window; the
@@ -251,25 +255,28 @@ MRESULT NotebookProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 namespace plat {
 
 bool QueryNotebook(HWND hwnd, NotebookView& out) {
-    return core::ReadControl<core::NotebookData>(hwnd, false, [&out](const core::Window&, const core::NotebookData& data) {
-        out.pages.clear();
-        for (const core::NotebookPage& page : data.pages) {
-            out.pages.push_back(NotebookPageView{page.id, page.window, page.tabText, page.statusText, page.hasStatus,
-                                                 page.autoSize});
-        }
-        out.current = data.current;
-        out.hasPageColor = data.hasPageColor;
-        out.pageColor = data.pageColor;
-        out.hasTabSize = data.hasTabSize;
-        out.tabCx = data.tabCx;
-        out.tabCy = data.tabCy;
-        out.buttonCx = data.buttonCx;
-        out.buttonCy = data.buttonCy;
-        return true;
-    });
+    return core::ReadControl<core::NotebookData>(
+        hwnd, false, [&out](const core::Window&, const core::NotebookData& data) {
+            out.pages.clear();
+            for (const core::NotebookPage& page : data.pages) {
+                out.pages.push_back(NotebookPageView{page.id, page.window, page.tabText, page.statusText,
+                                                     page.hasStatus, page.autoSize});
+            }
+            out.current = data.current;
+            out.hasPageColor = data.hasPageColor;
+            out.pageColor = data.pageColor;
+            out.hasTabSize = data.hasTabSize;
+            out.tabCx = data.tabCx;
+            out.tabCy = data.tabCy;
+            out.buttonCx = data.buttonCx;
+            out.buttonCy = data.buttonCy;
+            return true;
+        });
 }
 
-void ReportPageTurn(HWND hwnd, ULONG pageId) { WinSendMsg(hwnd, core::WM_INPUT_TURN, MPFROMLONG(pageId), nullptr); }
+void ReportPageTurn(HWND hwnd, ULONG pageId) {
+    WinSendMsg(hwnd, core::WM_INPUT_TURN, MPFROMLONG(pageId), nullptr);
+}
 
 void ReportHidden(HWND hwnd) { WinSendMsg(hwnd, core::WM_INPUT_HIDE, nullptr, nullptr); }
 
