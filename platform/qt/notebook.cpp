@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 #include "platform/qt/module.h"
 
@@ -150,12 +151,12 @@ public:
     void showState(ULONG changes) override {
         NotebookView view;
         if (!hwnd() || !QueryNotebook(hwnd(), view)) return;
-        showing_ = true;
+        const bool wasShowing = std::exchange(showing_, true);
         if (changes & CHANGE_PAGES) showPages(view);
         if (const Page* page = find(view.current); page && currentWidget() != page->container) {
             setCurrentWidget(page->container);
         }
-        showing_ = false;
+        showing_ = wasShowing;
         showPageButtons();
     }
 
