@@ -85,15 +85,16 @@ HWND ActivateCurrentLocked(NotebookData& data) {
     return window;
 }
 
-// Calls change(Window&, NotebookData&, Activation&) and then tells the page
-// windows. Gives change's answer; `none` for a window that is no notebook.
+// Calls change(NotebookData&, Activation&, ULONG& changes) under the lock,
+// then tells the page windows. Gives change's answer; `none` for a window
+// that is no notebook.
 template <class Change>
 MRESULT ChangeNotebook(HWND hwnd, MRESULT none, Change change) {
     MRESULT result = none;
     Activation activation;
-    ChangeControl<NotebookData>(hwnd, [&](Window& w, NotebookData& data) -> ULONG {
+    ChangeControl<NotebookData>(hwnd, [&](Window&, NotebookData& data) -> ULONG {
         ULONG changes = 0;
-        result = change(w, data, activation, changes);
+        result = change(data, activation, changes);
         return changes;
     });
     Tell(activation);
@@ -105,7 +106,7 @@ MRESULT FromBool(bool b) { return MRFROMLONG(b ? TRUE : FALSE); }
 // After the reference page, or first or last; the first page becomes the
 // current one. Gives the new page's id.
 MRESULT InsertPage(HWND hwnd, ULONG reference, USHORT style, USHORT order) {
-    return ChangeNotebook(hwnd, nullptr, [&](Window&, NotebookData& data, Activation&, ULONG& changes) {
+    return ChangeNotebook(hwnd, nullptr, [&](NotebookData& data, Activation&, ULONG& changes) {
         NotebookPage page;
         page.id = data.nextId++;
         page.hasStatus = style & BKA_STATUSTEXTON;
@@ -127,40 +128,38 @@ MRESULT InsertPage(HWND hwnd, ULONG reference, USHORT style, USHORT order) {
 
 // A turn to the current page changes nothing.
 MRESULT TurnTo(HWND hwnd, ULONG id) {
-    return ChangeNotebook(hwnd, FromBool(false),
-                          [&](Window&, NotebookData& data, Activation& a, ULONG& changes) {
-                              if (!data.find(id)) return FromBool(false);
-                              if (data.current == id) return FromBool(true);
-                              data.current = id;
-                              changes = CHANGE_PAGE;
-                              a.off = DeactivateLocked(data);
-                              a.on = ActivateCurrentLocked(data);
-                              return FromBool(true);
-                          });
+    return ChangeNotebook(hwnd, FromBool(false), [&](NotebookData& data, Activation& a, ULONG& changes) {
+        if (!data.find(id)) return FromBool(false);
+        if (data.current == id) return FromBool(true);
+        data.current = id;
+        changes = CHANGE_PAGE;
+        a.off = DeactivateLocked(data);
+        a.on = ActivateCurrentLocked(data);
+        return FromBool(true);
+    });
 }
 
 MRESULT SetDimensions(HWND hwnd, USHORT cx, USHORT cy, ULONG which) {
-    return ChangeNotebook(hwnd, FromBool(false),
-                          [&](Window&, NotebookData& data, Activation&, ULONG& changes) {
-                              if (which == BKA_MAJORTAB) {
-                                  data.hasTabSize = true;
-                                  data.tabCx = cx;
-                                  data.tabCy = cy;
-                              } else if (which == BKA_PAGEBUTTON) {
-                                  data.buttonCx = cx;
-                                  data.buttonCy = cy;
-                              } else if (which != BKA_MINORTAB) {
-                                  return FromBool(false);
-                              }
-                              changes = CHANGE_PAGES;
-                              return FromBool(true);
-                          });
+    return ChangeNotebook(hwnd, FromBool(false), [&](NotebookData& data, Activation&, ULONG& changes) {
+        if (which == BKA_MAJORTAB) {
+            data.hasTabSize = true;
+            data.tabCx = cx;
+            data.tabCy = cy;
+        } else if (which == BKA_PAGEBUTTON) {
+            data.buttonCx = cx;
+            data.buttonCy = cy;
+        } else if (which != BKA_MINORTAB) {
+            return FromBool(false);
+        }
+        changes = CHANGE_PAGES;
+        return FromBool(true);
+    });
 }
 
 // Calls change(NotebookPage&) for the page `id`; FALSE when there is none.
 template <class Change>
 MRESULT ChangePage(HWND hwnd, ULONG id, ULONG changes, Change change) {
-    return ChangeNotebook(hwnd, FromBool(false), [&](Window&, NotebookData& data, Activation&, ULONG& out) {
+    return ChangeNotebook(hwnd, FromBool(false), [&](NotebookData& data, Activation&, ULONG& out) {
         NotebookPage* page = data.find(id);
         if (!page || !change(*page)) return FromBool(false);
         out = changes;
@@ -187,20 +186,19 @@ MRESULT SetText(HWND hwnd, ULONG id, const char* text, std::string NotebookPage:
 }
 
 MRESULT SetColors(HWND hwnd, ULONG color, ULONG area) {
-    return ChangeNotebook(hwnd, FromBool(false),
-                          [&](Window&, NotebookData& data, Activation&, ULONG& changes) {
-                              if (area != BKA_BACKGROUNDPAGECOLOR) return FromBool(false);
-                              data.hasPageColor = true;
-                              data.pageColor = color & 0xFFFFFFu;
-                              changes = CHANGE_PAGES;
-                              return FromBool(true);
-                          });
+    return ChangeNotebook(hwnd, FromBool(false), [&](NotebookData& data, Activation&, ULONG& changes) {
+        if (area != BKA_BACKGROUNDPAGECOLOR) return FromBool(false);
+        data.hasPageColor = true;
+        data.pageColor = color & 0xFFFFFFu;
+        changes = CHANGE_PAGES;
+        return FromBool(true);
+    });
 }
 
 // The focus came into the notebook or left it for another window; the
 // notebook was hidden or is going.
 void FocusChanged(HWND hwnd, bool gained) {
-    ChangeNotebook(hwnd, nullptr, [gained](Window&, NotebookData& data, Activation& a, ULONG&) -> MRESULT {
+    ChangeNotebook(hwnd, nullptr, [gained](NotebookData& data, Activation& a, ULONG&) -> MRESULT {
         if (gained) {
             a.on = ActivateCurrentLocked(data);
         } else {
