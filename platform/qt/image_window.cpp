@@ -272,8 +272,4 @@ QWidget* CreateFrame(const WindowInfo& info, QWidget* parent) {
     return frame;
 }
 
-// Frames carry no behaviour of their own here: a dialog's frame has its
-// dialog procedure, and a plain frame gets the default handling.
-MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) { return WinDefWindowProc(hwnd, msg, mp1, mp2); }
-
 }  // namespace plat::qt
