@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -18,9 +17,6 @@ constexpr char kCaption[] = "Tunedeck: Warning!";
 
 HWND hwndOwner = NULLHANDLE;
 bool fStoreOn = false;
-// The queue belongs to the main thread; another thread that waits for
-// input runs the idle hooks too, and leaves the queue alone.
-std::thread::id idMainThread;
 // Another running Tunedeck keeps its queue in the state folder, or there is
 // none: this one's queue is not kept.
 bool fKeptElsewhere = false;
@@ -60,7 +56,6 @@ void WakeToSay() { WinPostMsg(hwndOwner, WM_NULL, nullptr, nullptr); }
 void RestoreQueue(HWND hwnd) {
     fStoreOn = true;
     hwndOwner = hwnd;
-    idMainThread = std::this_thread::get_id();
     PlatAddIdleHook(SaveQueue);
     TellKeptProblems(WakeToSay);
     if (!KeepQueueOn()) {
@@ -109,7 +104,7 @@ void RestoreQueue(HWND hwnd) {
 }
 
 void SaveQueue() {
-    if (!fStoreOn || std::this_thread::get_id() != idMainThread) return;
+    if (!fStoreOn) return;
     if (!fKeptElsewhere) {
         if (!KeepQueueOn() && KeepingQueue()) {
             StopKeeping();
