@@ -2,19 +2,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
 #include <vector>
 
-#include "app/messages.h"
 #include "player/player_arguments.h"
 #include "player/player_log.h"
 #include "player/session_stop.h"
-#include "resources/Tunedeck.h"
 #include "settings/settings.h"
-#include "ui/display/info_zone.h"
 
 namespace {
 
@@ -41,18 +39,32 @@ struct PLAYER_COPY {
     std::string params;
 };
 
-// The main window, as the controller named it when it started this
-// launcher.
-thread_local HWND hwndMainWindow = NULLHANDLE;
+// What the controller gave this launcher.
+thread_local LAUNCHDATA* pLaunch = nullptr;
 
-HWND MainWindow() { return hwndMainWindow; }
+HWND MainWindow() { return pLaunch->hwndMain; }
 
 void ShowBox(const char* pszText, const char* pszCaption) {
     WinMessageBox(HWND_DESKTOP, MainWindow(), pszText, pszCaption, 0, MB_OK | MB_NOICON | MB_MOVEABLE);
 }
 
-void SetSong(const char* pszSong, const char* pszPlayer) {
-    WinSendMsg(WinWindowFromID(MainWindow(), ID_INFOZONE), WM_IZ_SETSONG, MPFROMP(pszSong), MPFROMP(pszPlayer));
+// The file-name part of the song's path, after the last '/', in the
+// controller's copy of it.
+const char* SongName() {
+    const char* pszSlash = std::strrchr(pLaunch->pszPath, '/');
+    return pszSlash ? pszSlash + 1 : pLaunch->pszPath;
+}
+
+// Names the song and its player (none for null) before the box that says
+// why the player could not start.
+void NameBeforeBox(const char* pszPlayer) {
+    WinSendMsg(MainWindow(), WM_SONGPLAYER, MPFROMP(SongName()), MPFROMP(pszPlayer));
+}
+
+// Tells the main window that the song's player runs.
+void NamePlaying(const std::string& player) {
+    std::snprintf(pLaunch->szPlayer, sizeof pLaunch->szPlayer, "%s", player.c_str());
+    WinPostMsg(MainWindow(), WM_SONGPLAYER, MPFROMP(SongName()), MPFROMP(pLaunch->szPlayer));
 }
 
 // The first player whose extension list holds the song's extension: the
@@ -149,15 +161,14 @@ APIRET StartPlayer(const PLAYER_COPY& player, const std::string& program, const 
 }
 
 // Starts the player and waits for its session's end. Returns having shown
-// its box when something fails. The display names the song and its player
-// once the player runs, or before the box that says why it could not: the
-// main window's thread may be saving the queue meanwhile, and the player
-// does not wait for it.
-void StartAndWait(const PLAYER_COPY& player, const std::string& path, const char* pszName) {
-    const auto showSong = [&] { SetSong(pszName, player.player.c_str()); };
+// its box when something fails. The main window learns the song and its
+// player once the player runs, or before the box that says why it could
+// not: the main window's thread may be saving the queue meanwhile, and the
+// player does not wait for it.
+void StartAndWait(const PLAYER_COPY& player, const std::string& path) {
     HQUEUE hqTerm = NULLHANDLE;
     if (DosCreateQueue(&hqTerm, QUE_FIFO | QUE_NOCONVERT_ADDRESS, TD_TERM_QUEUE) != NO_ERROR) {
-        showSong();
+        NameBeforeBox(player.player.c_str());
         ShowBox(TEXT_NO_QUEUE, CAPTION_ERROR);
         return;
     }
@@ -169,13 +180,13 @@ void StartAndWait(const PLAYER_COPY& player, const std::string& path, const char
         DosCloseQueue(hqTerm);
         // A start that names nothing still names the program it tried.
         const std::string text = TEXT_START_FAILED + (loadError[0] ? std::string(loadError.data()) : program);
-        showSong();
+        NameBeforeBox(player.player.c_str());
         ShowBox(text.c_str(), CAPTION_ERROR);
         return;
     }
     const auto started = std::chrono::steady_clock::now();
     SessionStarted(idSession);
-    showSong();
+    NamePlaying(player.player);
 
     REQUESTDATA request{};
     ULONG cbData = 0;
@@ -191,36 +202,31 @@ void StartAndWait(const PLAYER_COPY& player, const std::string& path, const char
 }
 
 void PlaySong(const std::string& path) {
-    // The file-name part, after the last '/'.
-    const std::string name = path.substr(path.rfind('/') + 1);
-    const char* pszName = name.c_str();
-
     PLAYER_COPY player;
     if (!FindPlayer(path, player)) {
-        SetSong(pszName, nullptr);
+        NameBeforeBox(nullptr);
         ShowBox(TEXT_NO_PLAYER, CAPTION_WARNING);
         return;
     }
     const std::string playerPath = PlayerPath(path);
     if (!SongFileFound(playerPath)) {
-        SetSong(pszName, nullptr);
+        NameBeforeBox(nullptr);
         ShowBox(TEXT_NOT_FOUND, CAPTION_ERROR);
         return;
     }
     if (!PlayerDirFound(player)) {
-        SetSong(pszName, player.player.c_str());
+        NameBeforeBox(player.player.c_str());
         ShowBox(TEXT_NO_PLAYER_DIR, CAPTION_ERROR);
         return;
     }
-    StartAndWait(player, playerPath, pszName);
+    StartAndWait(player, playerPath);
 }
 
 }  // namespace
 
 void NewSong(void* pLaunch_in) {
-    const LAUNCHDATA& launch = *static_cast<const LAUNCHDATA*>(pLaunch_in);
-    hwndMainWindow = launch.hwndMain;
-    const std::string path = launch.pszPath;
+    pLaunch = static_cast<LAUNCHDATA*>(pLaunch_in);
+    const std::string path = pLaunch->pszPath;
     const HAB habLauncher = WinInitialize(0);
     const HMQ hmq = WinCreateMsgQueue(habLauncher, 0);
     PlaySong(path);

@@ -1,14 +1,10 @@
 #include "queue/controller.h"
 
-#include <algorithm>
-#include <climits>
 #include <string>
 
 #include "player/launcher.h"
 #include "player/session_stop.h"
-#include "resources/Tunedeck.h"
 #include "settings/settings.h"
-#include "ui/display/info_zone.h"
 
 ULONG Status = QSTAT_EMPTY;
 LIST_DATA* pSongList = nullptr;
@@ -29,30 +25,43 @@ constexpr char TEXT_NO_THREAD[] =
 bool fLauncherRunning = false;
 
 // The path of the song handed to the running launcher, and what it is
-// given, which it copies when it begins. The queue may free its own node
-// before then; these are replaced only by the next start, which comes after
-// the launcher has reported.
+// given, which it reads and writes until it reports its end. The queue may
+// free its own node before then; these are replaced only by the next start,
+// which comes after the launcher has reported.
 std::string strLaunchedPath;
 LAUNCHDATA launchData = {};
 
 // The playing song's player is held (QCMD_PAUSE).
 BOOL fPaused = FALSE;
 
-void SendDisplay(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    WinSendMsg(WinWindowFromID(hwnd, ID_INFOZONE), msg, mp1, mp2);
+// The view of the queue, as its owner set it; none is told while it is
+// null.
+const QUEUE_VIEW* pQueueView = nullptr;
+
+void SendQueCur(HWND hwnd) {
+    if (pQueueView) pQueueView->pfnPosition(hwnd, sQueCur);
 }
 
-// The display takes a 16-bit count and shows at most 99, so a longer queue
-// is sent as the largest count it takes rather than one that wraps.
-MPARAM CountParam(LONG lCount) { return MPFROMSHORT(static_cast<USHORT>(std::min<LONG>(lCount, SHRT_MAX))); }
+void SendQueTot(HWND hwnd) {
+    if (pQueueView) pQueueView->pfnLength(hwnd, sQueSize);
+}
 
-void SendQueCur(HWND hwnd) { SendDisplay(hwnd, WM_IZ_SETQUECUR, CountParam(sQueCur), 0); }
+void SendStopped(HWND hwnd) {
+    if (pQueueView) pQueueView->pfnStopped(hwnd);
+}
 
-void SendQueTot(HWND hwnd) { SendDisplay(hwnd, WM_IZ_SETQUETOT, CountParam(sQueSize), 0); }
+void SendPaused(HWND hwnd, BOOL fHeld) {
+    if (pQueueView) pQueueView->pfnPaused(hwnd, fHeld);
+}
 
-// The display's text for a song: the file-name part of its path.
+// The idle texts: nothing is queued.
+void SendNoSong(HWND hwnd) {
+    if (pQueueView) pQueueView->pfnSong(hwnd, nullptr);
+}
+
+// The view's text for a song: the file-name part of its path.
 void SendSongText(HWND hwnd, const LIST_DATA* pSong) {
-    SendDisplay(hwnd, WM_IZ_SETSONG, MPFROMP(FNOnly(PathOfEntry(pSong->pszFile))), 0);
+    if (pQueueView) pQueueView->pfnSong(hwnd, FNOnly(PathOfEntry(pSong->pszFile)));
 }
 
 // Asks the running session to end. A held one is let go on by the stop
@@ -60,7 +69,7 @@ void SendSongText(HWND hwnd, const LIST_DATA* pSong) {
 void StopSession(HWND hwnd) {
     if (fPaused) {
         fPaused = FALSE;
-        SendDisplay(hwnd, WM_IZ_PAUSED, MPFROMLONG(FALSE), 0);
+        SendPaused(hwnd, FALSE);
     }
     AskSessionStop();
 }
@@ -76,7 +85,7 @@ void StartLauncherFailed(HWND hwnd) {
     pSongList = nullptr;
     Status = QSTAT_STOPPED;
     SendQueCur(hwnd);
-    SendDisplay(hwnd, WM_IZ_STOPPED, 0, 0);
+    SendStopped(hwnd);
     SendSongText(hwnd, pCurSong);
     // The state is whole before the box: its loop may run further commands.
     WinMessageBox(HWND_DESKTOP, hwnd, TEXT_NO_THREAD, CAPTION_ERROR, 0, MB_OK | MB_NOICON | MB_MOVEABLE);
@@ -99,7 +108,7 @@ void* CommonEnding(HWND hwnd) {
         return nullptr;
     }
     strLaunchedPath = PathOfEntry(pSongList->pszFile);
-    launchData = {hwnd, strLaunchedPath.c_str()};
+    launchData = {hwnd, strLaunchedPath.c_str(), {}};
     ForgetStopAsked();
     TID tid = 0;
     if (DosCreateThread(&tid, NewSong, &launchData, CREATE_READY, 8192) != NO_ERROR) {
@@ -159,7 +168,7 @@ void* AddSong(HWND hwnd, const char* pszNewSong, ULONG ulNewAction) {
             pCurSong = pSongList;
             SendQueCur(hwnd);
             SendQueTot(hwnd);
-            SendDisplay(hwnd, WM_IZ_STOPPED, 0, 0);
+            SendStopped(hwnd);
             SendSongText(hwnd, pCurSong);
             return nullptr;
         }
@@ -171,7 +180,7 @@ void* StopSong(HWND hwnd) {
     StopSession(hwnd);
     if (Status == QSTAT_PLAYING || Status == QSTAT_SWITCHING) {
         if (Status == QSTAT_SWITCHING) sQueCur = PositionOf(pCurSong);
-        SendDisplay(hwnd, WM_IZ_STOPPED, 0, 0);
+        SendStopped(hwnd);
         pSongList = nullptr;
         Status = QSTAT_STOPPED;
     } else {
@@ -179,7 +188,7 @@ void* StopSong(HWND hwnd) {
         Status = QSTAT_EMPTY;
         pCurSong = pSongList = nullptr;
         sQueSize = sQueCur = 0;
-        SendDisplay(hwnd, WM_IZ_SETSONG, 0, 0);
+        SendNoSong(hwnd);
         SendQueCur(hwnd);
         SendQueTot(hwnd);
     }
@@ -219,7 +228,7 @@ void* PauseSong(HWND hwnd) {
     if (Status != QSTAT_PLAYING || !fLauncherRunning) return nullptr;
     if (DosPauseSession(pidSession, !fPaused) != NO_ERROR) return nullptr;
     fPaused = !fPaused;
-    SendDisplay(hwnd, WM_IZ_PAUSED, MPFROMLONG(fPaused), 0);
+    SendPaused(hwnd, fPaused);
     return nullptr;
 }
 
@@ -265,7 +274,7 @@ void* SongEnded(HWND hwnd) {
             sQueSize = sQueCur = 0;
             pSongList = pCurSong = nullptr;
             StopSession(hwnd);
-            SendDisplay(hwnd, WM_IZ_SETSONG, 0, 0);
+            SendNoSong(hwnd);
             SendQueCur(hwnd);
             return CommonEnding(hwnd);
         case QSTAT_SWITCHING:
@@ -274,7 +283,7 @@ void* SongEnded(HWND hwnd) {
                 // Nothing is to start: the display still shows the song that
                 // was stopped as playing.
                 SendQueCur(hwnd);
-                SendDisplay(hwnd, WM_IZ_STOPPED, 0, 0);
+                SendStopped(hwnd);
                 SendSongText(hwnd, pCurSong);
             }
             return CommonEnding(hwnd);
@@ -342,7 +351,7 @@ void ReplaceQueue(HWND hwnd, const std::vector<std::string>& entries, LONG iCurr
     if (entries.empty()) {
         Status = QSTAT_EMPTY;
         sQueCur = 0;
-        SendDisplay(hwnd, WM_IZ_SETSONG, 0, 0);
+        SendNoSong(hwnd);
         SendQueCur(hwnd);
         SendQueTot(hwnd);
         return;
@@ -355,11 +364,13 @@ void ReplaceQueue(HWND hwnd, const std::vector<std::string>& entries, LONG iCurr
     SendQueTot(hwnd);
     if (fGoesOn) return;
     Status = QSTAT_STOPPED;
-    SendDisplay(hwnd, WM_IZ_STOPPED, 0, 0);
+    SendStopped(hwnd);
     SendSongText(hwnd, pCurSong);
 }
 
 }  // namespace
+
+void SetQueueView(const QUEUE_VIEW* pView) { pQueueView = pView; }
 
 BOOL SongPaused() { return fPaused; }
 

@@ -10,8 +10,6 @@
 #include <string>
 #include <utility>
 
-#include "app/globals.h"
-
 PROG_DATA* PlayersInfo = nullptr;
 GEN_OPTIONS GenOptions = {0, 1, 1, 1, nullptr, 1};
 SWP swpWinPos = {};
@@ -253,7 +251,7 @@ void LoadINI() {
     ClearPlayers();
     g_strLongParams.clear();
 
-    hINIFile = PrfOpenProfileChecked(hab, kProfileName, &g_profileOpened);
+    hINIFile = PrfOpenProfileChecked(WinQueryAnchorBlock(HWND_DESKTOP), kProfileName, &g_profileOpened);
 
     BYTE abWinPos[sizeof(SWP)] = {};
     ULONG cb = sizeof abWinPos;

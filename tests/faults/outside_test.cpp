@@ -20,12 +20,13 @@
 #include <thread>
 #include <vector>
 
-#include "app/messages.h"
+#include "player/launcher.h"
 #include "queue/controller.h"
 #include "resources/Tunedeck.h"
 #include "tests/faults/fault_support.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/test_support.h"
+#include "ui/main/main_window.h"
 
 namespace {
 

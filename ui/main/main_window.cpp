@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
+#include "player/launcher.h"
 #include "queue/controller.h"
 #include "queue/song_list.h"
 #include "queue/song_sources.h"
@@ -16,10 +16,13 @@
 #include "ui/display/info_zone.h"
 #include "ui/main/media_commands.h"
 #include "ui/main/placement.h"
+#include "ui/main/queue_display.h"
 #include "ui/main/remote_requests.h"
 #include "ui/main/song_folder.h"
 #include "ui/notebook/notebook.h"
 #include "ui/refused_names.h"
+
+HWND* SharedHwnd = nullptr;
 
 namespace {
 
@@ -198,6 +201,7 @@ constexpr BUTTON_HINT aButtonHints[] = {
 
 void Initialise(HWND hwnd) {
     fClosed = FALSE;
+    SetQueueView(&DisplayView);
     WinCreateWindow(hwnd, INFOZONE_CLASS, nullptr, WS_VISIBLE, 6, 42, 313, 62, hwnd, HWND_TOP, ID_INFOZONE,
                     nullptr, nullptr);
     for (const BUTTON_HINT& hint : aButtonHints) {
@@ -317,6 +321,9 @@ MRESULT fnTunedeck(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return nullptr;
         case WM_REMOTECLOSE:
             WinPostMsg(hwnd, WM_CLOSE, nullptr, nullptr);
+            return nullptr;
+        case WM_SONGPLAYER:
+            ShowSongPlayer(hwnd, static_cast<const char*>(mp1), static_cast<const char*>(mp2));
             return nullptr;
         case WM_SONGDONE:
             if (!fClosed) LoadSongList(hwnd, static_cast<const char*>(mp1), QCMD_ENDED);
