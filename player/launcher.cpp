@@ -67,17 +67,9 @@ void NamePlaying(const std::string& player) {
     WinPostMsg(MainWindow(), WM_SONGPLAYER, MPFROMP(SongName()), MPFROMP(pLaunch->szPlayer));
 }
 
-// The first player whose extension list holds the song's extension: the
-// path's last dot and all that follows, upper case. A path without a dot
-// has no player.
+// The player that plays the song, as the store says.
 bool FindPlayer(const std::string& path, PLAYER_COPY& found) {
-    const size_t dot = path.rfind('.');
-    if (dot == std::string::npos) return false;
-    std::string key = path.substr(dot);
-    for (char& c : key) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    PROG_DATA* pCopy = CopyPlayerFor(key.c_str());
+    PROG_DATA* pCopy = PlayerFor(path.c_str());
     if (!pCopy) return false;
     found.player = pCopy->pszPlayer;
     found.path = pCopy->pszPath;

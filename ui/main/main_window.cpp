@@ -253,9 +253,8 @@ void Close(HWND hwnd) {
     EndPausedSong(hwnd);
     fClosed = TRUE;
     WinQueryWindowPos(hwnd, &swpWinPos);
-    PrfWriteProfileData(hINIFile, "Tunedeck", "WinPos", &swpWinPos, sizeof swpWinPos);
-    PrfCloseProfile(hINIFile);
-    hINIFile = NULLHANDLE;
+    SaveWinPos();
+    CloseINI();
     if (SharedHwnd) DosFreeMem(SharedHwnd);
     SharedHwnd = nullptr;
     WinPostMsg(hwnd, WM_QUIT, nullptr, nullptr);

@@ -8,9 +8,6 @@
 
 namespace {
 
-constexpr char kMainApp[] = "Tunedeck";
-constexpr char kLastFolder[] = "LastFolder";
-
 bool IsFolder(const std::string& path) {
     std::error_code ec;
     return !path.empty() && path[0] == '/' && std::filesystem::is_directory(path, ec);
@@ -46,9 +43,7 @@ std::string WithoutTrailingSlash(std::string path) {
 }  // namespace
 
 std::string SongFolder() {
-    char szLast[CCHMAXPATH + 1] = "";
-    if (hINIFile != NULLHANDLE) PrfQueryProfileString(hINIFile, kMainApp, kLastFolder, "", szLast, sizeof szLast);
-    for (const std::string& folder : {std::string(szLast), MusicFolder(), Home()}) {
+    for (const std::string& folder : {QueryLastFolder(), MusicFolder(), Home()}) {
         if (IsFolder(folder)) return WithoutTrailingSlash(folder);
     }
     return "/";
@@ -57,10 +52,7 @@ std::string SongFolder() {
 void RememberSongFolder(const char* pszPath) {
     const std::string path = pszPath;
     const size_t slash = path.rfind('/');
-    if (slash == std::string::npos || hINIFile == NULLHANDLE) return;
-    const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
+    if (slash == std::string::npos) return;
     // A drop of thousands of files from one folder changes the profile once.
-    char szLast[CCHMAXPATH + 1] = "";
-    PrfQueryProfileString(hINIFile, kMainApp, kLastFolder, "", szLast, sizeof szLast);
-    if (folder != szLast) PrfWriteProfileString(hINIFile, kMainApp, kLastFolder, folder.c_str());
+    KeepLastFolder(slash == 0 ? "/" : path.substr(0, slash));
 }
