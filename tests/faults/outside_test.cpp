@@ -283,6 +283,7 @@ TEST_F(Outside, OnlyWhatTheCommandAsksIsTakenFromAnotherProcess) {
     };
     const std::vector<Case> cases = {
         {"a song's end", WM_SONGDONE, 0},
+        {"a launcher's song and player", WM_SONGPLAYER, 0},
         {"an Add without a file", WM_QUEUECMD, QCMD_ADD},
         {"a song's end as a command", WM_QUEUECMD, QCMD_ENDED},
         {"a question for the current song", WM_QUEUECMD, QCMD_CURRENT},
