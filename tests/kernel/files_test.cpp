@@ -97,7 +97,8 @@ using TrashTest = InDirectory;
 void ExpectInfo(const std::string& info, const std::string& path) {
     const std::string head = "[Trash Info]\nPath=" + path + "\nDeletionDate=";
     ASSERT_EQ(info.substr(0, head.size()), head);
-    EXPECT_THAT(info.substr(head.size()), ::testing::MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\n"));
+    EXPECT_THAT(info.substr(head.size()),
+                ::testing::MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\n"));
 }
 
 // Each file goes into the home trash under a name of its own, with an info

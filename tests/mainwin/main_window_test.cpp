@@ -738,9 +738,8 @@ TEST_F(MainWindow, DeleteAsksAsConfiguredAndReportsFailures) {
             // In the Trash, where the user can get it back.
             const std::string trash = home_ + "/.local/share/Trash";
             EXPECT_EQ(tdtest::ReadFile(trash + "/files/my song.mp3"), "music");
-            const std::string escaped = tdtest::Scratch("del/my%20song.mp3");
-            EXPECT_NE(tdtest::ReadFile(trash + "/info/my song.mp3.trashinfo").find("\nPath=" + escaped + "\n"),
-                      std::string::npos);
+            const std::string info = tdtest::ReadFile(trash + "/info/my song.mp3.trashinfo");
+            EXPECT_NE(info.find("\nPath=" + tdtest::Scratch("del/my%20song.mp3") + "\n"), std::string::npos);
             std::filesystem::remove_all(trash);
         }
     }

@@ -59,9 +59,9 @@ TEST_F(PlayerList, ThePlayerForAFileIsTheFirstHolderAndOwnsItsStrings) {
     EXPECT_EQ(PlayerFor("/music/song.ogg"), nullptr) << "the player that held it is gone";
 }
 
-// The one rule for which player plays a file, as the launcher, a folder's
-// walk and the open dialog's caller all take it: the extension of the file
-// name, from its last dot, upper case, within a player's list.
+// The one rule for which player plays a file, as the launcher and a
+// folder's walk both take it: the extension of the file name, from its last
+// dot, upper case, within a player's list.
 TEST_F(PlayerList, TheRuleForWhichPlayerPlaysAFile) {
     Add("mp3", "*.MP3;");
     Add("tracker", "*.MOD;*.XM;");

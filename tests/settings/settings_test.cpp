@@ -201,7 +201,8 @@ TEST_F(SettingsStore, TheWindowPositionIsWrittenAsItIsRead) {
     swpWinPos = SWP{0x0B, 110, 326, -20, 0x01020304, 3, 0x12345678, 8, 0xFFFFFFFF};
     SaveWinPos();
     std::string expected;
-    for (ULONG field : {0x0Bu, 110u, 326u, static_cast<ULONG>(-20), 0x01020304u, 3u, 0x12345678u, 8u, 0xFFFFFFFFu}) {
+    for (ULONG field :
+         {0x0Bu, 110u, 326u, static_cast<ULONG>(-20), 0x01020304u, 3u, 0x12345678u, 8u, 0xFFFFFFFFu}) {
         expected += LittleEndian(field);
     }
     EXPECT_EQ(Value(hINIFile, "Tunedeck", "WinPos"), expected);
