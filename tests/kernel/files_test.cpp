@@ -158,7 +158,6 @@ TEST_F(TrashTest, AFileOnAnotherFilesystemGoesToThatFilesystemsTrash) {
     }
     ktest::ScopedEnv env({{"XDG_DATA_HOME", dir_ + "/data"}});
     const std::string trash = other + "/.Trash-" + std::to_string(getuid());
-    const bool fTrashWasThere = fs::exists(trash);
     const std::string name = "tunedeck-trash-test-" + std::to_string(getpid()) + ".mp3";
     const std::string song = WriteFile(other + "/" + name, "tune");
 
@@ -169,12 +168,9 @@ TEST_F(TrashTest, AFileOnAnotherFilesystemGoesToThatFilesystemsTrash) {
     EXPECT_EQ(fs::status(trash).permissions(), fs::perms::owner_all);
     EXPECT_FALSE(fs::exists(dir_ + "/data/Trash/files/" + name));
 
+    // The trash folder stays: another run beside this one may be using it.
     fs::remove(trash + "/files/" + name);
     fs::remove(trash + "/info/" + name + ".trashinfo");
-    if (!fTrashWasThere) {
-        std::error_code ec;
-        for (const char* sub : {"/files", "/info", ""}) fs::remove(trash + sub, ec);
-    }
 }
 
 using SearchPathTest = InDirectory;
