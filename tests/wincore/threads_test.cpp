@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/window.h"
+#include "platform/window/idle.h"
 #include "tests/support/test_support.h"
 #include "tests/wincore/wincore_test_support.h"
 
@@ -87,6 +88,24 @@ TEST_F(ThreadsTest, SendFromAnotherThreadRunsOnTheWindowsThreadAndReturnsItsResu
         EXPECT_EQ(g_echoTid.load(), owner.tid());
     });
     plain.join();
+}
+
+// A window's anchor block is its thread's, whichever thread asks; the
+// desktop's is the asking thread's own.
+TEST_F(ThreadsTest, AWindowsAnchorBlockIsItsThreads) {
+    const HWND hwndHere = MakeObject("Echo");
+    LoopThread owner([] { return MakeObject("Echo"); });
+    EXPECT_EQ(WinQueryAnchorBlock(hwndHere), WinInitialize(0));
+    EXPECT_EQ(WinQueryAnchorBlock(owner.window()), static_cast<HAB>(owner.tid()));
+    EXPECT_EQ(WinQueryAnchorBlock(HWND_DESKTOP), WinInitialize(0));
+    const HAB habHere = WinInitialize(0);
+    std::thread([&] {
+        EXPECT_EQ(WinQueryAnchorBlock(hwndHere), habHere);
+        EXPECT_EQ(WinQueryAnchorBlock(HWND_DESKTOP), WinInitialize(0));
+        EXPECT_NE(WinQueryAnchorBlock(HWND_DESKTOP), habHere);
+    }).join();
+    WinDestroyWindow(hwndHere);
+    EXPECT_EQ(WinQueryAnchorBlock(hwndHere), HAB(NULLHANDLE));
 }
 
 TEST_F(ThreadsTest, TwoThreadsThatSendToEachOtherAtOnceBothFinish) {
@@ -185,6 +204,38 @@ TEST_F(ThreadsTest, SendToAWindowThatIsGoneFailsAtOnce) {
     sender.join();
     EXPECT_EQ(result.load(), 0u);
     EXPECT_FALSE(WinPostMsg(hwnd, WM_LATE, nullptr, nullptr));
+}
+
+std::atomic<pid_t> g_hookRanOn{0};
+std::atomic<int> g_foreignHookRuns{0};
+std::atomic<HWND> g_idleWindow{0};
+
+void HookOfTheTestThread() { ++g_foreignHookRuns; }
+
+// The waiting thread's own hook: it ends that thread's loop.
+void HookOfTheWaitingThread() {
+    g_hookRanOn = Gettid();
+    WinPostMsg(g_idleWindow.load(), WM_QUIT, nullptr, nullptr);
+}
+
+TEST_F(ThreadsTest, AThreadWaitingForInputRunsOnlyTheIdleHooksItSet) {
+    PlatAddIdleHook(HookOfTheTestThread);
+    pid_t waiter = 0;
+    std::thread waiting([&] {
+        waiter = Gettid();
+        const HMQ hmq = WinCreateMsgQueue(0, 0);
+        g_idleWindow = MakeObject(kRecorderClass);
+        PlatAddIdleHook(HookOfTheWaitingThread);
+        QMSG qmsg;
+        while (WinGetMsg(0, &qmsg, 0, 0, 0)) WinDispatchMsg(0, &qmsg);
+        WinDestroyWindow(g_idleWindow.load());
+        WinDestroyMsgQueue(hmq);
+    });
+    waiting.join();
+    EXPECT_EQ(g_hookRanOn.load(), waiter);
+    EXPECT_EQ(g_foreignHookRuns.load(), 0) << "another thread's hook ran on the waiting thread";
+    PlatRunIdleHooks();
+    EXPECT_EQ(g_foreignHookRuns.load(), 1);
 }
 
 }  // namespace
