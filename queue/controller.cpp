@@ -278,8 +278,6 @@ void* HoldSong(HWND hwnd) {
     return nullptr;
 }
 
-// Tells the desktop's media controls where the queue stands. The current
-// song gets a new number whenever another one becomes current.
 // Where the user asked for them, a desktop notification at each song's
 // start, and once more should its tags be read after it. A pause is no
 // start; playing again after a stop is.
@@ -299,6 +297,8 @@ void NotifySongStart(const std::string& file, const SONG_INFO* pInfo, ULONG ulTr
     PlatNotify(notifiedSummary.c_str(), notifiedBody.c_str());
 }
 
+// Tells the desktop's media controls where the queue stands. The current
+// song gets a new number whenever another one becomes current.
 void PublishMediaState() {
     static const LIST_DATA* pShown = nullptr;
     static std::string shownFile;

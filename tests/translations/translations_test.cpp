@@ -222,6 +222,29 @@ TEST_F(Languages, TheCommandSpeaksTheLanguageOfItsLocale) {
     }
 }
 
+// Translated, the statically linked command still loads no library: the
+// catalogue is read by the C library itself, without a character set
+// conversion of its own.
+TEST_F(Languages, TheTranslatedCommandLoadsNoLibrary) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizer's runtime is a shared library the command loads";
+#else
+    for (const char* locale : {"de_DE.UTF-8", "fr_FR.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        const std::string trace = tdtest::Scratch("opened.txt");
+        const Exit help = RunProgram(
+            {"strace", "-f", "-e", "trace=openat,open", "-o", trace, Tunedeck(), "--help"}, Locale(locale));
+        ASSERT_EQ(help.code, 0) << help.err;
+        const std::string opened = tdtest::ReadFile(trace);
+        EXPECT_NE(opened.find("LC_MESSAGES/tunedeck.mo"), std::string::npos)
+            << "the catalogue was not read:\n"
+            << opened;
+        EXPECT_FALSE(std::regex_search(opened, std::regex(R"(\.so[."])"))) << "a library was opened:\n"
+                                                                           << opened;
+    }
+#endif
+}
+
 // A box of the program itself: a song of a type no player plays.
 TEST_F(Languages, TheProgramsBoxesSpeakTheLanguageOfItsLocale) {
     const std::string song = tdtest::WriteFile(tdtest::Scratch("songs/tune.xyz"), "song");
