@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -102,11 +101,16 @@ std::vector<std::string> MarkedTexts() {
 // The printf directives of a text, in order ("%s", "%u", "%02ld"), and its
 // line breaks.
 std::vector<std::string> Placeholders(const std::string& text) {
-    static const std::regex directive(R"(%[-+ #0-9.]*[hlLqjzt]*[diouxXeEfgGcsp%])");
+    static const std::string flags = "-+ #0123456789.", lengths = "hlLqjzt", conversions = "diouxXeEfgGcsp%";
     std::vector<std::string> found;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), directive); it != std::sregex_iterator();
-         ++it)
-        found.push_back(it->str());
+    for (size_t at = text.find('%'); at != std::string::npos; at = text.find('%', at)) {
+        size_t end = at + 1;
+        while (end < text.size() && flags.find(text[end]) != std::string::npos) ++end;
+        while (end < text.size() && lengths.find(text[end]) != std::string::npos) ++end;
+        if (end < text.size() && conversions.find(text[end]) != std::string::npos) ++end;
+        found.push_back(text.substr(at, end - at));
+        at = end;
+    }
     return found;
 }
 size_t LineBreaks(const std::string& text) {
@@ -214,7 +218,8 @@ TEST_F(Languages, TheCommandSpeaksTheLanguageOfItsLocale) {
             each.language.empty()
                 ? said
                 : Translation(each.language, "tunedeck: unknown option '%s' (try --help)\\n");
-        EXPECT_EQ(unknown.err, std::regex_replace(format, std::regex("%s"), "--bogus"));
+        EXPECT_EQ(unknown.err,
+                  format.substr(0, format.find("%s")) + "--bogus" + format.substr(format.find("%s") + 2));
         const Exit remote = RunProgram({Tunedeck(), "--status"}, Locale(each.locale, each.how));
         EXPECT_EQ(remote.err, each.language.empty()
                                   ? "tunedeck: Tunedeck is not running.\n"
@@ -239,8 +244,9 @@ TEST_F(Languages, TheTranslatedCommandLoadsNoLibrary) {
         EXPECT_NE(opened.find("LC_MESSAGES/tunedeck.mo"), std::string::npos)
             << "the catalogue was not read:\n"
             << opened;
-        EXPECT_FALSE(std::regex_search(opened, std::regex(R"(\.so[."])"))) << "a library was opened:\n"
-                                                                           << opened;
+        EXPECT_TRUE(opened.find(".so\"") == std::string::npos && opened.find(".so.") == std::string::npos)
+            << "a library was opened:\n"
+            << opened;
     }
 #endif
 }
