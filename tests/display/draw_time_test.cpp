@@ -83,7 +83,7 @@ TEST_F(Rendering, GlyphsOfOneSetAreDistinct) {
     for (const auto& set : sets) {
         for (size_t i = 0; i < set.size(); ++i) {
             for (size_t j = i + 1; j < set.size(); ++j) {
-                EXPECT_NE(uitest::ResourceImage(set[i]).px, uitest::ResourceImage(set[j]).px)
+                EXPECT_NE(uitest::ResourceImage(set[i]).pixels, uitest::ResourceImage(set[j]).pixels)
                     << set[i] << " and " << set[j];
             }
         }

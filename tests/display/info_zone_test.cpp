@@ -159,7 +159,7 @@ protected:
         EXPECT_TRUE(uitest::AllInside(img, {0, 61, 313, 62}, kDarkGray)) << "top edge";
         EXPECT_TRUE(uitest::AllInside(img, {0, 0, 1, 62}, kDarkGray)) << "left edge";
         Image black = img;
-        std::fill(black.px.begin(), black.px.end(), kBlack);
+        std::fill(black.pixels.begin(), black.pixels.end(), kBlack);
         EXPECT_TRUE(uitest::SameOutside(black, img,
                                         With({kSong,
                                               kPlayer,

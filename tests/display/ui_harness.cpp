@@ -166,19 +166,13 @@ void OnHostMessage(std::function<void(HWND, ULONG, MPARAM, MPARAM)> fn) { g_host
 
 // ---- Images
 
-Image Grab(HWND hwnd) {
-    Image img;
-    img.px = tdtest::GrabPixels(hwnd, img.cx, img.cy);
-    return img;
-}
-
 HBITMAP LoadBitmap(ULONG idBitmap) { return GpiLoadBitmap(NULLHANDLE, NULLHANDLE, idBitmap, 0, 0); }
 
 Image BitmapImage(HBITMAP hbm) {
     Image img;
     EXPECT_TRUE(PlatTestBitmapSize(hbm, &img.cx, &img.cy)) << "bitmap " << hbm;
-    img.px.assign(static_cast<size_t>(img.cx) * img.cy, 0);
-    EXPECT_TRUE(PlatTestBitmapPixels(hbm, img.px.data(), img.cx, img.cy)) << "bitmap " << hbm;
+    img.pixels.assign(static_cast<size_t>(img.cx) * img.cy, 0);
+    EXPECT_TRUE(PlatTestBitmapPixels(hbm, img.pixels.data(), img.cx, img.cy)) << "bitmap " << hbm;
     return img;
 }
 

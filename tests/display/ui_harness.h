@@ -71,14 +71,9 @@ void OnHostMessage(std::function<void(HWND, ULONG, MPARAM, MPARAM)> fn);
 extern const char* const kPlainClass;
 extern const char* const kDeferredDisplayClass;
 
-// ---- Images: cx * cy pixels 0xAARRGGBB, row 0 at the bottom.
-struct Image {
-    LONG cx = 0;
-    LONG cy = 0;
-    std::vector<ULONG> px;
-    ULONG At(LONG x, LONG y) const { return px[static_cast<size_t>(y) * cx + x]; }
-};
-Image Grab(HWND hwnd);
+// ---- Images (tdtest::Image): a window's as it shows, a bitmap's.
+using tdtest::Grab;
+using tdtest::Image;
 HBITMAP LoadBitmap(ULONG idBitmap);
 Image BitmapImage(HBITMAP hbm);
 Image ResourceImage(ULONG idBitmap);

@@ -31,7 +31,7 @@
 
 namespace {
 
-using namespace proctest;
+using namespace tdtest;
 using namespace faulttest;
 
 class Faults : public ProgramTest {

@@ -30,7 +30,7 @@
 
 namespace {
 
-using namespace proctest;
+using namespace tdtest;
 using namespace faulttest;
 
 class Outside : public ProgramTest {};

@@ -97,7 +97,7 @@ TEST(DesktopFiles, TheMetainfoIsValidAndMatchesTheEntryAndTheProgram) {
     EXPECT_EQ(Between(text, "<launchable type=\"desktop-id\">", "<"), "tunedeck.desktop")
         << "the desktop entry is app/tunedeck.desktop, the name the program gives";
 
-    const proctest::Exit version = proctest::RunProgram({proctest::Tunedeck(), "--version"});
+    const tdtest::Exit version = tdtest::RunProgram({tdtest::Tunedeck(), "--version"});
     EXPECT_EQ("Tunedeck " + Between(text, "<release version=\"", "\"") + "\n", version.out)
         << "the newest release is not the program's version";
 
@@ -114,8 +114,8 @@ TEST(DesktopFiles, TheMetainfoIsValidAndMatchesTheEntryAndTheProgram) {
 
     if (!std::filesystem::exists("/usr/bin/appstreamcli"))
         GTEST_SKIP() << "appstreamcli is not installed (appstream)";
-    const proctest::Exit validated =
-        proctest::RunProgram({"appstreamcli", "validate", "--no-net", path}, {}, std::chrono::seconds(60));
+    const tdtest::Exit validated =
+        tdtest::RunProgram({"appstreamcli", "validate", "--no-net", path}, {}, std::chrono::seconds(60));
     EXPECT_EQ(validated.code, 0) << validated.out << validated.err;
 }
 

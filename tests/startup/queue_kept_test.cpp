@@ -19,7 +19,7 @@
 
 namespace {
 
-using namespace proctest;
+using namespace tdtest;
 
 class QueueKept : public ProgramTest {
 protected:

@@ -17,7 +17,7 @@
 
 namespace {
 
-using namespace proctest;
+using namespace tdtest;
 
 constexpr char kEnDash[] = "\xE2\x80\x93";
 constexpr char kEmDash[] = "\xE2\x80\x94";

@@ -28,7 +28,7 @@
 
 namespace {
 
-using namespace proctest;
+using namespace tdtest;
 
 #ifndef __SANITIZE_ADDRESS__
 // Whether an executable names a program interpreter (the dynamic loader);

@@ -24,7 +24,7 @@
 
 extern char** environ;
 
-namespace proctest {
+namespace tdtest {
 
 namespace {
 
@@ -434,4 +434,4 @@ std::string ProgramTest::Song(const std::string& name) {
     return tdtest::WriteFile(tdtest::Scratch("songs/" + name), "song");
 }
 
-}  // namespace proctest
+}  // namespace tdtest

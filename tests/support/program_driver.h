@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-namespace proctest {
+namespace tdtest {
 
 using namespace std::chrono_literals;
 
@@ -140,4 +140,4 @@ protected:
     static std::string Song(const std::string& name);
 };
 
-}  // namespace proctest
+}  // namespace tdtest
