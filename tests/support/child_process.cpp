@@ -185,6 +185,9 @@ void Child::Drain() {
 
 std::optional<int> Child::Wait(std::chrono::milliseconds limit) {
     if (pid_ <= 0) return std::nullopt;
+    if (out_fd_ < 0 && err_fd_ < 0 && limit == std::chrono::milliseconds::max()) {
+        return WaitExit(std::exchange(pid_, 0), limit);
+    }
     const Clock::time_point deadline = Deadline(limit);
     for (;;) {
         pollfd fds[2] = {{out_fd_, POLLIN, 0}, {err_fd_, POLLIN, 0}};
@@ -245,6 +248,15 @@ Exit Run(const std::vector<std::string>& argv, ChildSetup setup, std::chrono::mi
 }
 
 std::optional<int> WaitExit(pid_t pid, std::chrono::milliseconds limit) {
+    // Without a limit the wait blocks, so that the end is seen at once (the
+    // benchmarks time it).
+    if (limit == std::chrono::milliseconds::max()) {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0) {
+            if (errno != EINTR) return std::nullopt;
+        }
+        return StatusToCode(status);
+    }
     const Clock::time_point deadline = Deadline(limit);
     for (;;) {
         int status = 0;

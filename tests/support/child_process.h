@@ -98,8 +98,9 @@ Exit Run(const std::vector<std::string>& argv, ChildSetup setup = {},
          std::chrono::milliseconds limit = std::chrono::seconds(20));
 
 // For a process given up by Child::Release: its exit code once it has
-// ended, or nullopt when it still runs at the limit.
-std::optional<int> WaitExit(pid_t pid, std::chrono::milliseconds limit);
+// ended, or nullopt when it still runs at the limit (or is no child of this
+// process). Without a limit it blocks until the end.
+std::optional<int> WaitExit(pid_t pid, std::chrono::milliseconds limit = std::chrono::milliseconds::max());
 void KillAndReap(pid_t pid);
 bool Alive(pid_t pid);
 
