@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "platform/window/idle.h"
-#include "tests/profile/generation_profile.h"
+#include "tests/support/generation_profile.h"
 #include "tests/support/child_process.h"
 #include "tests/support/test_support.h"
 
@@ -617,7 +617,7 @@ TEST(Profile, ThreadsWriteAndCommitAtOnce) {
 
 // Starts the writer on path with its stdout on a pipe.
 tdtest::Child StartWriter(const std::string& path, const std::vector<std::string>& extra) {
-    std::vector<std::string> args = {PROFILE_WRITER_PATH, path};
+    std::vector<std::string> args = {PROFILE_WRITER_PATH, "generations", path};
     args.insert(args.end(), extra.begin(), extra.end());
     tdtest::ChildSetup setup;
     setup.out = tdtest::Stream::Pipe;
