@@ -9,8 +9,9 @@
 #include "player/launcher.h"
 #include "player/player_record.h"
 #include "player/session_stop.h"
-#include "resources/Tunedeck.h"
+#include "queue/kept_queue.h"
 #include "queue/song_info.h"
+#include "resources/Tunedeck.h"
 #include "settings/settings.h"
 #include "ui/display/info_zone.h"
 
@@ -168,14 +169,14 @@ void* AddSong(HWND hwnd, const char* pszNewSong, ULONG ulNewAction) {
         // The pending song stays pending and keeps its position: an inserted
         // song goes right after it, so it is the one that plays next.
         if (ulNewAction == 2) {
-            SLInsert(pszNewSong, pSongList);
+            SLInsert(pszNewSong, pSongList, sQueCur);
         } else {
             SLAppend(pszNewSong);
         }
     } else {
         // Any value other than 2 appends, which loses no queued song.
         if (ulNewAction == 2) {
-            SLInsert(pszNewSong, pCurSong);
+            SLInsert(pszNewSong, pCurSong, sQueCur);
         } else {
             SLAppend(pszNewSong);
         }
@@ -474,8 +475,12 @@ BOOL SongHeld() { return fHeld; }
 const LIST_DATA* ShownSong() { return Status == QSTAT_SWITCHING && pSongList ? pSongList : pCurSong; }
 
 void* LoadSongList(HWND hwnd, const char* pszNewSong, ULONG cmd) {
-    if (cmd != QCMD_CURRENT) ++ulQueueChanges;
+    if (cmd == QCMD_CURRENT) return Command(hwnd, pszNewSong, cmd);
+    ++ulQueueChanges;
+    // A song handed over by an earlier version's hand-off.
+    if (cmd == QCMD_ADD) KeptHandOffTaken(pszNewSong);
     void* pResult = Command(hwnd, pszNewSong, cmd);
+    KeptCommit(sQueCur - 1);
     PublishNowPlaying(hwnd);
     return pResult;
 }
@@ -484,6 +489,7 @@ void AddSongs(HWND hwnd, const std::vector<std::string>& entries) {
     if (entries.empty()) return;
     ++ulQueueChanges;
     AddEntries(hwnd, entries);
+    KeptCommit(sQueCur - 1);
     PublishNowPlaying(hwnd);
 }
 
@@ -534,5 +540,6 @@ void TakeUpKeptPlayer(HWND hwnd) {
 void SetQueue(HWND hwnd, const std::vector<std::string>& entries, LONG iCurrent) {
     ++ulQueueChanges;
     ReplaceQueue(hwnd, entries, iCurrent);
+    KeptCommit(sQueCur - 1);
     PublishNowPlaying(hwnd);
 }

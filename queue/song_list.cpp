@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "queue/kept_queue.h"
+
 LIST_DATA* rootSong = nullptr;
 
 std::string EntryOfPath(std::string_view path) { return "\"" + std::string(path); }
@@ -31,6 +33,7 @@ LIST_DATA* pLastAppended = nullptr;
 }  // namespace
 
 void SLAppend(const char* pszNewSong) {
+    KeptAppended(pszNewSong);
     LIST_DATA* pNode = NewNode(pszNewSong);
     if (!rootSong) {
         rootSong = pNode;
@@ -44,12 +47,13 @@ void SLAppend(const char* pszNewSong) {
     pLastAppended = pNode;
 }
 
-void SLInsert(const char* pszNewSong, LIST_DATA* CurSong) {
+void SLInsert(const char* pszNewSong, LIST_DATA* CurSong, LONG lCurPos) {
     // Without a node to follow, a song still must not be lost: it goes last.
     if (!rootSong || !CurSong) {
         SLAppend(pszNewSong);
         return;
     }
+    KeptInserted(static_cast<ULONG>(lCurPos), pszNewSong);
     LIST_DATA* pNode = NewNode(pszNewSong);
     pNode->Previous = CurSong;
     pNode->Next = CurSong->Next;
@@ -58,6 +62,7 @@ void SLInsert(const char* pszNewSong, LIST_DATA* CurSong) {
 }
 
 void SLDeleteAll() {
+    KeptCleared();
     LIST_DATA* pNode = rootSong;
     while (pNode) {
         LIST_DATA* pNext = pNode->Next;

@@ -1,9 +1,11 @@
 // The play queue: a doubly linked list of song nodes headed by rootSong.
-// Only the queue controller changes it, always on the main thread.
+// Only the queue controller changes it, always on the main thread, and
+// every change is told to the record of the kept queue.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include "platform/platform.h"
 
 // One queued song.
 typedef struct stLIST_DATA {
@@ -19,8 +21,9 @@ extern LIST_DATA* rootSong;
 // Adds a node holding a copy of pszNewSong at the tail.
 void SLAppend(const char* pszNewSong);
 // Adds a node holding a copy of pszNewSong right after CurSong (a node of
-// this queue); in an empty queue the node becomes the only one.
-void SLInsert(const char* pszNewSong, LIST_DATA* CurSong);
+// this queue), whose 1-based position is lCurPos; in an empty queue the node
+// becomes the only one.
+void SLInsert(const char* pszNewSong, LIST_DATA* CurSong, LONG lCurPos);
 // Releases every node and its string and empties the queue. Every pointer
 // into the queue held elsewhere becomes invalid.
 void SLDeleteAll();

@@ -276,6 +276,19 @@ void KillAndReap(pid_t pid) {
     }
 }
 
+bool StopChild(pid_t pid, std::chrono::milliseconds limit) {
+    if (kill(pid, SIGSTOP) != 0) return false;
+    const Clock::time_point deadline = Deadline(limit);
+    for (;;) {
+        int status = 0;
+        const pid_t done = waitpid(pid, &status, WUNTRACED | WNOHANG);
+        if (done == pid && WIFSTOPPED(status)) return true;
+        if (done < 0 && errno != EINTR) return false;
+        if (Clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 bool Alive(pid_t pid) {
     int status = 0;
     return waitpid(pid, &status, WNOHANG) == 0;

@@ -103,5 +103,9 @@ Exit Run(const std::vector<std::string>& argv, ChildSetup setup = {},
 std::optional<int> WaitExit(pid_t pid, std::chrono::milliseconds limit = std::chrono::milliseconds::max());
 void KillAndReap(pid_t pid);
 bool Alive(pid_t pid);
+// Stops a child with SIGSTOP and waits until the stop is complete: kill()
+// returns once the signal is queued, and until one of its threads takes
+// it the others go on running. False when it did not stop within the limit.
+bool StopChild(pid_t pid, std::chrono::milliseconds limit = std::chrono::seconds(20));
 
 }  // namespace tdtest

@@ -64,7 +64,8 @@ std::string Xdotool(const std::vector<std::string>& args, Xfail xfail = Xfail::R
     Exit exit = RunProgram(command, {}, 20s);
     // A window that goes while xdotool looks at it (a box being answered)
     // makes the server answer BadWindow: the look is simply made again.
-    for (int retry = 0; retry < 5 && exit.code == 1 && exit.err.find("BadWindow") != std::string::npos; ++retry) {
+    for (int retry = 0; retry < 5 && exit.code == 1 && exit.err.find("BadWindow") != std::string::npos;
+         ++retry) {
         exit = RunProgram(command, {}, 20s);
     }
     const bool noMatch = exit.code == 1 && exit.err.empty() && xfail == Xfail::NoMatchIsAnAnswer;
@@ -98,6 +99,7 @@ pid_t Start(const std::vector<std::string>& args, const Env& env, const std::str
     return child.Release();
 }
 
+// The parent hears of a stop only once every thread has stopped.
 std::string Tunedeck() { return TD_BUILD_DIR "/tunedeck"; }
 
 std::string ProfilePath() { return std::string(std::getenv("XDG_CONFIG_HOME")) + "/tunedeck/Tunedeck.INI"; }
@@ -120,6 +122,15 @@ void WriteProfile(const Settings& settings) {
 }
 
 std::string PlayerLog() { return tdtest::Scratch("player.log"); }
+
+void RemoveKeptQueue() {
+    std::error_code error;
+    const std::filesystem::path dir = std::filesystem::path(QueueFilePath()).parent_path();
+    for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+        if (entry.path().filename().string().rfind("queue", 0) == 0)
+            std::filesystem::remove(entry.path(), error);
+    }
+}
 
 std::string QueueFilePath() { return std::string(std::getenv("HOME")) + "/.local/state/tunedeck/queue.m3u8"; }
 
@@ -193,10 +204,12 @@ std::optional<std::string> AnswerBox(const std::string& titleRegex, pid_t pid) {
 }
 
 // Two numbers after a label in xdotool's report ("Position: 10,20").
-std::optional<std::pair<int, int>> Field(const std::string& text, const std::string& label, const char* format) {
+std::optional<std::pair<int, int>> Field(const std::string& text, const std::string& label,
+                                         const char* format) {
     const size_t at = text.find(label);
     std::pair<int, int> v;
-    if (at == std::string::npos || std::sscanf(text.c_str() + at + label.size(), format, &v.first, &v.second) != 2) {
+    if (at == std::string::npos ||
+        std::sscanf(text.c_str() + at + label.size(), format, &v.first, &v.second) != 2) {
         return std::nullopt;
     }
     return v;
@@ -297,7 +310,7 @@ void ProgramTest::SetUp() {
     setenv("FAKE_PLAYER_LOG", PlayerLog().c_str(), 1);
     setenv("FAKE_PLAYER_MS", "0", 1);
     WriteProfile({});
-    std::filesystem::remove(QueueFilePath());
+    RemoveKeptQueue();
 }
 
 void ProgramTest::TearDown() {

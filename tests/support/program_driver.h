@@ -50,6 +50,9 @@ std::string ProfilePath();
 // Where the instance keeps its queue between runs; each test starts without
 // one, as with a fresh profile.
 std::string QueueFilePath();
+// Removes every file of the kept queue: the list, its journals and what was
+// kept aside.
+void RemoveKeptQueue();
 void WriteProfile(const Settings& settings);
 
 // The fake player's log for this test, and the song each run was given.

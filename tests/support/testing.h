@@ -1,8 +1,7 @@
 // Hooks for tests: answer modal boxes and file dialogs, synthesize real
 // input, read back what windows show, and control time and failures. Only
-// the tests' support library (tests/support: tdplatformtest, and the
-// presenter double of tdplatformtest_qt) defines them; the shipped program
-// has none of them.
+// the tests' support libraries (tests/support: tdtestsupport, tdtestsupport_qt
+// and the presenter double) define them; the shipped program has none of them.
 #pragma once
 
 #include "platform/types.h"
@@ -60,7 +59,9 @@ void PlatTestSetClock(PFNTESTCLOCK pfn);
 // thread's windows run altogether.
 ULONG PlatTestRunningTimers(HWND hwnd);
 
-// Makes the next DosCreateThread fail with ERROR_NOT_ENOUGH_MEMORY.
+// Makes the next DosCreateThread fail with ERROR_NOT_ENOUGH_MEMORY (a
+// stand-in for the platform's, linked into the tests whose code starts
+// threads).
 void PlatTestFailNextThread();
 
 // Whether the toolkit module has been loaded into this process.
