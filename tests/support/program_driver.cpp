@@ -102,6 +102,19 @@ pid_t Start(const std::vector<std::string>& args, const Env& env, const std::str
 // The parent hears of a stop only once every thread has stopped.
 std::string Tunedeck() { return TD_BUILD_DIR "/tunedeck"; }
 
+std::map<std::string, std::string> ProgramStatus() {
+    const Exit exit = RunProgram({Tunedeck(), "--status"});
+    EXPECT_EQ(exit.code, 0) << exit.err;
+    std::map<std::string, std::string> lines;
+    std::istringstream in(exit.out);
+    for (std::string line; std::getline(in, line);) {
+        const size_t colon = line.find(": ");
+        EXPECT_NE(colon, std::string::npos) << line;
+        if (colon != std::string::npos) lines[line.substr(0, colon)] = line.substr(colon + 2);
+    }
+    return lines;
+}
+
 std::string ProfilePath() { return std::string(std::getenv("XDG_CONFIG_HOME")) + "/tunedeck/Tunedeck.INI"; }
 
 void WriteProfile(const Settings& settings) {

@@ -34,6 +34,10 @@ pid_t Start(const std::vector<std::string>& args, const Env& env = {}, const std
 
 std::string Tunedeck();  // the program under test
 
+// What `tunedeck --status` prints, by key; a run that fails or a line
+// without a key fails the test.
+std::map<std::string, std::string> ProgramStatus();
+
 // The main window's title, a regular expression: the program's own title,
 // or "title – artist — Tunedeck" while a song plays.
 extern const char kMainWindowTitle[];
