@@ -13,6 +13,7 @@
 #include "settings/settings.h"
 #include "tests/support/ui_harness.h"
 #include "tests/support/main_window_instance.h"
+#include "tests/support/program_driver.h"
 #include "tests/support/test_support.h"
 #include "ui/main/main_window.h"
 
@@ -24,7 +25,7 @@ protected:
         tdtest::UseFakePlayer("*.WAV;");
         GenOptions.fNewAction = 1;
         GenOptions.fAutoPlay = 1;
-        setenv("FAKE_PLAYER_LOG", tdtest::Scratch("player.log").c_str(), 1);
+        setenv("FAKE_PLAYER_LOG", tdtest::PlayerLog().c_str(), 1);
         setenv("FAKE_PLAYER_MS", "0", 1);
         m_hwndMain = tdtest::OpenMainWindow();
         ASSERT_NE(m_hwndMain, NULLHANDLE);
@@ -33,14 +34,6 @@ protected:
         if (WinIsWindow(hab, m_hwndMain)) WinDestroyWindow(m_hwndMain);
         if (SharedHwnd) DosFreeMem(SharedHwnd);
         SharedHwnd = nullptr;
-    }
-
-    static std::vector<std::string> Played() {
-        std::vector<std::string> songs;
-        for (const auto& run : tdtest::ReadFakePlayerLog(tdtest::Scratch("player.log"))) {
-            songs.push_back(run.args.empty() ? "" : run.args.back());
-        }
-        return songs;
     }
 
     tdtest::Watchdog m_watchdog{std::chrono::seconds(120)};
@@ -84,12 +77,12 @@ TEST_F(HostileNames, ThroughADropAndTheOpenDialog) {
                 PCSZ paths[] = {c.path.c_str()};
                 PlatTestDropFiles(m_hwndMain, paths, 1);
             }
-            tdtest::RunLoopUntil([] { return !Played().empty() || !tdtest::Boxes().shown.empty(); });
+            tdtest::RunLoopUntil([] { return !tdtest::PlayedSongs().empty() || !tdtest::Boxes().shown.empty(); });
             tdtest::RunLoopUntil([] { return Status == QSTAT_EMPTY; });
             tdtest::Settle();
             const bool mayRefuse = !c.played || (viaDialog && c.chooserMayRefuse);
-            if (!mayRefuse || !Played().empty()) {
-                EXPECT_EQ(Played(), std::vector<std::string>{c.path});
+            if (!mayRefuse || !tdtest::PlayedSongs().empty()) {
+                EXPECT_EQ(tdtest::PlayedSongs(), std::vector<std::string>{c.path});
                 EXPECT_TRUE(tdtest::Boxes().shown.empty()) << tdtest::Boxes().shown[0].text;
             } else {
                 ASSERT_EQ(tdtest::Boxes().shown.size(), 1u);

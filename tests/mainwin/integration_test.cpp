@@ -25,16 +25,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool HoldsOpen(long pid, const std::string& path) {
-    std::error_code ec;
-    for (const auto& entry :
-         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
-        std::error_code ecLink;
-        if (std::filesystem::read_symlink(entry.path(), ecLink) == path) return true;
-    }
-    return false;
-}
-
 class WithController : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -89,7 +79,7 @@ TEST_F(WithController, DeleteIsRefusedWhilePlayingAndKeepsTheQueueAfterwards) {
     HWND hwndDisplay = WinWindowFromID(m_hwndMain, ID_INFOZONE);
     tdtest::RunLoopUntil([&] {
         const auto runs = Runs();
-        return runs.size() == 1 && HoldsOpen(runs[0].pid, song) && PlatTestRunningTimers(hwndDisplay) == 1;
+        return runs.size() == 1 && tdtest::HoldsOpen(runs[0].pid, song) && PlatTestRunningTimers(hwndDisplay) == 1;
     });
     EXPECT_EQ(Runs()[0].args, (std::vector<std::string>{song}));
     EXPECT_TRUE(tdtest::ShowsAt(tdtest::Grab(hwndDisplay), tdtest::ResourceImage(BMP_PLAYING), 162, 18));

@@ -133,17 +133,6 @@ void ExpectBackground(HWND hwnd, const std::function<ULONG(LONG, LONG)>& expecte
     }
 }
 
-// Whether process pid has path open.
-bool HoldsOpen(PID pid, const std::string& path) {
-    const std::string dir = "/proc/" + std::to_string(pid) + "/fd";
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-        std::error_code ecLink;
-        if (std::filesystem::read_symlink(entry.path(), ecLink) == path) return true;
-    }
-    return false;
-}
-
 class MainWindow : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -780,7 +769,7 @@ TEST_F(MainWindow, DeleteOfAFileAPlayerHoldsReportsTheLock) {
     ASSERT_EQ(DosStartSession(&sd, &idSession, &pid), NO_ERROR);
     unsetenv("FAKE_PLAYER_OPEN");
     unsetenv("FAKE_PLAYER_LOG");
-    ASSERT_TRUE(tdtest::WaitUntil([&] { return HoldsOpen(pid, song); }));
+    ASSERT_TRUE(tdtest::WaitUntil([&] { return tdtest::HoldsOpen(static_cast<long>(pid), song); }));
 
     fakequeue::SetCurrent(("\"" + song).c_str());
     GenOptions.fConfirmDel = 0;
