@@ -9,10 +9,10 @@
 
 #include "queue/song_info.h"
 #include "resources/Tunedeck.h"
-#include "tests/support/ui_harness.h"
 #include "tests/support/message_names.h"
 #include "tests/support/tagged_files.h"
 #include "tests/support/test_support.h"
+#include "tests/support/ui_harness.h"
 #include "tests/support/window_driver.h"
 
 namespace {
@@ -368,7 +368,8 @@ TEST_F(Display, PausedHoldsTheTimeUntilPlayingAgain) {
     ExpectLabel(tdtest::Grab(m_hwndDisplay), kPlaying);
     EXPECT_EQ(PlatTestRunningTimers(m_hwndDisplay), 1u);
     tdtest::TickAt(tResumed + 1000);
-    ExpectTime(tdtest::Grab(m_hwndDisplay), kLargeBlank, LargeDigit(0), LargeDigit(0), LargeDigit(2), kColonLit);
+    ExpectTime(tdtest::Grab(m_hwndDisplay), kLargeBlank, LargeDigit(0), LargeDigit(0), LargeDigit(2),
+               kColonLit);
 
     // Stopped while paused: STOPPED and a blank time, and a pause asked for
     // then changes nothing.
@@ -409,9 +410,11 @@ TEST_F(Display, EachStartCountsFromItsOwnMoment) {
         EXPECT_EQ(PlatTestRunningTimers(m_hwndDisplay), 1u);
         Image before = Marked();
         Tick(1);
-        EXPECT_TRUE(tdtest::SameOutside(before, tdtest::Grab(m_hwndDisplay), {})) << "the first tick draws nothing";
+        EXPECT_TRUE(tdtest::SameOutside(before, tdtest::Grab(m_hwndDisplay), {}))
+            << "the first tick draws nothing";
         Tick(2);
-        ExpectTime(tdtest::Grab(m_hwndDisplay), kLargeBlank, LargeDigit(0), LargeDigit(0), LargeDigit(0), kColonLit);
+        ExpectTime(tdtest::Grab(m_hwndDisplay), kLargeBlank, LargeDigit(0), LargeDigit(0), LargeDigit(0),
+                   kColonLit);
         Tick(3);
         ExpectTime(tdtest::Grab(m_hwndDisplay), kLargeBlank, LargeDigit(0), LargeDigit(0), LargeDigit(1),
                    kColonUnlit);

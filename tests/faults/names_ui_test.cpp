@@ -11,10 +11,10 @@
 #include "queue/controller.h"
 #include "resources/Tunedeck.h"
 #include "settings/settings.h"
-#include "tests/support/ui_harness.h"
 #include "tests/support/main_window_instance.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/test_support.h"
+#include "tests/support/ui_harness.h"
 #include "ui/main/main_window.h"
 
 namespace {
@@ -77,7 +77,8 @@ TEST_F(HostileNames, ThroughADropAndTheOpenDialog) {
                 PCSZ paths[] = {c.path.c_str()};
                 PlatTestDropFiles(m_hwndMain, paths, 1);
             }
-            tdtest::RunLoopUntil([] { return !tdtest::PlayedSongs().empty() || !tdtest::Boxes().shown.empty(); });
+            tdtest::RunLoopUntil(
+                [] { return !tdtest::PlayedSongs().empty() || !tdtest::Boxes().shown.empty(); });
             tdtest::RunLoopUntil([] { return Status == QSTAT_EMPTY; });
             tdtest::Settle();
             const bool mayRefuse = !c.played || (viaDialog && c.chooserMayRefuse);

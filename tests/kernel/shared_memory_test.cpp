@@ -85,7 +85,8 @@ TEST(RuntimeDir, ADirectoryThatIsNotPrivatelyOursIsRefused) {
         const std::string runtime = tdtest::Scratch(std::string("runtime ") + c.name);
         std::filesystem::create_directories(runtime);
         c.prepare(runtime);
-        tdtest::Child child = ktest::SpawnChild({ktest::HelperPath(), "runtime-dir"}, {{"XDG_RUNTIME_DIR", runtime}});
+        tdtest::Child child =
+            ktest::SpawnChild({ktest::HelperPath(), "runtime-dir"}, {{"XDG_RUNTIME_DIR", runtime}});
         ASSERT_TRUE(child.started()) << child.startError();
         auto line = child.ReadLine();
         child.CloseInput();

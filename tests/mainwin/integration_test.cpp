@@ -17,9 +17,9 @@
 #include "queue/controller.h"
 #include "resources/Tunedeck.h"
 #include "settings/settings.h"
-#include "tests/support/ui_harness.h"
 #include "tests/support/main_window_instance.h"
 #include "tests/support/test_support.h"
+#include "tests/support/ui_harness.h"
 #include "ui/main/main_window.h"
 
 namespace {
@@ -80,7 +80,8 @@ TEST_F(WithController, DeleteIsRefusedWhilePlayingAndKeepsTheQueueAfterwards) {
     HWND hwndDisplay = WinWindowFromID(m_hwndMain, ID_INFOZONE);
     tdtest::RunLoopUntil([&] {
         const auto runs = Runs();
-        return runs.size() == 1 && tdtest::HoldsOpen(runs[0].pid, song) && PlatTestRunningTimers(hwndDisplay) == 1;
+        return runs.size() == 1 && tdtest::HoldsOpen(runs[0].pid, song) &&
+               PlatTestRunningTimers(hwndDisplay) == 1;
     });
     EXPECT_EQ(Runs()[0].args, (std::vector<std::string>{song}));
     EXPECT_TRUE(tdtest::ShowsAt(tdtest::Grab(hwndDisplay), tdtest::ResourceImage(BMP_PLAYING), 162, 18));

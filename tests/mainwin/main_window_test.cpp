@@ -22,9 +22,9 @@
 #include "queue/controller.h"
 #include "resources/Tunedeck.h"
 #include "settings/settings.h"
-#include "tests/support/ui_harness.h"
 #include "tests/mainwin/fake_controller.h"
 #include "tests/support/test_support.h"
+#include "tests/support/ui_harness.h"
 #include "tests/support/window_driver.h"
 #include "ui/display/info_zone.h"
 #include "ui/main/queue_display.h"
@@ -528,8 +528,8 @@ TEST_F(MainWindow, OpenDialogNamesFilesWhoseNamesAreNotValidText) {
         ASSERT_EQ(tdtest::Boxes().shown.size(), 1u);
         EXPECT_EQ(tdtest::Boxes().shown[0].caption, "Tunedeck: Error!");
         EXPECT_EQ(tdtest::Boxes().shown[0].text,
-                  "The name of this file is not valid text, so it cannot be opened from the dialog:\n" + changed +
-                      "\nDrop the file on the window instead.");
+                  "The name of this file is not valid text, so it cannot be opened from the dialog:\n" +
+                      changed + "\nDrop the file on the window instead.");
     }
 }
 
@@ -736,8 +736,9 @@ TEST_F(MainWindow, DeleteWithoutATrashAsksBeforeDeletingForGood) {
     const std::string path = tdtest::Scratch("del/my song.mp3");
     const std::string blocker = tdtest::WriteFile(tdtest::Scratch("not-a-folder"), "");
     setenv("XDG_DATA_HOME", (blocker + "/data").c_str(), 1);
-    const tdtest::ShownBox question = {"The song cannot be moved to the Trash:\nmy song.mp3\nDelete it for good?",
-                                       "Tunedeck: Warning!", kQuestionStyle};
+    const tdtest::ShownBox question = {
+        "The song cannot be moved to the Trash:\nmy song.mp3\nDelete it for good?", "Tunedeck: Warning!",
+        kQuestionStyle};
     for (const ULONG answer : {ULONG(MBID_NO), ULONG(MBID_YES)}) {
         SCOPED_TRACE(answer == MBID_YES ? "yes" : "no");
         tdtest::WriteFile(path, "music");

@@ -22,7 +22,8 @@ void Screenshot(HWND hwnd, const std::string& name) {
     const tdtest::Image image = tdtest::Grab(hwnd);
     const std::string path = tdtest::Scratch(name + ".png");
     static_assert(sizeof(ULONG) == sizeof(uint32_t));
-    EXPECT_TRUE(tdtest::WritePng(path, reinterpret_cast<const uint32_t*>(image.pixels.data()), image.cx, image.cy))
+    EXPECT_TRUE(
+        tdtest::WritePng(path, reinterpret_cast<const uint32_t*>(image.pixels.data()), image.cx, image.cy))
         << path;
 }
 

@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "platform/window/idle.h"
-#include "tests/support/generation_profile.h"
 #include "tests/support/child_process.h"
+#include "tests/support/generation_profile.h"
 #include "tests/support/test_support.h"
 
 namespace {

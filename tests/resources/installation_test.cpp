@@ -268,10 +268,9 @@ TEST(Installation, PutsEachFileWhereItBelongs) {
     const tdtest::Exit libraries = tdtest::RunProgram({"ldd", prefix + "/lib/tunedeck/tunedeck"});
     EXPECT_EQ(libraries.out.find("not found"), std::string::npos) << libraries.out;
 
-    const tdtest::Exit warned =
-        tdtest::RunProgram({"sh", "-c", "man --warnings -l \"$1\" 2>&1 >/dev/null", "sh",
-                              prefix + "/share/man/man1/tunedeck.1.gz"},
-                             {{"MANWIDTH", "80"}}, 60s);
+    const tdtest::Exit warned = tdtest::RunProgram({"sh", "-c", "man --warnings -l \"$1\" 2>&1 >/dev/null",
+                                                    "sh", prefix + "/share/man/man1/tunedeck.1.gz"},
+                                                   {{"MANWIDTH", "80"}}, 60s);
     EXPECT_EQ(warned.code, 0);
     EXPECT_EQ(warned.out, "") << "the installed manual page";
     // The metainfo with the desktop entry and the icon it launches.

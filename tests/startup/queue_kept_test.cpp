@@ -143,7 +143,8 @@ TEST_F(QueueKept, ARestartPlaysTheSongKeptAsCurrent) {
              WriteProfile({});
              const std::string a = Song("a.wav"), b = Song("b.wav");
              std::filesystem::create_directories(StateDir());
-             tdtest::WriteFile(QueueFilePath(), "garbage\x01\n#EXTINF:2,x\r\n" + a + "\r\n" + std::string(5000, 'z') +
+             tdtest::WriteFile(QueueFilePath(), "garbage\x01\n#EXTINF:2,x\r\n" + a + "\r\n" +
+                                                    std::string(5000, 'z') +
                                                     "\nhttp://example.org/x.wav\n#TUNEDECK-CURRENT\n" + b);
              return b;
          }},
@@ -291,7 +292,8 @@ TEST_F(QueueKept, AHeldPlayerIsTakenUpHeld) {
     ASSERT_TRUE(tdtest::WaitUntil(held));
     Instance instance;
     ASSERT_TRUE(instance.shown());
-    EXPECT_TRUE(tdtest::WaitUntil([] { return ProgramStatus()["state"] == "paused"; })) << ProgramStatus()["state"];
+    EXPECT_TRUE(tdtest::WaitUntil([] { return ProgramStatus()["state"] == "paused"; }))
+        << ProgramStatus()["state"];
     EXPECT_TRUE(held());
     ASSERT_EQ(RunProgram({Tunedeck(), "--pause"}).code, 0);
     EXPECT_TRUE(tdtest::WaitUntil([] { return ProgramStatus()["state"] == "playing"; }));

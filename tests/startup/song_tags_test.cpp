@@ -122,7 +122,8 @@ TEST_F(SongTags, StatusTellsTheSongsTagsLengthAndTimePlayed) {
 
     ASSERT_EQ(RunProgram({Tunedeck(), "--play"}).code, 0);
     ASSERT_TRUE(WaitPlayed(1));
-    EXPECT_TRUE(tdtest::WaitUntil([] { return ProgramStatus()["elapsed"] == "1"; }, 20s)) << ProgramStatus()["elapsed"];
+    EXPECT_TRUE(tdtest::WaitUntil([] { return ProgramStatus()["elapsed"] == "1"; }, 20s))
+        << ProgramStatus()["elapsed"];
     ASSERT_EQ(RunProgram({Tunedeck(), "--pause"}).code, 0);
     ASSERT_TRUE(tdtest::WaitUntil([] { return ProgramStatus()["state"] == "paused"; }, 20s));
     const std::string held = ProgramStatus()["elapsed"];

@@ -3,6 +3,7 @@
 // player of *.WAV (it ends at once unless a test says otherwise), and what
 // the fake player was given as the proof of what the instance queued.
 #include <elf.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -18,8 +19,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "resources/Tunedeck.h"
 #include "tests/startup/fake_bus.h"
@@ -399,23 +398,24 @@ TEST_F(Startup, RemoteControlsDriveTheRunningTunedeck) {
     };
     using Lines = std::map<std::string, std::string>;
     EXPECT_EQ(ProgramStatus(), (Lines{{"state", "stopped"},
-                               {"position", "1"},
-                               {"length", "3"},
-                               {"time", ""},
-                               {"song", a},
-                               {"player", ""},
-                               {"title", "a.wav"},
-                               {"artist", ""},
-                               {"album", ""},
-                               {"duration", ""},
-                               {"elapsed", ""}}));
+                                      {"position", "1"},
+                                      {"length", "3"},
+                                      {"time", ""},
+                                      {"song", a},
+                                      {"player", ""},
+                                      {"title", "a.wav"},
+                                      {"artist", ""},
+                                      {"album", ""},
+                                      {"duration", ""},
+                                      {"elapsed", ""}}));
 
     control("--play");
     ASSERT_TRUE(WaitPlayed(1));
     EXPECT_TRUE(tdtest::WaitUntil([] { return ProgramStatus()["player"] == "fake_player"; }));
     EXPECT_EQ(ProgramStatus()["state"], "playing");
     // The display shows 0:00 at its second tick after the start, then counts.
-    EXPECT_TRUE(tdtest::WaitUntil([] { return ProgramStatus()["time"] == "0:01"; }, 20s)) << ProgramStatus()["time"];
+    EXPECT_TRUE(tdtest::WaitUntil([] { return ProgramStatus()["time"] == "0:01"; }, 20s))
+        << ProgramStatus()["time"];
 
     control("--next");
     ASSERT_TRUE(WaitPlayed(2));
@@ -439,16 +439,16 @@ TEST_F(Startup, RemoteControlsDriveTheRunningTunedeck) {
     EXPECT_EQ(status["time"], "");
     control("--stop");
     EXPECT_EQ(ProgramStatus(), (Lines{{"state", "empty"},
-                               {"position", "0"},
-                               {"length", "0"},
-                               {"time", ""},
-                               {"song", ""},
-                               {"player", ""},
-                               {"title", ""},
-                               {"artist", ""},
-                               {"album", ""},
-                               {"duration", ""},
-                               {"elapsed", ""}}));
+                                      {"position", "0"},
+                                      {"length", "0"},
+                                      {"time", ""},
+                                      {"song", ""},
+                                      {"player", ""},
+                                      {"title", ""},
+                                      {"artist", ""},
+                                      {"album", ""},
+                                      {"duration", ""},
+                                      {"elapsed", ""}}));
     EXPECT_EQ(PlayedSongs().size(), 3u);
     EXPECT_EQ(instance.Close(), 0);
 }
@@ -463,20 +463,37 @@ TEST_F(Startup, StatusWhileASongsBoxWaitsTellsTheTruth) {
     ASSERT_TRUE(instance.shown());
     ASSERT_TRUE(WaitPlayed(1));
     // The first song's clock runs before the second one's box.
-    EXPECT_TRUE(tdtest::WaitUntil([] { return ProgramStatus()["time"] == "0:01"; }, 20s)) << ProgramStatus()["time"];
+    EXPECT_TRUE(tdtest::WaitUntil([] { return ProgramStatus()["time"] == "0:01"; }, 20s))
+        << ProgramStatus()["time"];
     ClickButton(instance.window(), PB_NEXT);
     const std::optional<std::string> box = WaitForWindow("^Tunedeck: Warning!$", instance.pid());
     ASSERT_TRUE(box) << Screen();
     using Lines = std::map<std::string, std::string>;
-    EXPECT_EQ(ProgramStatus(), (Lines{{"state", "waiting"}, {"position", "2"}, {"length", "3"}, {"time", ""},
-                               {"song", b}, {"player", ""}, {"title", "b.xyz"}, {"artist", ""},
-                               {"album", ""}, {"duration", ""}, {"elapsed", ""}}));
+    EXPECT_EQ(ProgramStatus(), (Lines{{"state", "waiting"},
+                                      {"position", "2"},
+                                      {"length", "3"},
+                                      {"time", ""},
+                                      {"song", b},
+                                      {"player", ""},
+                                      {"title", "b.xyz"},
+                                      {"artist", ""},
+                                      {"album", ""},
+                                      {"duration", ""},
+                                      {"elapsed", ""}}));
 
     ASSERT_EQ(RunProgram({Tunedeck(), "--next"}).code, 0);
     EXPECT_TRUE(tdtest::WaitUntil([&] { return ProgramStatus()["position"] == "3"; }));
-    EXPECT_EQ(ProgramStatus(), (Lines{{"state", "waiting"}, {"position", "3"}, {"length", "3"}, {"time", ""},
-                               {"song", c}, {"player", ""}, {"title", "c.wav"}, {"artist", ""},
-                               {"album", ""}, {"duration", ""}, {"elapsed", ""}}));
+    EXPECT_EQ(ProgramStatus(), (Lines{{"state", "waiting"},
+                                      {"position", "3"},
+                                      {"length", "3"},
+                                      {"time", ""},
+                                      {"song", c},
+                                      {"player", ""},
+                                      {"title", "c.wav"},
+                                      {"artist", ""},
+                                      {"album", ""},
+                                      {"duration", ""},
+                                      {"elapsed", ""}}));
     PressEnter(*box);
     ASSERT_TRUE(WaitPlayed(2));
     EXPECT_EQ(PlayedSongs().back(), c);

@@ -122,7 +122,8 @@ Child::Child(const std::vector<std::string>& argv, const ChildSetup& setup) {
     std::vector<std::string> envStrings = Environment(setup.env);
     std::vector<char*> args = Pointers(argStrings);
     std::vector<char*> envp = Pointers(envStrings);
-    const int error = planned ? posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), envp.data()) : errno;
+    const int error =
+        planned ? posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), envp.data()) : errno;
     posix_spawn_file_actions_destroy(&actions);
     for (int& fd : childEnds) CloseFd(fd);
     if (!planned || error != 0) {

@@ -1,10 +1,10 @@
 #include "tests/support/main_window_instance.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-
-#include <gtest/gtest.h>
 
 #include "app/globals.h"
 #include "resources/Tunedeck.h"

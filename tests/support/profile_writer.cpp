@@ -65,7 +65,8 @@ void Choose(bool second) {
 
 void Show() {
     std::printf("options %lu %lu %lu %lu\n", static_cast<unsigned long>(GenOptions.fNewAction),
-                static_cast<unsigned long>(GenOptions.fAutoPlay), static_cast<unsigned long>(GenOptions.fConfirmDel),
+                static_cast<unsigned long>(GenOptions.fAutoPlay),
+                static_cast<unsigned long>(GenOptions.fConfirmDel),
                 static_cast<unsigned long>(GenOptions.fBMP_BG));
     for (const PROG_DATA* p = PlayersInfo; p; p = p->next) {
         std::printf("player %s %s %s %s\n", p->pszPlayer, p->pszPath, p->szParams, p->pszExtentions);

@@ -4,6 +4,7 @@
 // xdotool).
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -13,8 +14,6 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "tests/support/child_process.h"
 
 namespace tdtest {
@@ -23,8 +22,8 @@ using namespace std::chrono_literals;
 
 // Runs a program to its end (Run in child_process.h); a program that cannot
 // be started fails the test.
-Exit RunProgram(const std::vector<std::string>& args, const Env& env = {}, std::chrono::milliseconds limit = 20s,
-                const std::string& cwd = "");
+Exit RunProgram(const std::vector<std::string>& args, const Env& env = {},
+                std::chrono::milliseconds limit = 20s, const std::string& cwd = "");
 
 // Starts a program in the background; its standard output goes to
 // /dev/null, its standard error to the file errPath (or /dev/null). The

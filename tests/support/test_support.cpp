@@ -68,7 +68,8 @@ std::string ReadFile(const std::string& path) {
 
 bool HoldsOpen(long pid, const std::string& path) {
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
         std::error_code ecLink;
         if (std::filesystem::read_symlink(entry.path(), ecLink) == path) return true;
     }

@@ -23,7 +23,8 @@ Image Grab(HWND hwnd) {
     image.cx = swp.cx;
     image.cy = swp.cy;
     image.pixels.resize(static_cast<size_t>(image.cx) * image.cy);
-    EXPECT_TRUE(PlatTestGrabWindow(hwnd, image.pixels.data(), image.cx, image.cy)) << "grab of window " << hwnd;
+    EXPECT_TRUE(PlatTestGrabWindow(hwnd, image.pixels.data(), image.cx, image.cy))
+        << "grab of window " << hwnd;
     return image;
 }
 

@@ -12,14 +12,14 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/kernel.h"
-#include "platform/remote/remote_protocol.h"
 #include "platform/kernel/shared_memory_internal.h"
+#include "platform/remote/remote_protocol.h"
 #include "platform/window.h"
 #include "tests/support/child_process.h"
 #include "tests/support/test_support.h"
@@ -76,7 +76,8 @@ tdtest::Child Spawn(const std::vector<std::string>& args) {
     std::vector<std::string> argv = {WINCORE_PEER_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
     tdtest::ChildSetup setup;
-    setup.env = {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"QT_QPA_PLATFORM", std::nullopt}};
+    setup.env = {
+        {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"QT_QPA_PLATFORM", std::nullopt}};
     setup.out = tdtest::Stream::Pipe;
     setup.err = tdtest::Stream::Pipe;
     tdtest::Child child(argv, setup);

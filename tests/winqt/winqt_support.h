@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "tests/support/testing.h"
 #include "tests/support/test_support.h"
+#include "tests/support/testing.h"
 #include "tests/support/window_driver.h"
 
 namespace winqt {
