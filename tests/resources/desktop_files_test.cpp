@@ -26,13 +26,9 @@ std::set<std::string> KnownMimeTypes() {
 
 TEST(DesktopFiles, TheEntryIsValidAndNamesKnownMimeTypes) {
     const std::string entry = kSource + "/app/tunedeck.desktop";
-    const std::string command = "desktop-file-validate '" + entry + "' 2>&1";
-    FILE* validator = popen(command.c_str(), "r");
-    ASSERT_NE(validator, nullptr);
-    std::string said;
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, validator)) said += buffer;
-    EXPECT_EQ(pclose(validator), 0) << said;
+    const tdtest::Exit validated = tdtest::Run({"desktop-file-validate", entry});
+    const std::string said = validated.out + validated.err;
+    EXPECT_EQ(validated.code, 0) << said;
     EXPECT_EQ(said, "");
 
     const std::set<std::string> known = KnownMimeTypes();
