@@ -119,11 +119,15 @@ Child::Child(const std::vector<std::string>& argv, const ChildSetup& setup) {
                          Plan(actions, 2, setup.err, setup.errFile, err_fd_, childEnds);
     if (!setup.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, setup.cwd.c_str());
     std::vector<std::string> argStrings = argv;
-    std::vector<std::string> envStrings = Environment(setup.env);
+    // Without changes the child gets this process's environment as it is,
+    // at no cost to what the benchmarks time.
+    std::vector<std::string> envStrings =
+        setup.env.empty() ? std::vector<std::string>() : Environment(setup.env);
     std::vector<char*> args = Pointers(argStrings);
     std::vector<char*> envp = Pointers(envStrings);
+    char** const childEnv = setup.env.empty() ? environ : envp.data();
     const int error =
-        planned ? posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), envp.data()) : errno;
+        planned ? posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), childEnv) : errno;
     posix_spawn_file_actions_destroy(&actions);
     for (int& fd : childEnds) CloseFd(fd);
     if (!planned || error != 0) {
