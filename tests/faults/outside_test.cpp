@@ -6,7 +6,6 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,7 +30,7 @@
 
 namespace {
 
-using namespace proctest;
+using namespace tdtest;
 using namespace faulttest;
 
 class Outside : public ProgramTest {};
@@ -384,9 +383,9 @@ TEST_F(Outside, ACrowdOfHalfSentRequestsLetsHandOffsThrough) {
 
 // A pid that no process has any more.
 pid_t DeadPid() {
-    const pid_t pid = fork();
-    if (pid == 0) _exit(0);
-    waitpid(pid, nullptr, 0);
+    Child child({"true"});
+    const pid_t pid = child.pid();
+    EXPECT_EQ(child.Wait(), 0) << child.startError();
     return pid;
 }
 

@@ -21,7 +21,7 @@
 
 namespace {
 
-using namespace proctest;
+using namespace tdtest;
 
 class Media : public ProgramTest {
 protected:

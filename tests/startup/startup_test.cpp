@@ -3,6 +3,7 @@
 // player of *.WAV (it ends at once unless a test says otherwise), and what
 // the fake player was given as the proof of what the instance queued.
 #include <elf.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -19,8 +21,6 @@
 #include <sstream>
 #include <string>
 
-#include <gtest/gtest.h>
-
 #include "resources/Tunedeck.h"
 #include "tests/startup/fake_bus.h"
 #include "tests/support/program_driver.h"
@@ -28,7 +28,7 @@
 
 namespace {
 
-using namespace proctest;
+using namespace tdtest;
 
 #ifndef __SANITIZE_ADDRESS__
 // Whether an executable names a program interpreter (the dynamic loader);
@@ -52,19 +52,6 @@ std::optional<bool> HasInterpreter(const std::string& path) {
 
 class Startup : public ProgramTest {
 protected:
-    // What `tunedeck --status` prints, by key; empty when it failed.
-    static std::map<std::string, std::string> Status() {
-        const Exit exit = RunProgram({Tunedeck(), "--status"});
-        EXPECT_EQ(exit.code, 0) << exit.err;
-        std::map<std::string, std::string> lines;
-        std::istringstream in(exit.out);
-        for (std::string line; std::getline(in, line);) {
-            const size_t colon = line.find(": ");
-            EXPECT_NE(colon, std::string::npos) << line;
-            if (colon != std::string::npos) lines[line.substr(0, colon)] = line.substr(colon + 2);
-        }
-        return lines;
-    }
     static Exit HandOff(const std::string& file, const Env& env = {}, const std::string& cwd = "") {
         return RunProgram({Tunedeck(), file}, env, 20s, cwd);
     }
@@ -265,7 +252,7 @@ TEST_F(Startup, SeveralFilesAreQueuedInTheirOrderThroughTheQueuingOption) {
         WriteProfile({.newAction = row.newAction, .autoPlay = 0, .extra = ""});
         Instance instance({x, y});
         ASSERT_TRUE(instance.shown());
-        std::map<std::string, std::string> status = Status();
+        std::map<std::string, std::string> status = ProgramStatus();
         EXPECT_EQ(status["length"], "2");
         EXPECT_EQ(status["song"], x);
 
@@ -274,7 +261,7 @@ TEST_F(Startup, SeveralFilesAreQueuedInTheirOrderThroughTheQueuingOption) {
         const Exit exit = RunProgram(command);
         EXPECT_EQ(exit.code, 0) << exit.err;
         EXPECT_EQ(exit.err, "");
-        EXPECT_EQ(Status()["length"], std::to_string(row.queue.size()));
+        EXPECT_EQ(ProgramStatus()["length"], std::to_string(row.queue.size()));
 
         EXPECT_EQ(RunProgram({Tunedeck(), "--play"}).code, 0);
         ASSERT_TRUE(WaitPlayed(row.queue.size()));
@@ -295,10 +282,10 @@ TEST_F(Startup, FoldersAndListsOnTheCommandLineQueueTheirSongs) {
 
     Instance instance({tdtest::Scratch("songs/album")});
     ASSERT_TRUE(instance.shown());
-    EXPECT_EQ(Status()["length"], "4");
+    EXPECT_EQ(ProgramStatus()["length"], "4");
     const Exit exit = RunProgram({Tunedeck(), list});
     EXPECT_EQ(exit.code, 0) << exit.err;
-    EXPECT_EQ(Status()["length"], "5");
+    EXPECT_EQ(ProgramStatus()["length"], "5");
 
     EXPECT_EQ(RunProgram({Tunedeck(), "--play"}).code, 0);
     ASSERT_TRUE(WaitPlayed(5));
@@ -377,7 +364,7 @@ TEST_F(Startup, AThousandFilesAreHandedOverInOneConnection) {
     ASSERT_EQ(exit.code, 0) << exit.err;
     const std::string calls = tdtest::ReadFile(trace);
     EXPECT_EQ(std::count(calls.begin(), calls.end(), '\n'), 1) << calls;
-    std::map<std::string, std::string> status = Status();
+    std::map<std::string, std::string> status = ProgramStatus();
     EXPECT_EQ(status["length"], "1000");
     EXPECT_EQ(status["song"], Song("many-0.wav"));
     EXPECT_EQ(status["state"], "stopped");
@@ -411,57 +398,58 @@ TEST_F(Startup, RemoteControlsDriveTheRunningTunedeck) {
         EXPECT_EQ(exit.err, "") << option;
     };
     using Lines = std::map<std::string, std::string>;
-    EXPECT_EQ(Status(), (Lines{{"state", "stopped"},
-                               {"position", "1"},
-                               {"length", "3"},
-                               {"time", ""},
-                               {"song", a},
-                               {"player", ""},
-                               {"title", "a.wav"},
-                               {"artist", ""},
-                               {"album", ""},
-                               {"duration", ""},
-                               {"elapsed", ""}}));
+    EXPECT_EQ(ProgramStatus(), (Lines{{"state", "stopped"},
+                                      {"position", "1"},
+                                      {"length", "3"},
+                                      {"time", ""},
+                                      {"song", a},
+                                      {"player", ""},
+                                      {"title", "a.wav"},
+                                      {"artist", ""},
+                                      {"album", ""},
+                                      {"duration", ""},
+                                      {"elapsed", ""}}));
 
     control("--play");
     ASSERT_TRUE(WaitPlayed(1));
-    EXPECT_TRUE(tdtest::WaitUntil([] { return Status()["player"] == "fake_player"; }));
-    EXPECT_EQ(Status()["state"], "playing");
+    EXPECT_TRUE(tdtest::WaitUntil([] { return ProgramStatus()["player"] == "fake_player"; }));
+    EXPECT_EQ(ProgramStatus()["state"], "playing");
     // The display shows 0:00 at its second tick after the start, then counts.
-    EXPECT_TRUE(tdtest::WaitUntil([] { return Status()["time"] == "0:01"; }, 20s)) << Status()["time"];
+    EXPECT_TRUE(tdtest::WaitUntil([] { return ProgramStatus()["time"] == "0:01"; }, 20s))
+        << ProgramStatus()["time"];
 
     control("--next");
     ASSERT_TRUE(WaitPlayed(2));
     EXPECT_EQ(PlayedSongs().back(), b);
-    EXPECT_TRUE(tdtest::WaitUntil([&] { return Status()["position"] == "2"; }));
-    EXPECT_EQ(Status()["song"], b);
+    EXPECT_TRUE(tdtest::WaitUntil([&] { return ProgramStatus()["position"] == "2"; }));
+    EXPECT_EQ(ProgramStatus()["song"], b);
 
     control("--previous");
     ASSERT_TRUE(WaitPlayed(3));
     EXPECT_EQ(PlayedSongs().back(), a);
     control("--pause");
-    EXPECT_TRUE(tdtest::WaitUntil([] { return Status()["state"] == "paused"; }));
+    EXPECT_TRUE(tdtest::WaitUntil([] { return ProgramStatus()["state"] == "paused"; }));
     control("--pause");
-    EXPECT_TRUE(tdtest::WaitUntil([] { return Status()["state"] == "playing"; }));
+    EXPECT_TRUE(tdtest::WaitUntil([] { return ProgramStatus()["state"] == "playing"; }));
 
     control("--stop");
-    EXPECT_TRUE(tdtest::WaitUntil([] { return Status()["state"] == "stopped"; }));
-    Lines status = Status();
+    EXPECT_TRUE(tdtest::WaitUntil([] { return ProgramStatus()["state"] == "stopped"; }));
+    Lines status = ProgramStatus();
     EXPECT_EQ(status["position"], "1");
     EXPECT_EQ(status["length"], "3");
     EXPECT_EQ(status["time"], "");
     control("--stop");
-    EXPECT_EQ(Status(), (Lines{{"state", "empty"},
-                               {"position", "0"},
-                               {"length", "0"},
-                               {"time", ""},
-                               {"song", ""},
-                               {"player", ""},
-                               {"title", ""},
-                               {"artist", ""},
-                               {"album", ""},
-                               {"duration", ""},
-                               {"elapsed", ""}}));
+    EXPECT_EQ(ProgramStatus(), (Lines{{"state", "empty"},
+                                      {"position", "0"},
+                                      {"length", "0"},
+                                      {"time", ""},
+                                      {"song", ""},
+                                      {"player", ""},
+                                      {"title", ""},
+                                      {"artist", ""},
+                                      {"album", ""},
+                                      {"duration", ""},
+                                      {"elapsed", ""}}));
     EXPECT_EQ(PlayedSongs().size(), 3u);
     EXPECT_EQ(instance.Close(), 0);
 }
@@ -476,25 +464,42 @@ TEST_F(Startup, StatusWhileASongsBoxWaitsTellsTheTruth) {
     ASSERT_TRUE(instance.shown());
     ASSERT_TRUE(WaitPlayed(1));
     // The first song's clock runs before the second one's box.
-    EXPECT_TRUE(tdtest::WaitUntil([] { return Status()["time"] == "0:01"; }, 20s)) << Status()["time"];
+    EXPECT_TRUE(tdtest::WaitUntil([] { return ProgramStatus()["time"] == "0:01"; }, 20s))
+        << ProgramStatus()["time"];
     ClickButton(instance.window(), PB_NEXT);
     const std::optional<std::string> box = WaitForWindow("^Tunedeck: Warning!$", instance.pid());
     ASSERT_TRUE(box) << Screen();
     using Lines = std::map<std::string, std::string>;
-    EXPECT_EQ(Status(), (Lines{{"state", "waiting"}, {"position", "2"}, {"length", "3"}, {"time", ""},
-                               {"song", b}, {"player", ""}, {"title", "b.xyz"}, {"artist", ""},
-                               {"album", ""}, {"duration", ""}, {"elapsed", ""}}));
+    EXPECT_EQ(ProgramStatus(), (Lines{{"state", "waiting"},
+                                      {"position", "2"},
+                                      {"length", "3"},
+                                      {"time", ""},
+                                      {"song", b},
+                                      {"player", ""},
+                                      {"title", "b.xyz"},
+                                      {"artist", ""},
+                                      {"album", ""},
+                                      {"duration", ""},
+                                      {"elapsed", ""}}));
 
     ASSERT_EQ(RunProgram({Tunedeck(), "--next"}).code, 0);
-    EXPECT_TRUE(tdtest::WaitUntil([&] { return Status()["position"] == "3"; }));
-    EXPECT_EQ(Status(), (Lines{{"state", "waiting"}, {"position", "3"}, {"length", "3"}, {"time", ""},
-                               {"song", c}, {"player", ""}, {"title", "c.wav"}, {"artist", ""},
-                               {"album", ""}, {"duration", ""}, {"elapsed", ""}}));
+    EXPECT_TRUE(tdtest::WaitUntil([&] { return ProgramStatus()["position"] == "3"; }));
+    EXPECT_EQ(ProgramStatus(), (Lines{{"state", "waiting"},
+                                      {"position", "3"},
+                                      {"length", "3"},
+                                      {"time", ""},
+                                      {"song", c},
+                                      {"player", ""},
+                                      {"title", "c.wav"},
+                                      {"artist", ""},
+                                      {"album", ""},
+                                      {"duration", ""},
+                                      {"elapsed", ""}}));
     PressEnter(*box);
     ASSERT_TRUE(WaitPlayed(2));
     EXPECT_EQ(PlayedSongs().back(), c);
-    EXPECT_TRUE(tdtest::WaitUntil([] { return Status()["state"] == "playing"; }));
-    EXPECT_EQ(Status()["song"], c);
+    EXPECT_TRUE(tdtest::WaitUntil([] { return ProgramStatus()["state"] == "playing"; }));
+    EXPECT_EQ(ProgramStatus()["song"], c);
     EXPECT_EQ(instance.Close(), 0);
 }
 
@@ -661,6 +666,21 @@ TEST_F(Startup, PlayersGetTheEnvironmentAsTheUserLeftIt) {
 
 // The processes, other than this test's, that were started with this
 // test's runtime directory: the program and whatever it left behind.
+// Whether the process still runs on its own: not ending (a zombie, or gone
+// while it is read) and not a child of this test's process, such as the
+// xdotool of a window search, which the test itself waits for.
+bool RunsOnItsOwn(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    if (!std::getline(in, stat)) return false;
+    const size_t paren = stat.rfind(')');
+    if (paren == std::string::npos) return false;
+    char state = 0;
+    long ppid = 0;
+    if (std::sscanf(stat.c_str() + paren + 1, " %c %ld", &state, &ppid) != 2) return false;
+    return state != 'Z' && state != 'X' && ppid != getpid();
+}
+
 std::set<pid_t> ProcessesOfThisTest() {
     const std::string mark = std::string("XDG_RUNTIME_DIR=") + std::getenv("XDG_RUNTIME_DIR");
     std::set<pid_t> found;
@@ -668,7 +688,7 @@ std::set<pid_t> ProcessesOfThisTest() {
         const std::string name = entry.path().filename();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
         const pid_t pid = static_cast<pid_t>(std::stol(name));
-        if (pid == getpid()) continue;
+        if (pid == getpid() || !RunsOnItsOwn(pid)) continue;
         std::ifstream in(entry.path() / "environ", std::ios::binary);
         for (std::string variable; std::getline(in, variable, '\0');) {
             if (variable == mark) {
