@@ -14,7 +14,8 @@
 
 namespace {
 
-using namespace proctest;
+using namespace tdtest;
+using namespace std::chrono_literals;
 
 struct Notified {
     pid_t pid = 0;

@@ -17,7 +17,8 @@
 
 namespace {
 
-using namespace proctest;
+using namespace tdtest;
+using namespace std::chrono_literals;
 
 struct Entry {
     std::string translation;  // as written in the catalogue, escapes and all
