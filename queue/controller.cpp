@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "app/Tunedeck.h"
 #include "player/launcher.h"
@@ -71,6 +73,120 @@ LONG PositionOf(const LIST_DATA* pSong) {
     return sPos;
 }
 
+// The shuffled play order: every song of the queue once, in the order of
+// this round. iOrder is where the song last stepped from or to stands.
+// Built when first needed after shuffle comes on or the queue is emptied or
+// replaced (fOrderValid false); songs that join the queue join the rest of
+// the round at a random place.
+std::vector<LIST_DATA*> order;
+size_t iOrder = 0;
+bool fOrderValid = false;
+
+std::mt19937& Random() {
+    static std::mt19937 random{std::random_device{}()};
+    return random;
+}
+
+// A new round of every song in the queue, pFirst (when given) first.
+void NewRound(const LIST_DATA* pFirst) {
+    order.clear();
+    for (LIST_DATA* p = rootSong; p; p = p->Next) order.push_back(p);
+    std::shuffle(order.begin(), order.end(), Random());
+    const auto itFirst = std::find(order.begin(), order.end(), pFirst);
+    if (itFirst != order.end()) std::iter_swap(order.begin(), itFirst);
+    iOrder = 0;
+    fOrderValid = true;
+}
+
+// A round that comes after the last: a new order, whose first song is not the
+// one just played, so that no song plays twice in a row.
+void NextRound(const LIST_DATA* pLast) {
+    NewRound(nullptr);
+    if (order.size() > 1 && order.front() == pLast) std::iter_swap(order.begin(), order.end() - 1);
+}
+
+// Puts iOrder on pSong, starting a round from it when the order does not hold it.
+void FindInOrder(const LIST_DATA* pSong) {
+    if (fOrderValid && iOrder < order.size() && order[iOrder] == pSong) return;
+    const auto it = fOrderValid ? std::find(order.begin(), order.end(), pSong) : order.end();
+    if (it == order.end()) {
+        NewRound(pSong);
+    } else {
+        iOrder = static_cast<size_t>(it - order.begin());
+    }
+}
+
+// A song that joins the queue takes a random place among the songs still to
+// come this round (the place's song moves to the end).
+void JoinOrder(LIST_DATA* pSong) {
+    if (!fOrderValid) return;
+    order.push_back(pSong);
+    const size_t iFirstToCome = std::min(iOrder + 1, order.size() - 1);
+    std::uniform_int_distribution<size_t> place(iFirstToCome, order.size() - 1);
+    std::iter_swap(order.begin() + static_cast<std::ptrdiff_t>(place(Random())), order.end() - 1);
+}
+
+void ForgetOrder() {
+    order.clear();
+    iOrder = 0;
+    fOrderValid = false;
+}
+
+// The song that plays after pFrom, by the shuffle and repeat modes; null
+// when none does. fStep takes it: a new round begins when it wraps.
+LIST_DATA* FollowingSong(const LIST_DATA* pFrom, bool fStep) {
+    if (!pFrom) return nullptr;
+    if (!ShuffleOn()) {
+        if (pFrom->Next) return pFrom->Next;
+        return RepeatMode() == REPEAT_ALL ? rootSong : nullptr;
+    }
+    FindInOrder(pFrom);
+    if (iOrder + 1 < order.size()) {
+        if (fStep) ++iOrder;
+        return order[fStep ? iOrder : iOrder + 1];
+    }
+    if (RepeatMode() != REPEAT_ALL) return nullptr;
+    if (!fStep) return order.size() > 1 ? order.front() : order.back();
+    NextRound(pFrom);
+    return order.front();
+}
+
+// The song before pFrom: back along the shuffled order, or the queue's.
+// With Repeat all, before the first comes the last (outside shuffle only:
+// a round has no song before its first).
+LIST_DATA* PrecedingSong(const LIST_DATA* pFrom, bool fStep) {
+    if (!pFrom) return nullptr;
+    if (!ShuffleOn()) {
+        if (pFrom->Previous) return pFrom->Previous;
+        if (RepeatMode() != REPEAT_ALL || !pFrom->Next) return nullptr;
+        LIST_DATA* pLast = pFrom->Next;
+        while (pLast->Next) pLast = pLast->Next;
+        return pLast;
+    }
+    FindInOrder(pFrom);
+    if (iOrder == 0) return nullptr;
+    if (fStep) --iOrder;
+    return order[fStep ? iOrder : iOrder - 1];
+}
+
+// "Stop after the current song": once, then off.
+BOOL fStopAfter = FALSE;
+
+void SendModes(HWND hwnd) {
+    ULONG flModes = 0;
+    if (ShuffleOn()) flModes |= IZ_MODE_SHUFFLE;
+    if (RepeatMode() == REPEAT_ALL) flModes |= IZ_MODE_REPEAT_ALL;
+    if (RepeatMode() == REPEAT_ONE) flModes |= IZ_MODE_REPEAT_ONE;
+    if (fStopAfter) flModes |= IZ_MODE_STOP_AFTER;
+    SendDisplay(hwnd, WM_IZ_SETMODES, MPFROMLONG(flModes), 0);
+}
+
+// Empties the queue and the order that goes with it.
+void DeleteAllSongs() {
+    SLDeleteAll();
+    ForgetOrder();
+}
+
 void StartLauncherFailed(HWND hwnd) {
     pCurSong = pSongList;
     pSongList = nullptr;
@@ -117,7 +233,7 @@ void* CommonEnding(HWND hwnd) {
 void* AddSong(HWND hwnd, const char* pszNewSong, ULONG ulNewAction) {
     if (!pszNewSong) return nullptr;
     if (ulNewAction == 0) {
-        SLDeleteAll();
+        DeleteAllSongs();
         sQueSize = 0;
         sQueCur = 0;
         SLAppend(pszNewSong);
@@ -136,18 +252,10 @@ void* AddSong(HWND hwnd, const char* pszNewSong, ULONG ulNewAction) {
     } else if (Status == QSTAT_SWITCHING) {
         // The pending song stays pending and keeps its position: an inserted
         // song goes right after it, so it is the one that plays next.
-        if (ulNewAction == 2) {
-            SLInsert(pszNewSong, pSongList);
-        } else {
-            SLAppend(pszNewSong);
-        }
+        JoinOrder(ulNewAction == 2 ? SLInsert(pszNewSong, pSongList) : SLAppend(pszNewSong));
     } else {
         // Any value other than 2 appends, which loses no queued song.
-        if (ulNewAction == 2) {
-            SLInsert(pszNewSong, pCurSong);
-        } else {
-            SLAppend(pszNewSong);
-        }
+        JoinOrder(ulNewAction == 2 ? SLInsert(pszNewSong, pCurSong) : SLAppend(pszNewSong));
         pSongList = nullptr;
     }
     ++sQueSize;
@@ -175,7 +283,7 @@ void* StopSong(HWND hwnd) {
         pSongList = nullptr;
         Status = QSTAT_STOPPED;
     } else {
-        SLDeleteAll();
+        DeleteAllSongs();
         Status = QSTAT_EMPTY;
         pCurSong = pSongList = nullptr;
         sQueSize = sQueCur = 0;
@@ -191,17 +299,18 @@ void* StopSong(HWND hwnd) {
 void* StepSong(HWND hwnd, int step) {
     LIST_DATA* pFrom = Status == QSTAT_SWITCHING ? pSongList : pCurSong;
     if (!pFrom) return nullptr;
-    LIST_DATA* pTo = step > 0 ? pFrom->Next : pFrom->Previous;
+    LIST_DATA* pTo = step > 0 ? FollowingSong(pFrom, true) : PrecedingSong(pFrom, true);
     if (!pTo) return nullptr;
+    // A step along the queue moves the position by one; a shuffled or
+    // wrapping one is counted.
+    sQueCur = pTo == pFrom->Next ? sQueCur + 1 : pTo == pFrom->Previous ? sQueCur - 1 : PositionOf(pTo);
     if (Status == QSTAT_STOPPED) {
         pCurSong = pTo;
-        sQueCur += step;
         SendQueCur(hwnd);
         SendSongText(hwnd, pCurSong);
         return nullptr;
     }
     pSongList = pTo;
-    sQueCur += step;
     Status = QSTAT_SWITCHING;
     return CommonEnding(hwnd);
 }
@@ -242,11 +351,63 @@ void PublishMediaState() {
     if (fPaused) state.ulStatus = MEDIA_PAUSED;
     state.pszFile = pCurSong ? file.c_str() : nullptr;
     state.ulTrack = ulTrack;
-    state.fCanNext = pFrom && pFrom->Next;
-    state.fCanPrevious = pFrom && pFrom->Previous;
+    state.fCanNext = FollowingSong(pFrom, false) != nullptr;
+    state.fCanPrevious = PrecedingSong(pFrom, false) != nullptr;
+    state.fShuffle = ShuffleOn();
+    state.ulLoop = RepeatMode() == REPEAT_ALL   ? MEDIA_LOOP_PLAYLIST
+                   : RepeatMode() == REPEAT_ONE ? MEDIA_LOOP_TRACK
+                                                : MEDIA_LOOP_NONE;
     state.fCanPlay = pCurSong != nullptr;
     state.fCanPause = Status == QSTAT_PLAYING;
     PlatSetMediaState(&state);
+}
+
+// Shows pSong as the current song of a stopped deck.
+void StopAt(HWND hwnd, LIST_DATA* pSong) {
+    pCurSong = pSong;
+    pSongList = nullptr;
+    sQueCur = PositionOf(pSong);
+    SendQueCur(hwnd);
+    SendDisplay(hwnd, WM_IZ_STOPPED, 0, 0);
+    SendSongText(hwnd, pCurSong);
+}
+
+// The playing song has ended (Status is stopped now): the next one by the
+// modes starts, or the deck stops, or the queue ends.
+void* NextAfterEnd(HWND hwnd) {
+    const bool fStopNow = fStopAfter;
+    if (fStopNow) {
+        fStopAfter = FALSE;
+        SendModes(hwnd);
+    }
+    if (RepeatMode() == REPEAT_ONE && !fStopNow) {
+        pSongList = pCurSong;
+        return CommonEnding(hwnd);
+    }
+    LIST_DATA* pNext = FollowingSong(pCurSong, true);
+    if (pNext && fStopNow) {
+        StopAt(hwnd, pNext);
+        return CommonEnding(hwnd);
+    }
+    if (pNext) {
+        pSongList = pNext;
+        sQueCur = pNext == pCurSong->Next ? sQueCur + 1 : PositionOf(pNext);
+        return CommonEnding(hwnd);
+    }
+    if (KeepPlayedOn()) {
+        // Played again, the queue begins a new round.
+        ForgetOrder();
+        StopAt(hwnd, rootSong);
+        return CommonEnding(hwnd);
+    }
+    DeleteAllSongs();
+    Status = QSTAT_EMPTY;
+    sQueSize = sQueCur = 0;
+    pSongList = pCurSong = nullptr;
+    StopSession(hwnd);
+    SendDisplay(hwnd, WM_IZ_SETSONG, 0, 0);
+    SendQueCur(hwnd);
+    return CommonEnding(hwnd);
 }
 
 void* SongEnded(HWND hwnd) {
@@ -255,19 +416,7 @@ void* SongEnded(HWND hwnd) {
     switch (Status) {
         case QSTAT_PLAYING:
             Status = QSTAT_STOPPED;
-            if (pCurSong->Next) {
-                pSongList = pCurSong->Next;
-                ++sQueCur;
-                return CommonEnding(hwnd);
-            }
-            SLDeleteAll();
-            Status = QSTAT_EMPTY;
-            sQueSize = sQueCur = 0;
-            pSongList = pCurSong = nullptr;
-            StopSession(hwnd);
-            SendDisplay(hwnd, WM_IZ_SETSONG, 0, 0);
-            SendQueCur(hwnd);
-            return CommonEnding(hwnd);
+            return NextAfterEnd(hwnd);
         case QSTAT_SWITCHING:
             Status = QSTAT_STOPPED;
             if (!pSongList) {
@@ -284,6 +433,45 @@ void* SongEnded(HWND hwnd) {
         default:
             return CommonEnding(hwnd);
     }
+}
+
+// A mode command: the new mode is kept in the profile (stop after the
+// current song is not: it is for this song only).
+void* ModeCommand(HWND hwnd, ULONG cmd) {
+    static constexpr ULONG kRepeatAfter[] = {REPEAT_ALL, REPEAT_ONE, REPEAT_OFF};
+    const ULONG flShuffle = GenOptions.fShuffle;
+    const ULONG ulRepeat = GenOptions.ulRepeat;
+    switch (cmd) {
+        case QCMD_SHUFFLE_ON:
+        case QCMD_SHUFFLE_OFF:
+        case QCMD_SHUFFLE_TOGGLE:
+            GenOptions.fShuffle =
+                cmd == QCMD_SHUFFLE_ON || (cmd == QCMD_SHUFFLE_TOGGLE && !ShuffleOn()) ? 1 : 0;
+            // A new round, from the current song, begins when it is next needed.
+            ForgetOrder();
+            break;
+        case QCMD_REPEAT_OFF:
+            GenOptions.ulRepeat = REPEAT_OFF;
+            break;
+        case QCMD_REPEAT_ALL:
+            GenOptions.ulRepeat = REPEAT_ALL;
+            break;
+        case QCMD_REPEAT_ONE:
+            GenOptions.ulRepeat = REPEAT_ONE;
+            break;
+        case QCMD_REPEAT_CYCLE:
+            GenOptions.ulRepeat = kRepeatAfter[RepeatMode()];
+            break;
+        case QCMD_STOP_AFTER:
+            fStopAfter = TRUE;
+            break;
+        case QCMD_STOP_AFTER_TOGGLE:
+            fStopAfter = !fStopAfter;
+            break;
+    }
+    if (GenOptions.fShuffle != flShuffle || GenOptions.ulRepeat != ulRepeat) SaveModes();
+    SendModes(hwnd);
+    return nullptr;
 }
 
 void* Command(HWND hwnd, const char* pszNewSong, ULONG cmd) {
@@ -304,6 +492,16 @@ void* Command(HWND hwnd, const char* pszNewSong, ULONG cmd) {
             return pCurSong ? pCurSong->pszFile : nullptr;
         case QCMD_PAUSE:
             return PauseSong(hwnd);
+        case QCMD_SHUFFLE_ON:
+        case QCMD_SHUFFLE_OFF:
+        case QCMD_SHUFFLE_TOGGLE:
+        case QCMD_REPEAT_OFF:
+        case QCMD_REPEAT_ALL:
+        case QCMD_REPEAT_ONE:
+        case QCMD_REPEAT_CYCLE:
+        case QCMD_STOP_AFTER:
+        case QCMD_STOP_AFTER_TOGGLE:
+            return ModeCommand(hwnd, cmd);
         default:
             // No sender uses any other code.
             return nullptr;
@@ -335,7 +533,7 @@ void ReplaceQueue(HWND hwnd, const std::vector<std::string>& entries, LONG iCurr
     const bool fGoesOn =
         Status == QSTAT_PLAYING && iCurrent >= 0 && iCurrent < static_cast<LONG>(entries.size());
     if (!fGoesOn && (Status == QSTAT_PLAYING || Status == QSTAT_SWITCHING)) StopSong(hwnd);
-    SLDeleteAll();
+    DeleteAllSongs();
     pSongList = pCurSong = nullptr;
     for (const std::string& entry : entries) SLAppend(entry.c_str());
     sQueSize = static_cast<LONG>(entries.size());
@@ -362,6 +560,14 @@ void ReplaceQueue(HWND hwnd, const std::vector<std::string>& entries, LONG iCurr
 }  // namespace
 
 BOOL SongPaused() { return fPaused; }
+
+BOOL StopAfterOn() { return fStopAfter; }
+
+void ShowModes(HWND hwnd) {
+    ForgetOrder();
+    SendModes(hwnd);
+    PublishMediaState();
+}
 
 void* LoadSongList(HWND hwnd, const char* pszNewSong, ULONG cmd) {
     if (cmd != QCMD_CURRENT) ++ulQueueChanges;

@@ -19,6 +19,17 @@
 #define QCMD_PLAY 9
 #define QCMD_CURRENT 10
 #define QCMD_PAUSE 11
+// The playing modes: shuffle on, off or the other way; repeat off, all, one
+// or the next of the three; stop after the current song on or the other way.
+#define QCMD_SHUFFLE_ON 12
+#define QCMD_SHUFFLE_OFF 13
+#define QCMD_SHUFFLE_TOGGLE 14
+#define QCMD_REPEAT_OFF 15
+#define QCMD_REPEAT_ALL 16
+#define QCMD_REPEAT_ONE 17
+#define QCMD_REPEAT_CYCLE 18
+#define QCMD_STOP_AFTER 19
+#define QCMD_STOP_AFTER_TOGGLE 20
 
 // Controller states.
 #define QSTAT_STOPPED 0    // songs queued, one current, no launcher for it
@@ -41,6 +52,15 @@ void* LoadSongList(HWND hwnd, const char* pszNewSong, ULONG cmd);
 // Whether the playing song's player is held by QCMD_PAUSE; Status stays
 // QSTAT_PLAYING meanwhile.
 BOOL SongPaused();
+
+// Whether the deck stops when the current song ends (QCMD_STOP_AFTER); it
+// goes off once it has.
+BOOL StopAfterOn();
+
+// Shows the playing modes on the display and the media controls, as
+// GenOptions and the controller hold them: at start and after the settings
+// changed them.
+void ShowModes(HWND hwnd);
 
 // Counts the commands and changes that may have changed the queue or its
 // current song, so that whoever keeps a copy can tell when to renew it.

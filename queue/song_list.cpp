@@ -24,37 +24,47 @@ namespace {
 
 // The node the last append added: the next append walks on to the tail from
 // there rather than from the head, so queuing many songs costs one pass and
-// not one per song. Nodes leave the queue only through SLDeleteAll, which
-// forgets it.
+// not one per song. A node that leaves the queue is forgotten here.
 LIST_DATA* pLastAppended = nullptr;
 
 }  // namespace
 
-void SLAppend(const char* pszNewSong) {
+LIST_DATA* SLAppend(const char* pszNewSong) {
     LIST_DATA* pNode = NewNode(pszNewSong);
     if (!rootSong) {
         rootSong = pNode;
         pLastAppended = pNode;
-        return;
+        return pNode;
     }
     LIST_DATA* pTail = pLastAppended ? pLastAppended : rootSong;
     while (pTail->Next) pTail = pTail->Next;
     pNode->Previous = pTail;
     pTail->Next = pNode;
     pLastAppended = pNode;
+    return pNode;
 }
 
-void SLInsert(const char* pszNewSong, LIST_DATA* CurSong) {
+LIST_DATA* SLInsert(const char* pszNewSong, LIST_DATA* CurSong) {
     // Without a node to follow, a song still must not be lost: it goes last.
-    if (!rootSong || !CurSong) {
-        SLAppend(pszNewSong);
-        return;
-    }
+    if (!rootSong || !CurSong) return SLAppend(pszNewSong);
     LIST_DATA* pNode = NewNode(pszNewSong);
     pNode->Previous = CurSong;
     pNode->Next = CurSong->Next;
     if (CurSong->Next) CurSong->Next->Previous = pNode;
     CurSong->Next = pNode;
+    return pNode;
+}
+
+void SLDelete(LIST_DATA* pSong) {
+    if (pSong == pLastAppended) pLastAppended = pSong->Previous;
+    if (pSong->Previous) {
+        pSong->Previous->Next = pSong->Next;
+    } else {
+        rootSong = pSong->Next;
+    }
+    if (pSong->Next) pSong->Next->Previous = pSong->Previous;
+    delete[] pSong->pszFile;
+    delete pSong;
 }
 
 void SLDeleteAll() {

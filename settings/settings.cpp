@@ -13,7 +13,7 @@
 #include "app/globals.h"
 
 PROG_DATA* PlayersInfo = nullptr;
-GEN_OPTIONS GenOptions = {0, 1, 1, 1, nullptr, 1};
+GEN_OPTIONS GenOptions = {0, 1, 1, 1, nullptr, 1, 0, REPEAT_OFF, 0};
 SWP swpWinPos = {};
 HINI hINIFile = NULLHANDLE;
 
@@ -54,6 +54,11 @@ void WriteULong(PCSZ pszApp, PCSZ pszKey, ULONG ul) {
     BYTE ab[4];
     PutLittleEndian(ab, ul);
     PrfWriteProfileData(hINIFile, pszApp, pszKey, ab, sizeof ab);
+}
+
+void WriteModes() {
+    WriteULong(kMainApp, "Shuffle", GenOptions.fShuffle);
+    WriteULong(kMainApp, "Repeat", GenOptions.ulRepeat);
 }
 
 // Reads a path value into szPath (kPathProbe bytes). A value too long for a
@@ -116,10 +121,11 @@ PROG_DATA** LinkTo(const PROG_DATA* pPlayer) {
 // use.
 void ReportLongParams(HWND hwndOwner, const std::string& file) {
     if (g_strLongParams.empty()) return;
-    const std::string text = "The parameters of these players in the settings file are longer than " +
-                             std::to_string(PLAYER_PARAMS_MAX) + " bytes:\n" + file + g_strLongParams +
-                             "\nTunedeck does not cut them, so it starts these players without parameters until "
-                             "you give them shorter ones on the Players page of the settings and press OK.";
+    const std::string text =
+        "The parameters of these players in the settings file are longer than " +
+        std::to_string(PLAYER_PARAMS_MAX) + " bytes:\n" + file + g_strLongParams +
+        "\nTunedeck does not cut them, so it starts these players without parameters until "
+        "you give them shorter ones on the Players page of the settings and press OK.";
     g_strLongParams.clear();
     WinMessageBox(HWND_DESKTOP, hwndOwner, text.c_str(), "Tunedeck: Warning!", 0, MB_OK | MB_MOVEABLE);
 }
@@ -181,8 +187,8 @@ PROG_DATA* CopyPlayerFor(PCSZ pszExtention) {
     const PROG_DATA* p = PlayersInfo;
     while (p && !(p->pszExtentions && std::strstr(p->pszExtentions, pszExtention))) p = p->next;
     if (!p) return nullptr;
-    PROG_DATA* pCopy = NewPlayer(p->pszPlayer ? p->pszPlayer : "", p->pszPath ? p->pszPath : "", "",
-                                 p->pszExtentions);
+    PROG_DATA* pCopy =
+        NewPlayer(p->pszPlayer ? p->pszPlayer : "", p->pszPath ? p->pszPath : "", "", p->pszExtentions);
     if (pCopy) {
         std::memcpy(pCopy->szParams, p->szParams, sizeof pCopy->szParams);
         pCopy->ulfOptions = p->ulfOptions;
@@ -240,6 +246,9 @@ bool AutoPlayOn() { return GenOptions.fAutoPlay != 0; }
 bool ConfirmDelOn() { return GenOptions.fConfirmDel == 1; }
 bool BitmapBackgroundOn() { return GenOptions.fBMP_BG == 1; }
 bool KeepQueueOn() { return GenOptions.fKeepQueue != 0; }
+bool ShuffleOn() { return GenOptions.fShuffle == 1; }
+bool KeepPlayedOn() { return GenOptions.fKeepPlayed == 1; }
+ULONG RepeatMode() { return GenOptions.ulRepeat <= REPEAT_ONE ? GenOptions.ulRepeat : REPEAT_OFF; }
 
 void LoadINI() {
     GenOptions.fNewAction = 0;
@@ -247,6 +256,9 @@ void LoadINI() {
     GenOptions.fConfirmDel = 1;
     GenOptions.fBMP_BG = 1;
     GenOptions.fKeepQueue = 1;
+    GenOptions.fShuffle = 0;
+    GenOptions.ulRepeat = REPEAT_OFF;
+    GenOptions.fKeepPlayed = 0;
     std::free(GenOptions.pszMixerExe);
     GenOptions.pszMixerExe = nullptr;
     swpWinPos = SWP{};
@@ -277,6 +289,9 @@ void LoadINI() {
     QueryULong(kMainApp, "ConfirmDel", &GenOptions.fConfirmDel);
     QueryULong(kMainApp, "BMP_BackGround", &GenOptions.fBMP_BG);
     QueryULong(kMainApp, "KeepQueue", &GenOptions.fKeepQueue);
+    QueryULong(kMainApp, "Shuffle", &GenOptions.fShuffle);
+    QueryULong(kMainApp, "Repeat", &GenOptions.ulRepeat);
+    QueryULong(kMainApp, "KeepPlayed", &GenOptions.fKeepPlayed);
 
     // The list ends at the first player application without a "Program".
     PROG_DATA* pFirst = nullptr;
@@ -329,6 +344,12 @@ void ReportProfileProblem(HWND hwndOwner) {
     ReportLongParams(hwndOwner, file);
 }
 
+BOOL SaveModes() {
+    if (hINIFile == NULLHANDLE) return FALSE;
+    WriteModes();
+    return PrfCommitProfile(hINIFile);
+}
+
 BOOL SaveINI() {
     if (hINIFile == NULLHANDLE) return FALSE;
 
@@ -341,6 +362,8 @@ BOOL SaveINI() {
     WriteULong(kMainApp, "ConfirmDel", GenOptions.fConfirmDel);
     WriteULong(kMainApp, "BMP_BackGround", GenOptions.fBMP_BG);
     WriteULong(kMainApp, "KeepQueue", GenOptions.fKeepQueue);
+    WriteULong(kMainApp, "KeepPlayed", GenOptions.fKeepPlayed);
+    WriteModes();
 
     // The player applications there are now, estimated from the size of the
     // name list: "Tunedeck" with its zero and the list's closing zero, then

@@ -15,22 +15,31 @@
 
 // One player association.
 typedef struct stPROG_DATA {
-    char* pszPlayer;       // the program's file name, without directory
-    char* pszPath;         // its absolute directory, no trailing '/' ("" for the root)
+    char* pszPlayer;                       // the program's file name, without directory
+    char* pszPath;                         // its absolute directory, no trailing '/' ("" for the root)
     char szParams[PLAYER_PARAMS_MAX + 1];  // put before the song on the command line
-    ULONG ulfOptions;      // kept unchanged; no bit is defined
-    char* pszExtentions;   // "*.MP3;*.WAV;": upper-case items, each followed by ';'
+    ULONG ulfOptions;                      // kept unchanged; no bit is defined
+    char* pszExtentions;                   // "*.MP3;*.WAV;": upper-case items, each followed by ';'
     struct stPROG_DATA* next;
 } PROG_DATA;
 
 typedef struct stGEN_OPTIONS {
-    ULONG fNewAction;      // 0 no queuing, 1 append, 2 insert
+    ULONG fNewAction;  // 0 no queuing, 1 append, 2 insert
     ULONG fAutoPlay;
     ULONG fConfirmDel;
     ULONG fBMP_BG;
-    char* pszMixerExe;     // null when no mixer is set
-    ULONG fKeepQueue;      // the queue is kept from one run to the next
+    char* pszMixerExe;  // null when no mixer is set
+    ULONG fKeepQueue;   // the queue is kept from one run to the next
+    ULONG fShuffle;     // songs play in a random order, each once a round
+    ULONG ulRepeat;     // REPEAT_OFF, REPEAT_ALL or REPEAT_ONE
+    ULONG fKeepPlayed;  // the queue stays, stopped at its first song, when its last song ends
 } GEN_OPTIONS;
+
+// GEN_OPTIONS.ulRepeat: after the last song the deck stops; after the last
+// song comes the first; the current song plays again until Next.
+#define REPEAT_OFF 0
+#define REPEAT_ALL 1
+#define REPEAT_ONE 2
 
 // The player list, in profile order. Main thread, except that a launcher
 // reads it while a song starts: whoever reads it off the main thread, and the
@@ -86,8 +95,12 @@ bool AutoPlayOn();
 bool ConfirmDelOn();
 bool BitmapBackgroundOn();
 bool KeepQueueOn();  // on unless 0, so that a damaged value keeps the queue
-extern SWP swpWinPos;           // the saved main-window position; main thread only
-extern HINI hINIFile;           // the open profile
+bool ShuffleOn();
+bool KeepPlayedOn();
+// The repeat mode, REPEAT_OFF for a value outside the three.
+ULONG RepeatMode();
+extern SWP swpWinPos;  // the saved main-window position; main thread only
+extern HINI hINIFile;  // the open profile
 
 // Opens the profile and loads the options, the window position and the
 // players. A profile that cannot be opened leaves the defaults.
@@ -99,3 +112,7 @@ void ReportProfileProblem(HWND hwndOwner);
 // Writes the options and the whole player list and commits them to disk.
 // FALSE when the profile could not be written; the in-memory settings stay.
 BOOL SaveINI();
+// Writes only the playing modes (shuffle and repeat), which the keys and the
+// remote control change outside the notebook, and commits them. FALSE when
+// the profile could not be written.
+BOOL SaveModes();

@@ -28,6 +28,8 @@ void PlatSetMediaState(const MEDIASTATE* pState) {
     state.canPrevious = pState->fCanPrevious;
     state.canPlay = pState->fCanPlay;
     state.canPause = pState->fCanPause;
+    state.shuffle = pState->fShuffle;
+    state.loop = pState->ulLoop;
     if (state == LastState()) return;
     LastState() = state;
     if (plat::Presenter* p = plat::ToolkitIfLoaded()) p->showMediaState(state);

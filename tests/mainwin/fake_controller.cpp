@@ -50,6 +50,10 @@ LONG sQueCur = 0;
 
 BOOL SongPaused() { return fakequeue::g_fPaused; }
 
+BOOL StopAfterOn() { return FALSE; }
+
+void ShowModes(HWND) {}
+
 void* LoadSongList(HWND hwnd, const char* pszNewSong, ULONG cmd) {
     fakequeue::Calls().push_back({hwnd, pszNewSong != nullptr, pszNewSong ? pszNewSong : "", cmd});
     return cmd == QCMD_CURRENT ? fakequeue::g_pszCurrent : nullptr;

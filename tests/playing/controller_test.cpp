@@ -1,14 +1,17 @@
 // The queue controller's commands: what each sends the display, in order,
 // and where it leaves the queue, from every state, as one table of cases.
+#include "queue/controller.h"
+
 #include <sys/types.h>
 
+#include <algorithm>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/kernel/process_table.h"
-#include "queue/controller.h"
 #include "settings/settings.h"
 #include "tests/playing/playing_fixture.h"
 
@@ -37,141 +40,349 @@ struct Case {
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 const std::vector<Case> kCases = {
-    {"Add to an empty queue, AutoPlay off", APPEND, OFF, "",
+    {"Add to an empty queue, AutoPlay off",
+     APPEND,
+     OFF,
+     "",
      {{"add a", {"QUECUR 1", "QUETOT 1", "STOPPED", "SONG a.mp3 / -"}, "STOPPED 1/1 [a] cur=a"}}},
-    {"Add to an empty queue, AutoPlay on", APPEND, ON, "",
+    {"Add to an empty queue, AutoPlay on",
+     APPEND,
+     ON,
+     "",
      {{"add a; launch", {"QUETOT 1", "QUECUR 1", "SONG a.mp3 / fp"}, "PLAYING 1/1 [a] cur=a"}}},
-    {"Append while stopped starts nothing, AutoPlay on", APPEND, ON, "add a; launch; stop; report",
+    {"Append while stopped starts nothing, AutoPlay on",
+     APPEND,
+     ON,
+     "add a; launch; stop; report",
      {{"add b", {"QUETOT 2"}, "STOPPED 1/2 [a b] cur=a"}}},
-    {"Append while playing", APPEND, ON, "add a; launch",
+    {"Append while playing",
+     APPEND,
+     ON,
+     "add a; launch",
      {{"add b", {"QUETOT 2"}, "PLAYING 1/2 [a b] cur=a"}}},
-    {"Insert while stopped goes after the current song", INSERT, OFF, "add a; add b",
+    {"Insert while stopped goes after the current song",
+     INSERT,
+     OFF,
+     "add a; add b",
      {{"add c", {"QUETOT 3"}, "STOPPED 1/3 [a c b] cur=a"}}},
-    {"Insert while playing: the inserted song plays next", INSERT, ON, "add a; launch; add b",
+    {"Insert while playing: the inserted song plays next",
+     INSERT,
+     ON,
+     "add a; launch; add b",
      {{"add c", {"QUETOT 3"}, "PLAYING 1/3 [a c b] cur=a"},
       {"end; report; launch", {"QUETOT 3", "QUECUR 2", "SONG c.mp3 / fp"}, "PLAYING 2/3 [a c b] cur=c"}}},
-    {"NewAction outside 0 to 2 appends", 7, OFF, "add a; add b",
+    {"NewAction outside 0 to 2 appends",
+     7,
+     OFF,
+     "add a; add b",
      {{"add c", {"QUETOT 3"}, "STOPPED 1/3 [a b c] cur=a"}}},
-    {"No Queuing while stopped", NO_QUEUING, OFF, "add a",
+    {"No Queuing while stopped",
+     NO_QUEUING,
+     OFF,
+     "add a",
      {{"add b", {"QUETOT 1"}, "STOPPED 1/1 [b] cur=b"},
       {"play; launch", {"QUETOT 1", "QUECUR 1", "SONG b.mp3 / fp"}, "PLAYING 1/1 [b] cur=b"}}},
-    {"No Queuing while playing", NO_QUEUING, ON, "add a; launch",
+    {"No Queuing while playing",
+     NO_QUEUING,
+     ON,
+     "add a; launch",
      {{"add b", {"QUETOT 1"}, "SWITCHING 1/1 [b] cur=b next=b"},
       {"report; launch", {"QUETOT 1", "QUECUR 1", "SONG b.mp3 / fp"}, "PLAYING 1/1 [b] cur=b"}}},
-    {"No Queuing while switching: the new song is current, nothing is pending, the deck stops", NO_QUEUING,
-     ON, "add a; launch; add b",
+    {"No Queuing while switching: the new song is current, nothing is pending, the deck stops",
+     NO_QUEUING,
+     ON,
+     "add a; launch; add b",
      {{"add c", {"QUETOT 1"}, "SWITCHING 1/1 [c] cur=c next=-"},
       {"report", {"QUECUR 1", "STOPPED", "SONG c.mp3 / -", "QUETOT 1"}, "STOPPED 1/1 [c] cur=c"},
       {"play; launch", {"QUETOT 1", "QUECUR 1", "SONG c.mp3 / fp"}, "PLAYING 1/1 [c] cur=c"}}},
-    {"Append while switching keeps the pending song", APPEND, ON, "add a; add b; launch; next",
+    {"Append while switching keeps the pending song",
+     APPEND,
+     ON,
+     "add a; add b; launch; next",
      {{"add c", {"QUETOT 3"}, "SWITCHING 2/3 [a b c] cur=a next=b"},
       {"report; launch", {"QUETOT 3", "QUECUR 2", "SONG b.mp3 / fp"}, "PLAYING 2/3 [a b c] cur=b"}}},
-    {"Insert while switching goes after the pending song; Stop goes back to the current one", INSERT, ON,
+    {"Insert while switching goes after the pending song; Stop goes back to the current one",
+     INSERT,
+     ON,
      "add a; launch; add c; add b; end; report; launch; prev",
      {{"add x", {"QUETOT 4"}, "SWITCHING 1/4 [a x b c] cur=b next=a"},
       {"stop", {"STOPPED", "QUETOT 4"}, "STOPPED 3/4 [a x b c] cur=b"},
       {"report", {"QUETOT 4"}, "STOPPED 3/4 [a x b c] cur=b"}}},
-    {"Stop while playing, then the stopped song's report", APPEND, ON, "add a; add b; launch",
+    {"Stop while playing, then the stopped song's report",
+     APPEND,
+     ON,
+     "add a; add b; launch",
      {{"stop", {"STOPPED", "QUETOT 2"}, "STOPPED 1/2 [a b] cur=a"},
       {"report", {"QUETOT 2"}, "STOPPED 1/2 [a b] cur=a"}}},
-    {"Stop while switching drops the pending song", APPEND, ON, "add a; add b; launch; next",
+    {"Stop while switching drops the pending song",
+     APPEND,
+     ON,
+     "add a; add b; launch; next",
      {{"stop", {"STOPPED", "QUETOT 2"}, "STOPPED 1/2 [a b] cur=a"},
       {"report", {"QUETOT 2"}, "STOPPED 1/2 [a b] cur=a"}}},
-    {"Stop while stopped empties the queue", APPEND, OFF, "add a; add b",
+    {"Stop while stopped empties the queue",
+     APPEND,
+     OFF,
+     "add a; add b",
      {{"stop", {"SONG idle", "QUECUR 0", "QUETOT 0", "QUETOT 0"}, "EMPTY 0/0 [] cur=-"}}},
-    {"Stop while empty", APPEND, OFF, "",
+    {"Stop while empty",
+     APPEND,
+     OFF,
+     "",
      {{"stop", {"SONG idle", "QUECUR 0", "QUETOT 0", "QUETOT 0"}, "EMPTY 0/0 [] cur=-"}}},
-    {"A second Stop before the report, then the report", APPEND, ON, "add a; launch; stop",
+    {"A second Stop before the report, then the report",
+     APPEND,
+     ON,
+     "add a; launch; stop",
      {{"stop", {"SONG idle", "QUECUR 0", "QUETOT 0", "QUETOT 0"}, "EMPTY 0/0 [] cur=-"},
       {"report", {"QUETOT 0"}, "EMPTY 0/0 [] cur=-"}}},
-    {"Next while stopped", APPEND, OFF, "add a; add b",
+    {"Next while stopped",
+     APPEND,
+     OFF,
+     "add a; add b",
      {{"next", {"QUECUR 2", "SONG b.mp3 / -"}, "STOPPED 2/2 [a b] cur=b"}}},
-    {"Previous while stopped", APPEND, OFF, "add a; add b; next",
+    {"Previous while stopped",
+     APPEND,
+     OFF,
+     "add a; add b; next",
      {{"prev", {"QUECUR 1", "SONG a.mp3 / -"}, "STOPPED 1/2 [a b] cur=a"}}},
-    {"Next while playing", APPEND, ON, "add a; add b; launch",
+    {"Next while playing",
+     APPEND,
+     ON,
+     "add a; add b; launch",
      {{"next", {"QUETOT 2"}, "SWITCHING 2/2 [a b] cur=a next=b"},
       {"report; launch", {"QUETOT 2", "QUECUR 2", "SONG b.mp3 / fp"}, "PLAYING 2/2 [a b] cur=b"}}},
-    {"Previous while playing", APPEND, ON, "add a; add b; launch; end; report; launch",
+    {"Previous while playing",
+     APPEND,
+     ON,
+     "add a; add b; launch; end; report; launch",
      {{"prev", {"QUETOT 2"}, "SWITCHING 1/2 [a b] cur=b next=a"},
       {"report; launch", {"QUETOT 2", "QUECUR 1", "SONG a.mp3 / fp"}, "PLAYING 1/2 [a b] cur=a"}}},
-    {"Next and Previous while switching move the pending song", APPEND, ON, "add a; add b; add c; launch; next",
+    {"Next and Previous while switching move the pending song",
+     APPEND,
+     ON,
+     "add a; add b; add c; launch; next",
      {{"next", {"QUETOT 3"}, "SWITCHING 3/3 [a b c] cur=a next=c"},
       {"next", {}, "SWITCHING 3/3 [a b c] cur=a next=c"},
       {"prev; prev", {"QUETOT 3", "QUETOT 3"}, "SWITCHING 1/3 [a b c] cur=a next=a"},
       {"report; launch", {"QUETOT 3", "QUECUR 1", "SONG a.mp3 / fp"}, "PLAYING 1/3 [a b c] cur=a"}}},
-    {"Next and Previous without a neighbour, stopped", APPEND, OFF, "add a",
+    {"Next and Previous without a neighbour, stopped",
+     APPEND,
+     OFF,
+     "add a",
      {{"next; prev", {}, "STOPPED 1/1 [a] cur=a"}}},
-    {"Next and Previous without a neighbour, playing", APPEND, ON, "add a; launch",
+    {"Next and Previous without a neighbour, playing",
+     APPEND,
+     ON,
+     "add a; launch",
      {{"next; prev", {}, "PLAYING 1/1 [a] cur=a"}}},
-    {"Next and Previous on an empty queue", APPEND, ON, "",
-     {{"next; prev", {}, "EMPTY 0/0 [] cur=-"}}},
-    {"Play while stopped", APPEND, OFF, "add a; add b; next",
+    {"Next and Previous on an empty queue", APPEND, ON, "", {{"next; prev", {}, "EMPTY 0/0 [] cur=-"}}},
+    {"Play while stopped",
+     APPEND,
+     OFF,
+     "add a; add b; next",
      {{"play; launch", {"QUETOT 2", "QUECUR 2", "SONG b.mp3 / fp"}, "PLAYING 2/2 [a b] cur=b"}}},
     {"Play while empty", APPEND, ON, "", {{"play", {}, "EMPTY 0/0 [] cur=-"}}},
     {"Play while playing", APPEND, ON, "add a; launch", {{"play", {}, "PLAYING 1/1 [a] cur=a"}}},
-    {"Play while switching", APPEND, ON, "add a; add b; launch; next",
+    {"Play while switching",
+     APPEND,
+     ON,
+     "add a; add b; launch; next",
      {{"play", {}, "SWITCHING 2/2 [a b] cur=a next=b"}}},
-    {"Play before the stopped song's report starts it after the report", APPEND, ON, "add a; add b; launch; stop",
+    {"Play before the stopped song's report starts it after the report",
+     APPEND,
+     ON,
+     "add a; add b; launch; stop",
      {{"play", {"QUETOT 2"}, "SWITCHING 1/2 [a b] cur=a next=a"},
       {"report; launch", {"QUETOT 2", "QUECUR 1", "SONG a.mp3 / fp"}, "PLAYING 1/2 [a b] cur=a"}}},
-    {"Add to an emptied queue before the report starts it after the report", APPEND, ON,
+    {"Add to an emptied queue before the report starts it after the report",
+     APPEND,
+     ON,
      "add a; launch; stop; stop",
      {{"add b", {"QUETOT 1"}, "SWITCHING 1/1 [b] cur=b next=b"},
       {"report; launch", {"QUETOT 1", "QUECUR 1", "SONG b.mp3 / fp"}, "PLAYING 1/1 [b] cur=b"}}},
-    {"Ended, another song follows", APPEND, ON, "add a; add b; launch",
+    {"Ended, another song follows",
+     APPEND,
+     ON,
+     "add a; add b; launch",
      {{"end; report; launch", {"QUETOT 2", "QUECUR 2", "SONG b.mp3 / fp"}, "PLAYING 2/2 [a b] cur=b"}}},
-    {"Ended after the last song empties the queue; Play then does nothing", APPEND, ON,
+    {"Ended after the last song empties the queue; Play then does nothing",
+     APPEND,
+     ON,
      "add a; add b; launch; end; report; launch",
      {{"end; report", {"SONG idle", "QUECUR 0", "QUETOT 0"}, "EMPTY 0/0 [] cur=-"},
       {"play", {}, "EMPTY 0/0 [] cur=-"}}},
-    {"Several at once with No Queuing: the first replaces the queue, the others follow", NO_QUEUING, OFF,
+    {"Several at once with No Queuing: the first replaces the queue, the others follow",
+     NO_QUEUING,
+     OFF,
      "add x; add y",
      {{"addall a b c", {"QUETOT 1", "QUETOT 2", "QUETOT 3"}, "STOPPED 1/3 [a b c] cur=a"}}},
-    {"Several at once while playing with No Queuing: the first plays next", NO_QUEUING, ON, "add x; launch",
+    {"Several at once while playing with No Queuing: the first plays next",
+     NO_QUEUING,
+     ON,
+     "add x; launch",
      {{"addall a b", {"QUETOT 1", "QUETOT 2"}, "SWITCHING 1/2 [a b] cur=a next=a"},
       {"report; launch", {"QUETOT 2", "QUECUR 1", "SONG a.mp3 / fp"}, "PLAYING 1/2 [a b] cur=a"}}},
-    {"Several inserted at once keep their order", INSERT, OFF, "add a; add b",
+    {"Several inserted at once keep their order",
+     INSERT,
+     OFF,
+     "add a; add b",
      {{"addall c d e", {"QUETOT 3", "QUETOT 4", "QUETOT 5"}, "STOPPED 1/5 [a c d e b] cur=a"}}},
-    {"Several inserted into an empty queue keep their order", INSERT, OFF, "",
-     {{"addall a b c", {"QUECUR 1", "QUETOT 1", "STOPPED", "SONG a.mp3 / -", "QUETOT 2", "QUETOT 3"},
+    {"Several inserted into an empty queue keep their order",
+     INSERT,
+     OFF,
+     "",
+     {{"addall a b c",
+       {"QUECUR 1", "QUETOT 1", "STOPPED", "SONG a.mp3 / -", "QUETOT 2", "QUETOT 3"},
        "STOPPED 1/3 [a b c] cur=a"}}},
-    {"A list made the queue: its current song is selected and nothing starts, AutoPlay on", APPEND, ON, "",
-     {{"setqueue 1 a b c", {"QUECUR 2", "QUETOT 3", "STOPPED", "SONG b.mp3 / -"},
+    {"A list made the queue: its current song is selected and nothing starts, AutoPlay on",
+     APPEND,
+     ON,
+     "",
+     {{"setqueue 1 a b c",
+       {"QUECUR 2", "QUETOT 3", "STOPPED", "SONG b.mp3 / -"},
        "STOPPED 2/3 [a b c] cur=b"},
       {"play; launch", {"QUETOT 3", "QUECUR 2", "SONG b.mp3 / fp"}, "PLAYING 2/3 [a b c] cur=b"}}},
-    {"A list that keeps the playing song: it goes on at its new place", APPEND, ON, "add a; launch; add b",
+    {"A list that keeps the playing song: it goes on at its new place",
+     APPEND,
+     ON,
+     "add a; launch; add b",
      {{"setqueue 1 b a c", {"QUECUR 2", "QUETOT 3"}, "PLAYING 2/3 [b a c] cur=a"},
       {"end; report; launch", {"QUETOT 3", "QUECUR 3", "SONG c.mp3 / fp"}, "PLAYING 3/3 [b a c] cur=c"}}},
-    {"A list without the playing song: it is stopped as Stop stops it, the first is current", APPEND, ON,
+    {"A list without the playing song: it is stopped as Stop stops it, the first is current",
+     APPEND,
+     ON,
      "add a; launch",
-     {{"setqueue -1 b c", {"STOPPED", "QUETOT 1", "QUECUR 1", "QUETOT 2", "STOPPED", "SONG b.mp3 / -"},
+     {{"setqueue -1 b c",
+       {"STOPPED", "QUETOT 1", "QUECUR 1", "QUETOT 2", "STOPPED", "SONG b.mp3 / -"},
        "STOPPED 1/2 [b c] cur=b"},
       {"report", {"QUETOT 2"}, "STOPPED 1/2 [b c] cur=b"}}},
-    {"An empty list empties the queue", APPEND, OFF, "add a",
+    {"An empty list empties the queue",
+     APPEND,
+     OFF,
+     "add a",
      {{"setqueue -1", {"SONG idle", "QUECUR 0", "QUETOT 0"}, "EMPTY 0/0 [] cur=-"}}},
-    {"Unused codes, a null Add and Current change nothing", APPEND, ON, "add a; add b; launch",
-     {{"cmd 1; cmd 2; cmd 3; cmd 4; cmd 12; cmd 65535; addnull; current", {}, "PLAYING 1/2 [a b] cur=a"}}},
-    {"Pause holds the playing song, a second Pause lets it go on", APPEND, ON, "add a; add b; launch",
+    {"Unused codes, a null Add and Current change nothing",
+     APPEND,
+     ON,
+     "add a; add b; launch",
+     {{"cmd 1; cmd 2; cmd 3; cmd 4; cmd 21; cmd 65535; addnull; current", {}, "PLAYING 1/2 [a b] cur=a"}}},
+    {"Pause holds the playing song, a second Pause lets it go on",
+     APPEND,
+     ON,
+     "add a; add b; launch",
      {{"pause", {"PAUSED 1"}, "PLAYING 1/2 [a b] cur=a paused"},
       {"pause", {"PAUSED 0"}, "PLAYING 1/2 [a b] cur=a"}}},
-    {"Pause while stopped, empty or switching does nothing", APPEND, ON, "pause; add a; add b; launch; stop",
+    {"Pause while stopped, empty or switching does nothing",
+     APPEND,
+     ON,
+     "pause; add a; add b; launch; stop",
      {{"pause", {}, "STOPPED 1/2 [a b] cur=a"},
       {"report; next; play; launch; prev",
        {"QUETOT 2", "QUECUR 2", "SONG b.mp3 / -", "QUETOT 2", "QUECUR 2", "SONG b.mp3 / fp", "QUETOT 2"},
        "SWITCHING 1/2 [a b] cur=b next=a"},
       {"pause", {}, "SWITCHING 1/2 [a b] cur=b next=a"}}},
-    {"Stop while paused", APPEND, ON, "add a; add b; launch; pause",
+    {"Stop while paused",
+     APPEND,
+     ON,
+     "add a; add b; launch; pause",
      {{"stop", {"PAUSED 0", "STOPPED", "QUETOT 2"}, "STOPPED 1/2 [a b] cur=a"},
       {"report", {"QUETOT 2"}, "STOPPED 1/2 [a b] cur=a"}}},
-    {"Next while paused", APPEND, ON, "add a; add b; launch; pause",
+    {"Next while paused",
+     APPEND,
+     ON,
+     "add a; add b; launch; pause",
      {{"next", {"QUETOT 2", "PAUSED 0"}, "SWITCHING 2/2 [a b] cur=a next=b"},
       {"report; launch", {"QUETOT 2", "QUECUR 2", "SONG b.mp3 / fp"}, "PLAYING 2/2 [a b] cur=b"}}},
-    {"Previous while paused", APPEND, ON, "add a; add b; launch; end; report; launch; pause",
+    {"Previous while paused",
+     APPEND,
+     ON,
+     "add a; add b; launch; end; report; launch; pause",
      {{"prev", {"QUETOT 2", "PAUSED 0"}, "SWITCHING 1/2 [a b] cur=b next=a"},
       {"report; launch", {"QUETOT 2", "QUECUR 1", "SONG a.mp3 / fp"}, "PLAYING 1/2 [a b] cur=a"}}},
-    {"No Queuing while paused", NO_QUEUING, ON, "add a; launch; pause",
+    {"No Queuing while paused",
+     NO_QUEUING,
+     ON,
+     "add a; launch; pause",
      {{"add b", {"QUETOT 1", "PAUSED 0"}, "SWITCHING 1/1 [b] cur=b next=b"},
       {"report; launch", {"QUETOT 1", "QUECUR 1", "SONG b.mp3 / fp"}, "PLAYING 1/1 [b] cur=b"}}},
+    {"Repeat all: after the last song comes the first",
+     APPEND,
+     ON,
+     "repeat all; add a; add b; launch; end; report; launch",
+     {{"end; report; launch", {"QUETOT 2", "QUECUR 1", "SONG a.mp3 / fp"}, "PLAYING 1/2 [a b] cur=a"}}},
+    {"Repeat all: Next on the last goes to the first, Previous on the first to the last",
+     APPEND,
+     OFF,
+     "repeat all; add a; add b; add c; next; next",
+     {{"next", {"QUECUR 1", "SONG a.mp3 / -"}, "STOPPED 1/3 [a b c] cur=a"},
+      {"prev", {"QUECUR 3", "SONG c.mp3 / -"}, "STOPPED 3/3 [a b c] cur=c"}}},
+    {"Repeat all with one song plays it again",
+     APPEND,
+     ON,
+     "repeat all; add a; launch",
+     {{"end; report; launch", {"QUETOT 1", "QUECUR 1", "SONG a.mp3 / fp"}, "PLAYING 1/1 [a] cur=a"}}},
+    {"Repeat one plays the current song again until Next",
+     APPEND,
+     ON,
+     "repeat one; add a; add b; launch",
+     {{"end; report; launch", {"QUETOT 2", "QUECUR 1", "SONG a.mp3 / fp"}, "PLAYING 1/2 [a b] cur=a"},
+      {"next; report; launch",
+       {"QUETOT 2", "QUETOT 2", "QUECUR 2", "SONG b.mp3 / fp"},
+       "PLAYING 2/2 [a b] cur=b"},
+      {"end; report; launch", {"QUETOT 2", "QUECUR 2", "SONG b.mp3 / fp"}, "PLAYING 2/2 [a b] cur=b"}}},
+    {"Repeat one: Next on the last song does nothing",
+     APPEND,
+     ON,
+     "repeat one; add a; launch",
+     {{"next", {}, "PLAYING 1/1 [a] cur=a"}}},
+    {"R goes from off to all to one and back to off",
+     APPEND,
+     OFF,
+     "",
+     {{"repeat cycle", {"MODES repeat-all"}, "EMPTY 0/0 [] cur=-"},
+      {"repeat cycle", {"MODES repeat-one"}, "EMPTY 0/0 [] cur=-"},
+      {"repeat cycle", {"MODES -"}, "EMPTY 0/0 [] cur=-"}}},
+    {"Stop after the current song: the next one waits, once",
+     APPEND,
+     ON,
+     "add a; add b; add c; launch",
+     {{"stopafter", {"MODES stop-after"}, "PLAYING 1/3 [a b c] cur=a stop-after"},
+      {"end; report",
+       {"MODES -", "QUECUR 2", "STOPPED", "SONG b.mp3 / -", "QUETOT 3"},
+       "STOPPED 2/3 [a b c] cur=b"},
+      {"play; launch; end; report; launch",
+       {"QUETOT 3", "QUECUR 2", "SONG b.mp3 / fp", "QUETOT 3", "QUECUR 3", "SONG c.mp3 / fp"},
+       "PLAYING 3/3 [a b c] cur=c"}}},
+    {"Stop after the last song ends the queue as its end does",
+     APPEND,
+     ON,
+     "add a; launch; stopafter",
+     {{"end; report", {"MODES -", "SONG idle", "QUECUR 0", "QUETOT 0"}, "EMPTY 0/0 [] cur=-"}}},
+    {"Stop after the current song beats Repeat one",
+     APPEND,
+     ON,
+     "repeat one; add a; add b; launch; stopafter",
+     {{"end; report",
+       {"MODES repeat-one", "QUECUR 2", "STOPPED", "SONG b.mp3 / -", "QUETOT 2"},
+       "STOPPED 2/2 [a b] cur=b"}}},
+    {"A toggles stop after the current song",
+     APPEND,
+     ON,
+     "add a; add b; launch",
+     {{"stopafter toggle; stopafter toggle", {"MODES stop-after", "MODES -"}, "PLAYING 1/2 [a b] cur=a"},
+      {"end; report; launch", {"QUETOT 2", "QUECUR 2", "SONG b.mp3 / fp"}, "PLAYING 2/2 [a b] cur=b"}}},
+    {"Keep played songs: the queue stays, stopped at its first song",
+     APPEND,
+     ON,
+     "keepplayed on; add a; add b; launch; end; report; launch",
+     {{"end; report", {"QUECUR 1", "STOPPED", "SONG a.mp3 / -", "QUETOT 2"}, "STOPPED 1/2 [a b] cur=a"},
+      {"play; launch", {"QUETOT 2", "QUECUR 1", "SONG a.mp3 / fp"}, "PLAYING 1/2 [a b] cur=a"}}},
+    {"Keep played songs: Stop while stopped still empties the queue",
+     APPEND,
+     ON,
+     "keepplayed on; add a; launch; end; report",
+     {{"stop", {"SONG idle", "QUECUR 0", "QUETOT 0", "QUETOT 0"}, "EMPTY 0/0 [] cur=-"}}},
 };
 
 class ControllerTest : public PlayingTest, public ::testing::WithParamInterface<Case> {};
@@ -208,7 +419,99 @@ TEST_F(PlayingTest, CurrentGivesTheCurrentSongsOwnEntry) {
     EXPECT_EQ(static_cast<const char*>(pCurrent), Entry(Song("b.mp3")));
 
     RunSteps("prev; play; launch");
-    EXPECT_EQ(static_cast<const char*>(LoadSongList(MainWindow(), nullptr, QCMD_CURRENT)), Entry(Song("a.mp3")));
+    EXPECT_EQ(static_cast<const char*>(LoadSongList(MainWindow(), nullptr, QCMD_CURRENT)),
+              Entry(Song("a.mp3")));
+}
+
+// The file names (without extension) the current song takes while the
+// deck, stopped, is stepped count times by step ("next" or "prev").
+std::vector<std::string> Walk(const char* step, int count) {
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) {
+        RunSteps(step);
+        const std::string state = StateText();
+        names.push_back(state.substr(state.find("cur=") + 4, 1));
+    }
+    return names;
+}
+
+std::string Current() {
+    const std::string state = StateText();
+    return state.substr(state.find("cur=") + 4, 1);
+}
+
+// Shuffle: each song once a round, from the current one, in a random order;
+// Previous goes back along it; a song that joins comes in the same round.
+TEST_F(PlayingTest, ShufflePlaysEachSongOnceARoundAndPreviousGoesBack) {
+    GenOptions.fAutoPlay = OFF;
+    RunSteps("add a; add b; add c; add d; add e; add f; shuffle on");
+    ASSERT_EQ(Current(), "a");
+    std::vector<std::string> forth = Walk("next", 5);
+    std::vector<std::string> round = forth;
+    round.insert(round.begin(), "a");
+    std::vector<std::string> sorted = round;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, (std::vector<std::string>{"a", "b", "c", "d", "e", "f"}))
+        << "one round: " << ::testing::PrintToString(round);
+    RunSteps("next");
+    EXPECT_EQ(Current(), round.back()) << "without Repeat a round ends at its last song";
+    EXPECT_EQ(sQueCur, static_cast<LONG>(std::string("abcdef").find(round.back()) + 1));
+
+    std::vector<std::string> back = Walk("prev", 5);
+    std::vector<std::string> expected(round.rbegin() + 1, round.rend());
+    EXPECT_EQ(back, expected);
+    RunSteps("prev");
+    EXPECT_EQ(Current(), "a");
+
+    // Rounds differ: six songs have 120 orders from a.
+    std::set<std::vector<std::string>> orders{forth};
+    RunSteps("repeat all");
+    for (int i = 0; i < 4; ++i) {
+        RunSteps("shuffle off; shuffle on");
+        orders.insert(Walk("next", 5));
+        RunSteps("prev; prev; prev; prev; prev");
+    }
+    EXPECT_GT(orders.size(), 1u) << "five rounds in the same order";
+}
+
+TEST_F(PlayingTest, SongsThatJoinAShuffledQueueJoinTheRound) {
+    GenOptions.fAutoPlay = OFF;
+    RunSteps("add a; add b; add c; shuffle on; next");
+    std::vector<std::string> round{"a", Current()};
+    RunSteps("add x; add y");
+    for (const std::string& name : Walk("next", 3)) round.push_back(name);
+    RunSteps("next");
+    EXPECT_EQ(Current(), round.back()) << "the round has five songs";
+    std::sort(round.begin(), round.end());
+    EXPECT_EQ(round, (std::vector<std::string>{"a", "b", "c", "x", "y"}));
+}
+
+// With Repeat all, round follows round, each of every song once, and no
+// song plays twice in a row where one round meets the next.
+TEST_F(PlayingTest, RepeatAllWithShuffleGoesOnRoundAfterRound) {
+    GenOptions.fAutoPlay = OFF;
+    RunSteps("repeat all; add a; add b; add c; shuffle on");
+    std::vector<std::string> played{Current()};
+    for (const std::string& name : Walk("next", 29)) played.push_back(name);
+    for (size_t round = 0; round < played.size(); round += 3) {
+        std::set<std::string> songs(played.begin() + round, played.begin() + round + 3);
+        EXPECT_EQ(songs.size(), 3u) << "round " << round / 3 << " of " << ::testing::PrintToString(played);
+    }
+    EXPECT_EQ(std::adjacent_find(played.begin(), played.end()), played.end())
+        << ::testing::PrintToString(played);
+}
+
+TEST_F(PlayingTest, AShuffledQueuePlaysEachSongOnceThenEnds) {
+    RunSteps("shuffle on; add a; add b; add c; launch");
+    std::set<std::string> played{Current()};
+    RunSteps("end; report; launch");
+    played.insert(Current());
+    RunSteps("end; report; launch");
+    played.insert(Current());
+    EXPECT_EQ(played, (std::set<std::string>{"a", "b", "c"}));
+    g_display.clear();
+    RunSteps("end; report");
+    EXPECT_EQ(StateText(), "EMPTY 0/0 [] cur=-");
 }
 
 // Whether the player process is held (state T), waiting for it.

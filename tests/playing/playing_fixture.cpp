@@ -12,9 +12,9 @@
 
 #include "app/Tunedeck.h"
 #include "app/globals.h"
-#include "tests/support/window_driver.h"
 #include "queue/controller.h"
 #include "settings/settings.h"
+#include "tests/support/window_driver.h"
 #include "ui/display/info_zone.h"
 
 namespace playing {
@@ -42,7 +42,6 @@ HWND g_hwndMain = NULLHANDLE;
 int g_controllerDepth = 0;
 std::string g_logPath;
 
-
 long long MonotonicNs() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -57,7 +56,8 @@ MRESULT fnTestDisplay(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             text = mp1 ? "SONG " + std::string(static_cast<const char*>(mp1)) + " / " +
                              (mp2 ? static_cast<const char*>(mp2) : "-")
                        : "SONG idle";
-            if (g_controllerDepth == 0 && mp1 && mp2) g_launcherSongs.push_back(static_cast<const char*>(mp1));
+            if (g_controllerDepth == 0 && mp1 && mp2)
+                g_launcherSongs.push_back(static_cast<const char*>(mp1));
             break;
         case WM_IZ_SETQUECUR:
             text = "QUECUR " + std::to_string(SHORT1FROMMP(mp1));
@@ -71,6 +71,16 @@ MRESULT fnTestDisplay(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case WM_IZ_PAUSED:
             text = "PAUSED " + std::to_string(LONGFROMMP(mp1));
             break;
+        case WM_IZ_SETMODES: {
+            const ULONG fl = static_cast<ULONG>(LONGFROMMP(mp1));
+            text = "MODES";
+            if (fl & IZ_MODE_SHUFFLE) text += " shuffle";
+            if (fl & IZ_MODE_REPEAT_ALL) text += " repeat-all";
+            if (fl & IZ_MODE_REPEAT_ONE) text += " repeat-one";
+            if (fl & IZ_MODE_STOP_AFTER) text += " stop-after";
+            if (fl == 0) text += " -";
+            break;
+        }
         default:
             return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
@@ -107,7 +117,8 @@ void AnswerBoxes() {
     boxes.whenNoneLeft = [](ULONG) { return ULONG(MBID_OK); };
     boxes.onShow = [] {
         const tdtest::ShownBox& box = tdtest::Boxes().shown.back();
-        g_boxes.push_back({box.text, box.caption, box.style, g_display.empty() ? "" : g_display.back(), Runs().size()});
+        g_boxes.push_back(
+            {box.text, box.caption, box.style, g_display.empty() ? "" : g_display.back(), Runs().size()});
         if (g_onBox) g_onBox();
     };
 }
@@ -119,8 +130,8 @@ void CreateWindows(bool fPresented) {
     WinRegisterClass(hab, "TestDisplay", fnTestDisplay, 0, 0);
     g_hwndMain = WinCreateWindow(fPresented ? HWND_DESKTOP : HWND_OBJECT, "TestMain", "", 0, 0, 0, 335, 110,
                                  NULLHANDLE, HWND_TOP, DLG_MAIN, nullptr, nullptr);
-    WinCreateWindow(g_hwndMain, "TestDisplay", "", 0, 6, 42, 313, 62, g_hwndMain, HWND_TOP, ID_INFOZONE, nullptr,
-                    nullptr);
+    WinCreateWindow(g_hwndMain, "TestDisplay", "", 0, 6, 42, 313, 62, g_hwndMain, HWND_TOP, ID_INFOZONE,
+                    nullptr, nullptr);
     // Wakes the loop so that PumpUntil sees conditions no message announces.
     WinStartTimer(hab, g_hwndMain, 1, 10);
     SharedHwnd = &g_hwndMain;
@@ -180,6 +191,17 @@ void RunStep(const std::string& step) {
         Send(QCMD_PLAY);
     } else if (verb == "pause") {
         Send(QCMD_PAUSE);
+    } else if (verb == "shuffle" && words.size() == 2) {
+        Send(words[1] == "on" ? QCMD_SHUFFLE_ON : words[1] == "off" ? QCMD_SHUFFLE_OFF : QCMD_SHUFFLE_TOGGLE);
+    } else if (verb == "repeat" && words.size() == 2) {
+        Send(words[1] == "off"   ? QCMD_REPEAT_OFF
+             : words[1] == "all" ? QCMD_REPEAT_ALL
+             : words[1] == "one" ? QCMD_REPEAT_ONE
+                                 : QCMD_REPEAT_CYCLE);
+    } else if (verb == "stopafter") {
+        Send(words.size() == 2 && words[1] == "toggle" ? QCMD_STOP_AFTER_TOGGLE : QCMD_STOP_AFTER);
+    } else if (verb == "keepplayed" && words.size() == 2) {
+        GenOptions.fKeepPlayed = words[1] == "on" ? 1 : 0;
     } else if (verb == "current") {
         LoadSongList(MainWindow(), nullptr, QCMD_CURRENT);
     } else if (verb == "cmd" && words.size() == 2) {
@@ -270,6 +292,7 @@ std::string StateText() {
     text += "] cur=" + (pCurSong ? Stem(pCurSong) : "-");
     if (Status == QSTAT_SWITCHING) text += " next=" + (pSongList ? Stem(pSongList) : "-");
     if (SongPaused()) text += " paused";
+    if (StopAfterOn()) text += " stop-after";
     return text;
 }
 
@@ -289,6 +312,10 @@ void PlayingTest::SetUp() {
     unsetenv("FAKE_PLAYER_MS");
     GenOptions.fNewAction = 1;
     GenOptions.fAutoPlay = 1;
+    GenOptions.fShuffle = 0;
+    GenOptions.ulRepeat = REPEAT_OFF;
+    GenOptions.fKeepPlayed = 0;
+    if (StopAfterOn()) Send(QCMD_STOP_AFTER_TOGGLE);
     g_display.clear();
     g_boxes.clear();
     g_runsLaunched = 0;

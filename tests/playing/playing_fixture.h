@@ -19,7 +19,8 @@ namespace playing {
 
 // The display's messages, one text each: "QUECUR 2", "QUETOT 3", "STOPPED",
 // "SONG a.mp3 / fp" (song and player), "SONG a.mp3 / -" (no player),
-// "SONG idle" (the idle texts), "PAUSED 1" and "PAUSED 0".
+// "SONG idle" (the idle texts), "PAUSED 1", "PAUSED 0" and the modes shown,
+// "MODES shuffle repeat-all repeat-one stop-after" or "MODES -".
 extern std::vector<std::string> g_display;
 // Songs sent by launchers (each launcher sends exactly one) and reports
 // (WM_SONGDONE) handled by the main window.
@@ -63,19 +64,22 @@ void AddPlayer(const std::string& dir, const std::string& prog, const std::strin
 void Send(ULONG cmd, const char* pszEntry = nullptr);
 
 // Runs the message loop until pred holds; false when the deadline passes.
-bool PumpUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+bool PumpUntil(const std::function<bool()>& pred,
+               std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
 // The fake player runs of the current test, in start order.
 std::vector<tdtest::FakePlayerRun> Runs();
 
 // The controller's state: "PLAYING 1/2 [a b] cur=a", with " next=b" while
-// switching and " paused" while held (songs by file name without
-// extension).
+// switching, " paused" while held and " stop-after" while the deck is to
+// stop after the current song (songs by file name without extension).
 std::string StateText();
 
 // Carries out steps separated by ';': "add a" (queues a.mp3 of the music
 // directory; a name with a dot is taken as it is), "addnull", "stop",
-// "next", "prev", "play", "pause", "current", "cmd N", "addall a b ..."
+// "next", "prev", "play", "pause", "current", "cmd N", "shuffle on|off|toggle",
+// "repeat off|all|one|cycle", "stopafter" (on), "stopafter toggle",
+// "keepplayed on|off" (the setting), "addall a b ..."
 // (several songs as one addition), "setqueue N a b ..." (the songs made the
 // queue, the N-th from 0 current, -1 none), "launch" (waits until a
 // launcher has sent its song and its player has started, and checks that no

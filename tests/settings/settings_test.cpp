@@ -1,7 +1,6 @@
 // The settings store: what LoadINI makes of a profile and what SaveINI
 // leaves in it, across simulated restarts.
 #include "settings/settings.h"
-#include "settings/known_players.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +13,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "settings/known_players.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ protected:
 };
 
 TEST_F(SettingsStore, AFreshProfileGivesTheDefaults) {
-    GenOptions = GEN_OPTIONS{7, 7, 7, 7, strdup("/left/over"), 0};
+    GenOptions = GEN_OPTIONS{7, 7, 7, 7, strdup("/left/over"), 0, 7, 7, 7};
     swpWinPos.x = 99;
     AddPlayer("left-over");
     LoadINI();
@@ -127,6 +128,9 @@ TEST_F(SettingsStore, AFreshProfileGivesTheDefaults) {
     EXPECT_EQ(GenOptions.fConfirmDel, 1u);
     EXPECT_EQ(GenOptions.fBMP_BG, 1u);
     EXPECT_EQ(GenOptions.fKeepQueue, 1u);
+    EXPECT_EQ(GenOptions.fShuffle, 0u);
+    EXPECT_EQ(GenOptions.ulRepeat, static_cast<ULONG>(REPEAT_OFF));
+    EXPECT_EQ(GenOptions.fKeepPlayed, 0u);
     EXPECT_EQ(GenOptions.pszMixerExe, nullptr);
     EXPECT_EQ(PlayersInfo, nullptr);
     const SWP zero{};
@@ -369,13 +373,15 @@ TEST_F(SettingsStore, SaveReportsAProfileThatCannotBeWritten) {
 // ---- Players ready on the first start
 
 // A folder of stand-in programs of these names (executable or not).
-std::string ProgramFolder(const std::string& name, const std::vector<std::string>& programs, bool executable = true) {
+std::string ProgramFolder(const std::string& name, const std::vector<std::string>& programs,
+                          bool executable = true) {
     const std::string dir = std::string(std::getenv("TD_TEST_TMP")) + "/" + name;
     fs::create_directories(dir);
     for (const std::string& program : programs) {
         const std::string path = dir + "/" + program;
         std::ofstream(path) << "#!/bin/sh\n";
-        fs::permissions(path, executable ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_write);
+        fs::permissions(path,
+                        executable ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_write);
     }
     return dir;
 }
@@ -461,4 +467,3 @@ TEST_F(KnownPlayers, AProfileWithPlayersKeepsThemAndLaterNeverGetsOthers) {
 }
 
 }  // namespace
-

@@ -41,6 +41,7 @@ SHORT sQueCur = 0;
 SHORT sQueTot = 0;
 char* pszFileName = nullptr;  // never null once the display exists
 char* pszPlayer = nullptr;
+ULONG flModes = 0;  // IZ_MODE_ flags of the modes that are on
 GLYPHS glyphs = {};
 BOOL fGlyphsLoaded = FALSE;
 
@@ -72,6 +73,10 @@ void Describe(HWND hwnd) {
                       static_cast<long>(seconds % 60));
         text += szPart;
     }
+    if (flModes & IZ_MODE_SHUFFLE) text += ", shuffle";
+    if (flModes & IZ_MODE_REPEAT_ALL) text += ", repeat all";
+    if (flModes & IZ_MODE_REPEAT_ONE) text += ", repeat one";
+    if (flModes & IZ_MODE_STOP_AFTER) text += ", stop after this song";
     PlatSetWindowHint(hwnd, nullptr, "Display", text.c_str());
 }
 
@@ -83,6 +88,17 @@ void DrawStatus(HPS hps) {
     WinDrawBitmap(hps, hbmp, nullptr, &pntStatus, 0, 0, DBM_NORMAL);
 }
 
+// The marks of the modes that are on, short as an LCD's: they stand at the
+// right end of the player's line, which a player's name seldom reaches.
+std::string ModeMarks() {
+    std::string marks;
+    if (flModes & IZ_MODE_SHUFFLE) marks += " SHUF";
+    if (flModes & IZ_MODE_REPEAT_ALL) marks += " REP";
+    if (flModes & IZ_MODE_REPEAT_ONE) marks += " REP1";
+    if (flModes & IZ_MODE_STOP_AFTER) marks += " STOP";
+    return marks;
+}
+
 void DrawTexts(HPS hps) {
     RECTL rcl = posSong;
     WinDrawText(hps, static_cast<LONG>(std::strlen(pszFileName)), pszFileName, &rcl, CLR_RED, CLR_BLACK,
@@ -90,6 +106,19 @@ void DrawTexts(HPS hps) {
     rcl = posPlayer;
     WinDrawText(hps, static_cast<LONG>(std::strlen(pszPlayer)), pszPlayer, &rcl, CLR_RED, CLR_BLACK,
                 DT_LEFT | DT_TOP | DT_ERASERECT);
+    const std::string marks = ModeMarks();
+    rcl = posPlayer;
+    WinDrawText(hps, static_cast<LONG>(marks.size()), marks.c_str(), &rcl, CLR_YELLOW, CLR_BLACK,
+                DT_RIGHT | DT_BOTTOM);
+}
+
+void SetModes(HWND hwnd, ULONG flNew) {
+    if (flNew == flModes) return;
+    flModes = flNew;
+    HPS hps = WinGetPS(hwnd);
+    DrawTexts(hps);
+    WinReleasePS(hps);
+    Describe(hwnd);
 }
 
 // Sets the counter's mode. The one-second timer runs only while a song is
@@ -228,6 +257,9 @@ MRESULT fnInfoZone(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             break;
         case WM_IZ_PAUSED:
             Pause(hwnd, LONGFROMMP(mp1) != 0);
+            break;
+        case WM_IZ_SETMODES:
+            SetModes(hwnd, static_cast<ULONG>(LONGFROMMP(mp1)));
             break;
         case WM_IZ_STOPPED:
             Count(hwnd, SECONDS_IDLE);

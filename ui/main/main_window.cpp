@@ -130,7 +130,8 @@ void DeleteCurrentSong(HWND hwnd) {
     if (rc == ERROR_NO_TRASH) {
         const std::string text = "The song cannot be moved to the Trash:\n" + std::string(FNOnly(pszPath)) +
                                  "\nDelete it for good?";
-        if (WinMessageBox(HWND_DESKTOP, hwnd, text.c_str(), kWarningTitle, 0, MB_YESNO | MB_MOVEABLE) != MBID_YES)
+        if (WinMessageBox(HWND_DESKTOP, hwnd, text.c_str(), kWarningTitle, 0, MB_YESNO | MB_MOVEABLE) !=
+            MBID_YES)
             return;
         rc = DosDelete(pszPath);
     }
@@ -217,6 +218,7 @@ void Initialise(HWND hwnd) {
         WinReleasePS(hps);
     }
     WinInvalidateRect(hwnd, nullptr, TRUE);
+    ShowModes(hwnd);
     PlatOfferMediaControls(hwnd, WM_MEDIACMD, "tunedeck", "Tunedeck");
 }
 
