@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -44,6 +44,10 @@ HWND InstanceWindow(const HWND* phwndCurSession) {
     return hwndInstance;
 }
 
+// The mode commands a remote control sends; the two that only the keys
+// send (R's cycle and A's toggle) are taken too, being as harmless.
+bool IsModeCommand(LONG lCmd) { return lCmd >= QCMD_SHUFFLE_ON && lCmd <= QCMD_STOP_AFTER_TOGGLE; }
+
 }  // namespace
 
 APIRET OpenInstanceBlock(HWND** pphwnd) {
@@ -62,7 +66,8 @@ ENTRY_FAULT PathFromArgument(const char* pszArg, std::string& path) {
     path = pszArg;
     if (path.empty() || path[0] != '/') {
         char szCwd[CCHMAXPATH];
-        if (!getcwd(szCwd, sizeof szCwd)) return errno == ERANGE ? ENTRY_FAULT::TOO_LONG : ENTRY_FAULT::NO_CURRENT_DIR;
+        if (!getcwd(szCwd, sizeof szCwd))
+            return errno == ERANGE ? ENTRY_FAULT::TOO_LONG : ENTRY_FAULT::NO_CURRENT_DIR;
         path = std::string(szCwd) + (std::strcmp(szCwd, "/") == 0 ? "" : "/") + path;
     }
     return path.size() >= CCHMAXPATH ? ENTRY_FAULT::TOO_LONG : ENTRY_FAULT::NONE;
@@ -82,9 +87,10 @@ std::vector<std::string> PathsFromArguments(const std::vector<const char*>& file
                 unqueued.push_back(std::string(pszFile) + " was not queued: the file name is too long.");
                 break;
             case ENTRY_FAULT::NO_CURRENT_DIR:
-                unqueued.push_back(std::string(pszFile) +
-                                   " was not queued: the current folder no longer exists. Give the file's full "
-                                   "path, or start from an existing folder.");
+                unqueued.push_back(
+                    std::string(pszFile) +
+                    " was not queued: the current folder no longer exists. Give the file's full "
+                    "path, or start from an existing folder.");
                 break;
         }
     }
@@ -105,7 +111,7 @@ ULONG AcceptedFromOtherProcesses(ULONG msg, BOOL fGivenBlock, MPARAM mp2) {
             fTaken = lParam == QCMD_ADD ? fGivenBlock
                                         : !fGivenBlock && (lParam == QCMD_PLAY || lParam == QCMD_PAUSE ||
                                                            lParam == QCMD_STOP || lParam == QCMD_NEXT ||
-                                                           lParam == QCMD_PREV);
+                                                           lParam == QCMD_PREV || IsModeCommand(lParam));
             break;
         case WM_SHOWSELF:
         case WM_REMOTECLOSE:
@@ -179,6 +185,34 @@ bool AskStatus(HAB hab, HWND hwndInstance) {
     return fAnswered;
 }
 
+// The mode controls, each one queue command.
+bool SendModeCommand(HAB hab, HWND hwndInstance, REMOTE_COMMAND command) {
+    ULONG cmd = QCMD_STOP_AFTER;
+    switch (command) {
+        case REMOTE_COMMAND::SHUFFLE_ON:
+            cmd = QCMD_SHUFFLE_ON;
+            break;
+        case REMOTE_COMMAND::SHUFFLE_OFF:
+            cmd = QCMD_SHUFFLE_OFF;
+            break;
+        case REMOTE_COMMAND::SHUFFLE_TOGGLE:
+            cmd = QCMD_SHUFFLE_TOGGLE;
+            break;
+        case REMOTE_COMMAND::REPEAT_OFF:
+            cmd = QCMD_REPEAT_OFF;
+            break;
+        case REMOTE_COMMAND::REPEAT_ALL:
+            cmd = QCMD_REPEAT_ALL;
+            break;
+        case REMOTE_COMMAND::REPEAT_ONE:
+            cmd = QCMD_REPEAT_ONE;
+            break;
+        default:
+            break;
+    }
+    return SendToInstance(hab, hwndInstance, WM_QUEUECMD, nullptr, MPFROMSHORT(cmd));
+}
+
 }  // namespace
 
 int HandOff(HAB hab, const HWND* phwndCurSession, const std::vector<const char*>& files) {
@@ -197,8 +231,7 @@ int HandOff(HAB hab, const HWND* phwndCurSession, const std::vector<const char*>
     const std::string list = EncodePathList(paths);
     void* pList = GivenBlock(hwndInstance, list.size(), PAG_READ);
     if (!pList) {
-        std::fprintf(stderr, "tunedeck: out of memory, %s not queued.\n",
-                     WhatWasNotQueued(files).c_str());
+        std::fprintf(stderr, "tunedeck: out of memory, %s not queued.\n", WhatWasNotQueued(files).c_str());
         return 1;
     }
     std::memcpy(pList, list.data(), list.size());
@@ -250,6 +283,9 @@ int RemoteControl(HAB hab, REMOTE_COMMAND command) {
             break;
         case REMOTE_COMMAND::QUIT:
             fAnswered = SendToInstance(hab, hwndInstance, WM_REMOTECLOSE, nullptr, nullptr);
+            break;
+        default:
+            fAnswered = SendModeCommand(hab, hwndInstance, command);
             break;
     }
     DosFreeMem(phwndCurSession);

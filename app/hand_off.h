@@ -38,7 +38,7 @@ std::vector<std::string> PathsFromArguments(const std::vector<const char*>& file
 // app/path_list.h lays them out; WM_QUEUECMD with
 // QCMD_ADD and one file, as earlier versions send it), the request of a
 // start without a file to come to the front (WM_SHOWSELF), and the remote
-// controls (WM_QUEUECMD with Play, Pause, Stop, Next or Previous;
+// controls (WM_QUEUECMD with Play, Pause, Stop, Next, Previous or a mode;
 // WM_QUERYSTATUS with a given block to fill; WM_REMOTECLOSE). Everything
 // else that arrives on its socket is refused; this is the one place to add
 // what other programs may ask of it. Only --status waits for the main

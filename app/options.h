@@ -9,14 +9,33 @@
 enum class OPTIONS_ACTION { RUN, HELP, VERSION, UNKNOWN_OPTION, REMOTE, MISUSED_REMOTE };
 
 // What a remote control option asks of the running Tunedeck.
-enum class REMOTE_COMMAND { PLAY, PAUSE, STOP, NEXT, PREVIOUS, STATUS, QUIT };
+enum class REMOTE_COMMAND {
+    PLAY,
+    PAUSE,
+    STOP,
+    NEXT,
+    PREVIOUS,
+    STATUS,
+    QUIT,
+    SHUFFLE_ON,
+    SHUFFLE_OFF,
+    SHUFFLE_TOGGLE,
+    REPEAT_OFF,
+    REPEAT_ALL,
+    REPEAT_ONE,
+    STOP_AFTER,
+};
 
 struct OPTIONS {
     OPTIONS_ACTION action = OPTIONS_ACTION::RUN;
-    std::vector<const char*> files;    // the arguments that name files, in order
-    const char* pszUnknown = nullptr;  // the first option not known, for UNKNOWN_OPTION
+    std::vector<const char*> files;                // the arguments that name files, in order
+    const char* pszUnknown = nullptr;              // the first option not known, for UNKNOWN_OPTION
     REMOTE_COMMAND remote = REMOTE_COMMAND::PLAY;  // for REMOTE
-    const char* pszRemote = nullptr;   // the remote option as given, for REMOTE and MISUSED_REMOTE
+    const char* pszRemote = nullptr;  // the remote option as given, for REMOTE and MISUSED_REMOTE
+    // For MISUSED_REMOTE: what the option's value should be ("on, off or
+    // toggle") when it lacks one or has another; null when it has files or
+    // a second remote control.
+    const char* pszValuesWanted = nullptr;
 };
 
 // Exit code of a start with an option that is not known, or a remote

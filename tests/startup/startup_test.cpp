@@ -3,6 +3,7 @@
 // player of *.WAV (it ends at once unless a test says otherwise), and what
 // the fake player was given as the proof of what the instance queued.
 #include <elf.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -18,8 +19,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "app/Tunedeck.h"
 #include "tests/support/program_driver.h"
@@ -151,7 +150,10 @@ TEST_F(Startup, OptionsAreAnsweredWithoutInstanceOrDisplay) {
         {{"--version"}, 0, "Tunedeck " TD_VERSION "\n", ""},
         {{"--x"}, 2, "", "tunedeck: unknown option '--x' (try --help)\n"},
         {{song, "--help", "-q"}, 2, "", "tunedeck: unknown option '-q' (try --help)\n"},
-        {{"--next", "--stop"}, 2, "", "tunedeck: --next takes no file and no other remote control (try --help)\n"},
+        {{"--next", "--stop"},
+         2,
+         "",
+         "tunedeck: --next takes no file and no other remote control (try --help)\n"},
         {{"--status"}, 1, "", "tunedeck: Tunedeck is not running.\n"},
     };
     for (const std::string& program : {Tunedeck(), std::string(TD_PROGRAM_PATH)}) {
@@ -173,8 +175,10 @@ TEST_F(Startup, OptionsAreAnsweredWithoutInstanceOrDisplay) {
     EXPECT_TRUE(PlayedSongs().empty());
 
     const std::string help = RunProgram({Tunedeck(), "--help"}).out;
-    for (const char* option : {"--play", "--pause", "--stop", "--next", "--previous", "--status", "--quit"}) {
-        EXPECT_NE(help.find(std::string("      ") + option + " "), std::string::npos) << option << " is not listed";
+    for (const char* option : {"--play", "--pause", "--stop", "--next", "--previous", "--status", "--quit",
+                               "--shuffle", "--repeat", "--stop-after"}) {
+        EXPECT_NE(help.find(std::string("      ") + option + " "), std::string::npos)
+            << option << " is not listed";
     }
 }
 
@@ -290,7 +294,8 @@ TEST_F(Startup, FoldersAndListsOnTheCommandLineQueueTheirSongs) {
     const std::string track1 = Song("album/Track 1.wav"), bonus = Song("album/z bonus/b.wav");
     Song("album/notes.txt");
     const std::string listed = Song("listed.wav");
-    const std::string list = tdtest::WriteFile(tdtest::Scratch("songs/list.m3u"), "#EXTM3U\n# a comment\nlisted.wav\n");
+    const std::string list =
+        tdtest::WriteFile(tdtest::Scratch("songs/list.m3u"), "#EXTM3U\n# a comment\nlisted.wav\n");
 
     Instance instance({tdtest::Scratch("songs/album")});
     ASSERT_TRUE(instance.shown());
@@ -369,7 +374,8 @@ TEST_F(Startup, AThousandFilesAreHandedOverInOneConnection) {
     Instance instance;
     ASSERT_TRUE(instance.shown());
     const std::string trace = tdtest::Scratch("connects.trace");
-    std::vector<std::string> command = {"strace", "-f", "-qq", "-e", "trace=connect", "-o", trace, Tunedeck()};
+    std::vector<std::string> command = {"strace",        "-f", "-qq", "-e",
+                                        "trace=connect", "-o", trace, Tunedeck()};
     for (int i = 0; i < 1000; ++i) command.push_back(Song("many-" + std::to_string(i) + ".wav"));
     // The leak checker of a sanitizer build does not work under strace.
     const Exit exit = RunProgram(command, {{"ASAN_OPTIONS", "detect_leaks=0"}});
@@ -410,8 +416,15 @@ TEST_F(Startup, RemoteControlsDriveTheRunningTunedeck) {
         EXPECT_EQ(exit.err, "") << option;
     };
     using Lines = std::map<std::string, std::string>;
-    EXPECT_EQ(Status(), (Lines{{"state", "stopped"}, {"position", "1"}, {"length", "3"}, {"time", ""},
-                               {"song", a}, {"player", ""}}));
+    EXPECT_EQ(Status(), (Lines{{"state", "stopped"},
+                               {"position", "1"},
+                               {"length", "3"},
+                               {"time", ""},
+                               {"song", a},
+                               {"player", ""},
+                               {"shuffle", "off"},
+                               {"repeat", "off"},
+                               {"stop-after", "off"}}));
 
     control("--play");
     ASSERT_TRUE(WaitPlayed(1));
@@ -441,10 +454,75 @@ TEST_F(Startup, RemoteControlsDriveTheRunningTunedeck) {
     EXPECT_EQ(status["length"], "3");
     EXPECT_EQ(status["time"], "");
     control("--stop");
-    EXPECT_EQ(Status(), (Lines{{"state", "empty"}, {"position", "0"}, {"length", "0"}, {"time", ""},
-                               {"song", ""}, {"player", ""}}));
+    EXPECT_EQ(Status(), (Lines{{"state", "empty"},
+                               {"position", "0"},
+                               {"length", "0"},
+                               {"time", ""},
+                               {"song", ""},
+                               {"player", ""},
+                               {"shuffle", "off"},
+                               {"repeat", "off"},
+                               {"stop-after", "off"}}));
     EXPECT_EQ(PlayedSongs().size(), 3u);
     EXPECT_EQ(instance.Close(), 0);
+}
+
+// The mode controls set the modes, --status reports them, and shuffle and
+// repeat are kept for the next run; a value that is not one of theirs is
+// refused before anything is asked of Tunedeck.
+TEST_F(Startup, ModeControlsSetTheModesAndTheProfileKeepsThem) {
+    WriteProfile({.newAction = 1, .autoPlay = 0, .extra = ""});
+    const std::string a = Song("a.wav"), b = Song("b.wav");
+    using Modes = std::vector<std::string>;
+    const auto modes = [] {
+        std::map<std::string, std::string> status = Status();
+        return Modes{status["shuffle"], status["repeat"], status["stop-after"]};
+    };
+    {
+        Instance instance({a, b}, {{"FAKE_PLAYER_MS", "600000"}});
+        ASSERT_TRUE(instance.shown());
+        struct Row {
+            std::vector<std::string> args;
+            Modes after;
+        };
+        const std::vector<Row> rows = {
+            {{"--shuffle", "on"}, {"on", "off", "off"}},     {{"--shuffle=toggle"}, {"off", "off", "off"}},
+            {{"--shuffle", "toggle"}, {"on", "off", "off"}}, {{"--repeat", "one"}, {"on", "one", "off"}},
+            {{"--repeat=all"}, {"on", "all", "off"}},        {{"--stop-after"}, {"on", "all", "on"}},
+            {{"--stop-after"}, {"on", "all", "on"}},
+        };
+        for (const Row& row : rows) {
+            std::vector<std::string> command = {Tunedeck()};
+            command.insert(command.end(), row.args.begin(), row.args.end());
+            SCOPED_TRACE(command.back());
+            const Exit exit = RunProgram(command);
+            EXPECT_EQ(exit.code, 0) << exit.err;
+            EXPECT_EQ(exit.out + exit.err, "");
+            EXPECT_TRUE(tdtest::WaitUntil([&] { return modes() == row.after; }))
+                << ::testing::PrintToString(modes());
+        }
+        const std::vector<std::pair<std::vector<std::string>, std::string>> refused = {
+            {{"--shuffle", "maybe"}, "tunedeck: --shuffle takes on, off or toggle (try --help)\n"},
+            {{"--shuffle"}, "tunedeck: --shuffle takes on, off or toggle (try --help)\n"},
+            {{"--repeat=twice"}, "tunedeck: --repeat takes off, all or one (try --help)\n"},
+            {{"--repeat", "all", a},
+             "tunedeck: --repeat takes no file and no other remote control (try --help)\n"},
+        };
+        for (const auto& [args, err] : refused) {
+            std::vector<std::string> command = {Tunedeck()};
+            command.insert(command.end(), args.begin(), args.end());
+            SCOPED_TRACE(command.back());
+            const Exit exit = RunProgram(command);
+            EXPECT_EQ(exit.code, 2);
+            EXPECT_EQ(exit.err, err);
+        }
+        EXPECT_EQ(modes(), (Modes{"on", "all", "on"}));
+        EXPECT_EQ(instance.Close(), 0);
+    }
+    Instance next;
+    ASSERT_TRUE(next.shown());
+    EXPECT_EQ(modes(), (Modes{"on", "all", "off"})) << "stop after the current song is for one song only";
+    EXPECT_EQ(next.Close(), 0);
 }
 
 // --quit closes Tunedeck as its close button does: it ends normally and
@@ -486,7 +564,8 @@ TEST_F(Startup, TheWindowsShowTheProgramsIcon) {
     ASSERT_TRUE(notebook) << "the settings notebook did not show";
     for (const std::string& window : {instance.window(), *notebook}) {
         const Exit icon = RunProgram({"xprop", "-id", window, "_NET_WM_ICON"});
-        EXPECT_NE(icon.out.find("Icon (64 x 64)"), std::string::npos) << window << ": " << icon.out.substr(0, 80);
+        EXPECT_NE(icon.out.find("Icon (64 x 64)"), std::string::npos)
+            << window << ": " << icon.out.substr(0, 80);
     }
 }
 
@@ -504,7 +583,8 @@ TEST_F(Startup, AFreshProfileGetsThePlayersFoundOnThePath) {
     EXPECT_EQ(runs.front().args, (std::vector<std::string>{"--no-video", "--really-quiet", song}));
     EXPECT_EQ(runs.front().cwd, bin);
     const std::string profile = tdtest::ReadFile(ProfilePath());
-    EXPECT_NE(profile.find("[Prog1]\nProgram = \"mpv\"\nPath = \"" + bin + "\""), std::string::npos) << profile;
+    EXPECT_NE(profile.find("[Prog1]\nProgram = \"mpv\"\nPath = \"" + bin + "\""), std::string::npos)
+        << profile;
     EXPECT_EQ(instance.Close(), 0);
 }
 

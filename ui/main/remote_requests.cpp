@@ -42,6 +42,14 @@ const char* StateName() {
     }
 }
 
+// The playing modes, as --status reports them.
+std::string ModeLines() {
+    static const char* const kRepeatNames[] = {"off", "all", "one"};
+    return std::string("shuffle: ") + (ShuffleOn() ? "on" : "off") +
+           "\nrepeat: " + kRepeatNames[RepeatMode()] + "\nstop-after: " + (StopAfterOn() ? "on" : "off") +
+           "\n";
+}
+
 }  // namespace
 
 std::vector<std::string> GivenPaths(const void* pBlock) {
@@ -67,7 +75,8 @@ void WriteStatus(HWND hwnd, void* pBlock) {
     const char* pszPlayer = pCurSong ? shown.pszPlayer : "";
     const std::string text = std::string("state: ") + StateName() + "\nposition: " + std::to_string(sQueCur) +
                              "\nlength: " + std::to_string(sQueSize) + "\ntime: " + szTime +
-                             "\nsong: " + Escaped(pszSong) + "\nplayer: " + Escaped(pszPlayer) + "\n";
+                             "\nsong: " + Escaped(pszSong) + "\nplayer: " + Escaped(pszPlayer) + "\n" +
+                             ModeLines();
     const size_t cch = std::min<size_t>(text.size(), cb - 1);
     std::memcpy(pBlock, text.data(), cch);
     static_cast<char*>(pBlock)[cch] = '\0';

@@ -16,6 +16,7 @@ std::vector<std::string> GivenPaths(const void* pBlock);
 // asking process, as "key: value" lines ending with a zero byte: state
 // (playing, stopped or empty), position and length of the queue, time (as
 // the display shows it, empty while it shows none), song (the current
-// song's path) and player (as the display shows it). A backslash and a
+// song's path), player (as the display shows it), shuffle (on or off),
+// repeat (off, all or one) and stop-after (on or off). A backslash and a
 // newline in a value are written as "\\" and "\n", so each line stays one.
 void WriteStatus(HWND hwnd, void* pBlock);
