@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <climits>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -66,8 +66,7 @@ ENTRY_FAULT PathFromArgument(const char* pszArg, std::string& path) {
     path = pszArg;
     if (path.empty() || path[0] != '/') {
         char szCwd[CCHMAXPATH];
-        if (!getcwd(szCwd, sizeof szCwd))
-            return errno == ERANGE ? ENTRY_FAULT::TOO_LONG : ENTRY_FAULT::NO_CURRENT_DIR;
+        if (!getcwd(szCwd, sizeof szCwd)) return errno == ERANGE ? ENTRY_FAULT::TOO_LONG : ENTRY_FAULT::NO_CURRENT_DIR;
         path = std::string(szCwd) + (std::strcmp(szCwd, "/") == 0 ? "" : "/") + path;
     }
     return path.size() >= CCHMAXPATH ? ENTRY_FAULT::TOO_LONG : ENTRY_FAULT::NONE;
@@ -87,10 +86,9 @@ std::vector<std::string> PathsFromArguments(const std::vector<const char*>& file
                 unqueued.push_back(std::string(pszFile) + " was not queued: the file name is too long.");
                 break;
             case ENTRY_FAULT::NO_CURRENT_DIR:
-                unqueued.push_back(
-                    std::string(pszFile) +
-                    " was not queued: the current folder no longer exists. Give the file's full "
-                    "path, or start from an existing folder.");
+                unqueued.push_back(std::string(pszFile) +
+                                   " was not queued: the current folder no longer exists. Give the file's full "
+                                   "path, or start from an existing folder.");
                 break;
         }
     }
@@ -231,7 +229,8 @@ int HandOff(HAB hab, const HWND* phwndCurSession, const std::vector<const char*>
     const std::string list = EncodePathList(paths);
     void* pList = GivenBlock(hwndInstance, list.size(), PAG_READ);
     if (!pList) {
-        std::fprintf(stderr, "tunedeck: out of memory, %s not queued.\n", WhatWasNotQueued(files).c_str());
+        std::fprintf(stderr, "tunedeck: out of memory, %s not queued.\n",
+                     WhatWasNotQueued(files).c_str());
         return 1;
     }
     std::memcpy(pList, list.data(), list.size());

@@ -150,8 +150,8 @@ OPTIONS ReadOptions(int argc, char* argv[]) {
     // takes neither files nor a second one.
     if (cRemote > 0 && options.action == OPTIONS_ACTION::RUN) {
         const bool fAlone = cRemote == 1 && options.files.empty();
-        options.action =
-            fAlone && !options.pszValuesWanted ? OPTIONS_ACTION::REMOTE : OPTIONS_ACTION::MISUSED_REMOTE;
+        options.action = fAlone && !options.pszValuesWanted ? OPTIONS_ACTION::REMOTE
+                                                            : OPTIONS_ACTION::MISUSED_REMOTE;
         if (!fAlone) options.pszValuesWanted = nullptr;
     }
     return options;

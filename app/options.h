@@ -28,10 +28,10 @@ enum class REMOTE_COMMAND {
 
 struct OPTIONS {
     OPTIONS_ACTION action = OPTIONS_ACTION::RUN;
-    std::vector<const char*> files;                // the arguments that name files, in order
-    const char* pszUnknown = nullptr;              // the first option not known, for UNKNOWN_OPTION
+    std::vector<const char*> files;    // the arguments that name files, in order
+    const char* pszUnknown = nullptr;  // the first option not known, for UNKNOWN_OPTION
     REMOTE_COMMAND remote = REMOTE_COMMAND::PLAY;  // for REMOTE
-    const char* pszRemote = nullptr;  // the remote option as given, for REMOTE and MISUSED_REMOTE
+    const char* pszRemote = nullptr;   // the remote option as given, for REMOTE and MISUSED_REMOTE
     // For MISUSED_REMOTE: what the option's value should be ("on, off or
     // toggle") when it lacks one or has another; null when it has files or
     // a second remote control.

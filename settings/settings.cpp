@@ -121,11 +121,10 @@ PROG_DATA** LinkTo(const PROG_DATA* pPlayer) {
 // use.
 void ReportLongParams(HWND hwndOwner, const std::string& file) {
     if (g_strLongParams.empty()) return;
-    const std::string text =
-        "The parameters of these players in the settings file are longer than " +
-        std::to_string(PLAYER_PARAMS_MAX) + " bytes:\n" + file + g_strLongParams +
-        "\nTunedeck does not cut them, so it starts these players without parameters until "
-        "you give them shorter ones on the Players page of the settings and press OK.";
+    const std::string text = "The parameters of these players in the settings file are longer than " +
+                             std::to_string(PLAYER_PARAMS_MAX) + " bytes:\n" + file + g_strLongParams +
+                             "\nTunedeck does not cut them, so it starts these players without parameters until "
+                             "you give them shorter ones on the Players page of the settings and press OK.";
     g_strLongParams.clear();
     WinMessageBox(HWND_DESKTOP, hwndOwner, text.c_str(), "Tunedeck: Warning!", 0, MB_OK | MB_MOVEABLE);
 }
@@ -187,8 +186,8 @@ PROG_DATA* CopyPlayerFor(PCSZ pszExtention) {
     const PROG_DATA* p = PlayersInfo;
     while (p && !(p->pszExtentions && std::strstr(p->pszExtentions, pszExtention))) p = p->next;
     if (!p) return nullptr;
-    PROG_DATA* pCopy =
-        NewPlayer(p->pszPlayer ? p->pszPlayer : "", p->pszPath ? p->pszPath : "", "", p->pszExtentions);
+    PROG_DATA* pCopy = NewPlayer(p->pszPlayer ? p->pszPlayer : "", p->pszPath ? p->pszPath : "", "",
+                                 p->pszExtentions);
     if (pCopy) {
         std::memcpy(pCopy->szParams, p->szParams, sizeof pCopy->szParams);
         pCopy->ulfOptions = p->ulfOptions;

@@ -15,24 +15,24 @@
 
 // One player association.
 typedef struct stPROG_DATA {
-    char* pszPlayer;                       // the program's file name, without directory
-    char* pszPath;                         // its absolute directory, no trailing '/' ("" for the root)
+    char* pszPlayer;       // the program's file name, without directory
+    char* pszPath;         // its absolute directory, no trailing '/' ("" for the root)
     char szParams[PLAYER_PARAMS_MAX + 1];  // put before the song on the command line
-    ULONG ulfOptions;                      // kept unchanged; no bit is defined
-    char* pszExtentions;                   // "*.MP3;*.WAV;": upper-case items, each followed by ';'
+    ULONG ulfOptions;      // kept unchanged; no bit is defined
+    char* pszExtentions;   // "*.MP3;*.WAV;": upper-case items, each followed by ';'
     struct stPROG_DATA* next;
 } PROG_DATA;
 
 typedef struct stGEN_OPTIONS {
-    ULONG fNewAction;  // 0 no queuing, 1 append, 2 insert
+    ULONG fNewAction;      // 0 no queuing, 1 append, 2 insert
     ULONG fAutoPlay;
     ULONG fConfirmDel;
     ULONG fBMP_BG;
-    char* pszMixerExe;  // null when no mixer is set
-    ULONG fKeepQueue;   // the queue is kept from one run to the next
-    ULONG fShuffle;     // songs play in a random order, each once a round
-    ULONG ulRepeat;     // REPEAT_OFF, REPEAT_ALL or REPEAT_ONE
-    ULONG fKeepPlayed;  // the queue stays, stopped at its first song, when its last song ends
+    char* pszMixerExe;     // null when no mixer is set
+    ULONG fKeepQueue;      // the queue is kept from one run to the next
+    ULONG fShuffle;        // songs play in a random order, each once a round
+    ULONG ulRepeat;        // REPEAT_OFF, REPEAT_ALL or REPEAT_ONE
+    ULONG fKeepPlayed;     // when the last song ends the queue stays, stopped at its first song
 } GEN_OPTIONS;
 
 // GEN_OPTIONS.ulRepeat: after the last song the deck stops; after the last
@@ -99,8 +99,8 @@ bool ShuffleOn();
 bool KeepPlayedOn();
 // The repeat mode, REPEAT_OFF for a value outside the three.
 ULONG RepeatMode();
-extern SWP swpWinPos;  // the saved main-window position; main thread only
-extern HINI hINIFile;  // the open profile
+extern SWP swpWinPos;           // the saved main-window position; main thread only
+extern HINI hINIFile;           // the open profile
 
 // Opens the profile and loads the options, the window position and the
 // players. A profile that cannot be opened leaves the defaults.

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/media_controls.h"
-#include "platform/resources.h"
 #include "platform/types.h"
 #include "platform/window.h"
+#include "platform/media_controls.h"
+#include "platform/resources.h"
 
 namespace plat {
 
@@ -42,14 +42,14 @@ struct MediaState {
 // A snapshot of the core's record of one window, for the module.
 struct WindowInfo {
     HWND hwnd = 0;
-    HWND hwndParent = 0;  // HWND_DESKTOP for a top-level window
+    HWND hwndParent = 0;     // HWND_DESKTOP for a top-level window
     HWND hwndOwner = 0;
     ULONG id = 0;
-    std::string className;  // WC_ names for controls, or a registered class
-    ULONG style = 0;        // WS_ and class styles
-    ULONG classStyle = 0;   // CS_ styles of a registered class
-    ULONG frameFlags = 0;   // FCF_ flags of a frame
-    bool isDialog = false;  // a frame made from a dialog template
+    std::string className;   // WC_ names for controls, or a registered class
+    ULONG style = 0;         // WS_ and class styles
+    ULONG classStyle = 0;    // CS_ styles of a registered class
+    ULONG frameFlags = 0;    // FCF_ flags of a frame
+    bool isDialog = false;   // a frame made from a dialog template
     std::string text;
     WindowHint hint;
     // Pixels; x, y from the parent's lower left corner (the screen's for a
@@ -142,8 +142,8 @@ public:
     // ---- The desktop's media controls (platform/media_controls.h). The
     // offer comes once, with the state at that moment; every state after it
     // comes through showMediaState.
-    virtual void offerMediaControls(HWND hwnd, ULONG msg, const std::string& name,
-                                    const std::string& identity, const MediaState& state) = 0;
+    virtual void offerMediaControls(HWND hwnd, ULONG msg, const std::string& name, const std::string& identity,
+                                    const MediaState& state) = 0;
     virtual void showMediaState(const MediaState& state) = 0;
 };
 

@@ -12,9 +12,9 @@
 
 #include "app/Tunedeck.h"
 #include "app/globals.h"
+#include "tests/support/window_driver.h"
 #include "queue/controller.h"
 #include "settings/settings.h"
-#include "tests/support/window_driver.h"
 #include "ui/display/info_zone.h"
 
 namespace playing {
@@ -42,6 +42,7 @@ HWND g_hwndMain = NULLHANDLE;
 int g_controllerDepth = 0;
 std::string g_logPath;
 
+
 long long MonotonicNs() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -56,8 +57,7 @@ MRESULT fnTestDisplay(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             text = mp1 ? "SONG " + std::string(static_cast<const char*>(mp1)) + " / " +
                              (mp2 ? static_cast<const char*>(mp2) : "-")
                        : "SONG idle";
-            if (g_controllerDepth == 0 && mp1 && mp2)
-                g_launcherSongs.push_back(static_cast<const char*>(mp1));
+            if (g_controllerDepth == 0 && mp1 && mp2) g_launcherSongs.push_back(static_cast<const char*>(mp1));
             break;
         case WM_IZ_SETQUECUR:
             text = "QUECUR " + std::to_string(SHORT1FROMMP(mp1));
@@ -117,8 +117,7 @@ void AnswerBoxes() {
     boxes.whenNoneLeft = [](ULONG) { return ULONG(MBID_OK); };
     boxes.onShow = [] {
         const tdtest::ShownBox& box = tdtest::Boxes().shown.back();
-        g_boxes.push_back(
-            {box.text, box.caption, box.style, g_display.empty() ? "" : g_display.back(), Runs().size()});
+        g_boxes.push_back({box.text, box.caption, box.style, g_display.empty() ? "" : g_display.back(), Runs().size()});
         if (g_onBox) g_onBox();
     };
 }
@@ -130,8 +129,8 @@ void CreateWindows(bool fPresented) {
     WinRegisterClass(hab, "TestDisplay", fnTestDisplay, 0, 0);
     g_hwndMain = WinCreateWindow(fPresented ? HWND_DESKTOP : HWND_OBJECT, "TestMain", "", 0, 0, 0, 335, 110,
                                  NULLHANDLE, HWND_TOP, DLG_MAIN, nullptr, nullptr);
-    WinCreateWindow(g_hwndMain, "TestDisplay", "", 0, 6, 42, 313, 62, g_hwndMain, HWND_TOP, ID_INFOZONE,
-                    nullptr, nullptr);
+    WinCreateWindow(g_hwndMain, "TestDisplay", "", 0, 6, 42, 313, 62, g_hwndMain, HWND_TOP, ID_INFOZONE, nullptr,
+                    nullptr);
     // Wakes the loop so that PumpUntil sees conditions no message announces.
     WinStartTimer(hab, g_hwndMain, 1, 10);
     SharedHwnd = &g_hwndMain;

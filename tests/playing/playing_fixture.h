@@ -64,8 +64,7 @@ void AddPlayer(const std::string& dir, const std::string& prog, const std::strin
 void Send(ULONG cmd, const char* pszEntry = nullptr);
 
 // Runs the message loop until pred holds; false when the deadline passes.
-bool PumpUntil(const std::function<bool()>& pred,
-               std::chrono::milliseconds timeout = std::chrono::seconds(20));
+bool PumpUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
 // The fake player runs of the current test, in start order.
 std::vector<tdtest::FakePlayerRun> Runs();

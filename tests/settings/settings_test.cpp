@@ -1,6 +1,7 @@
 // The settings store: what LoadINI makes of a profile and what SaveINI
 // leaves in it, across simulated restarts.
 #include "settings/settings.h"
+#include "settings/known_players.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-
-#include "settings/known_players.h"
 
 namespace {
 
@@ -373,15 +372,13 @@ TEST_F(SettingsStore, SaveReportsAProfileThatCannotBeWritten) {
 // ---- Players ready on the first start
 
 // A folder of stand-in programs of these names (executable or not).
-std::string ProgramFolder(const std::string& name, const std::vector<std::string>& programs,
-                          bool executable = true) {
+std::string ProgramFolder(const std::string& name, const std::vector<std::string>& programs, bool executable = true) {
     const std::string dir = std::string(std::getenv("TD_TEST_TMP")) + "/" + name;
     fs::create_directories(dir);
     for (const std::string& program : programs) {
         const std::string path = dir + "/" + program;
         std::ofstream(path) << "#!/bin/sh\n";
-        fs::permissions(path,
-                        executable ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_write);
+        fs::permissions(path, executable ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_write);
     }
     return dir;
 }
@@ -467,3 +464,4 @@ TEST_F(KnownPlayers, AProfileWithPlayersKeepsThemAndLaterNeverGetsOthers) {
 }
 
 }  // namespace
+

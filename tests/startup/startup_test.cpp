@@ -3,7 +3,6 @@
 // player of *.WAV (it ends at once unless a test says otherwise), and what
 // the fake player was given as the proof of what the instance queued.
 #include <elf.h>
-#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -19,6 +18,8 @@
 #include <set>
 #include <sstream>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "app/Tunedeck.h"
 #include "tests/support/program_driver.h"
@@ -150,10 +151,7 @@ TEST_F(Startup, OptionsAreAnsweredWithoutInstanceOrDisplay) {
         {{"--version"}, 0, "Tunedeck " TD_VERSION "\n", ""},
         {{"--x"}, 2, "", "tunedeck: unknown option '--x' (try --help)\n"},
         {{song, "--help", "-q"}, 2, "", "tunedeck: unknown option '-q' (try --help)\n"},
-        {{"--next", "--stop"},
-         2,
-         "",
-         "tunedeck: --next takes no file and no other remote control (try --help)\n"},
+        {{"--next", "--stop"}, 2, "", "tunedeck: --next takes no file and no other remote control (try --help)\n"},
         {{"--status"}, 1, "", "tunedeck: Tunedeck is not running.\n"},
     };
     for (const std::string& program : {Tunedeck(), std::string(TD_PROGRAM_PATH)}) {
@@ -177,8 +175,7 @@ TEST_F(Startup, OptionsAreAnsweredWithoutInstanceOrDisplay) {
     const std::string help = RunProgram({Tunedeck(), "--help"}).out;
     for (const char* option : {"--play", "--pause", "--stop", "--next", "--previous", "--status", "--quit",
                                "--shuffle", "--repeat", "--stop-after"}) {
-        EXPECT_NE(help.find(std::string("      ") + option + " "), std::string::npos)
-            << option << " is not listed";
+        EXPECT_NE(help.find(std::string("      ") + option + " "), std::string::npos) << option << " is not listed";
     }
 }
 
@@ -294,8 +291,7 @@ TEST_F(Startup, FoldersAndListsOnTheCommandLineQueueTheirSongs) {
     const std::string track1 = Song("album/Track 1.wav"), bonus = Song("album/z bonus/b.wav");
     Song("album/notes.txt");
     const std::string listed = Song("listed.wav");
-    const std::string list =
-        tdtest::WriteFile(tdtest::Scratch("songs/list.m3u"), "#EXTM3U\n# a comment\nlisted.wav\n");
+    const std::string list = tdtest::WriteFile(tdtest::Scratch("songs/list.m3u"), "#EXTM3U\n# a comment\nlisted.wav\n");
 
     Instance instance({tdtest::Scratch("songs/album")});
     ASSERT_TRUE(instance.shown());
@@ -374,8 +370,7 @@ TEST_F(Startup, AThousandFilesAreHandedOverInOneConnection) {
     Instance instance;
     ASSERT_TRUE(instance.shown());
     const std::string trace = tdtest::Scratch("connects.trace");
-    std::vector<std::string> command = {"strace",        "-f", "-qq", "-e",
-                                        "trace=connect", "-o", trace, Tunedeck()};
+    std::vector<std::string> command = {"strace", "-f", "-qq", "-e", "trace=connect", "-o", trace, Tunedeck()};
     for (int i = 0; i < 1000; ++i) command.push_back(Song("many-" + std::to_string(i) + ".wav"));
     // The leak checker of a sanitizer build does not work under strace.
     const Exit exit = RunProgram(command, {{"ASAN_OPTIONS", "detect_leaks=0"}});
@@ -416,14 +411,8 @@ TEST_F(Startup, RemoteControlsDriveTheRunningTunedeck) {
         EXPECT_EQ(exit.err, "") << option;
     };
     using Lines = std::map<std::string, std::string>;
-    EXPECT_EQ(Status(), (Lines{{"state", "stopped"},
-                               {"position", "1"},
-                               {"length", "3"},
-                               {"time", ""},
-                               {"song", a},
-                               {"player", ""},
-                               {"shuffle", "off"},
-                               {"repeat", "off"},
+    EXPECT_EQ(Status(), (Lines{{"state", "stopped"}, {"position", "1"}, {"length", "3"}, {"time", ""},
+                               {"song", a}, {"player", ""}, {"shuffle", "off"}, {"repeat", "off"},
                                {"stop-after", "off"}}));
 
     control("--play");
@@ -454,14 +443,8 @@ TEST_F(Startup, RemoteControlsDriveTheRunningTunedeck) {
     EXPECT_EQ(status["length"], "3");
     EXPECT_EQ(status["time"], "");
     control("--stop");
-    EXPECT_EQ(Status(), (Lines{{"state", "empty"},
-                               {"position", "0"},
-                               {"length", "0"},
-                               {"time", ""},
-                               {"song", ""},
-                               {"player", ""},
-                               {"shuffle", "off"},
-                               {"repeat", "off"},
+    EXPECT_EQ(Status(), (Lines{{"state", "empty"}, {"position", "0"}, {"length", "0"}, {"time", ""},
+                               {"song", ""}, {"player", ""}, {"shuffle", "off"}, {"repeat", "off"},
                                {"stop-after", "off"}}));
     EXPECT_EQ(PlayedSongs().size(), 3u);
     EXPECT_EQ(instance.Close(), 0);
@@ -564,8 +547,7 @@ TEST_F(Startup, TheWindowsShowTheProgramsIcon) {
     ASSERT_TRUE(notebook) << "the settings notebook did not show";
     for (const std::string& window : {instance.window(), *notebook}) {
         const Exit icon = RunProgram({"xprop", "-id", window, "_NET_WM_ICON"});
-        EXPECT_NE(icon.out.find("Icon (64 x 64)"), std::string::npos)
-            << window << ": " << icon.out.substr(0, 80);
+        EXPECT_NE(icon.out.find("Icon (64 x 64)"), std::string::npos) << window << ": " << icon.out.substr(0, 80);
     }
 }
 
@@ -583,8 +565,7 @@ TEST_F(Startup, AFreshProfileGetsThePlayersFoundOnThePath) {
     EXPECT_EQ(runs.front().args, (std::vector<std::string>{"--no-video", "--really-quiet", song}));
     EXPECT_EQ(runs.front().cwd, bin);
     const std::string profile = tdtest::ReadFile(ProfilePath());
-    EXPECT_NE(profile.find("[Prog1]\nProgram = \"mpv\"\nPath = \"" + bin + "\""), std::string::npos)
-        << profile;
+    EXPECT_NE(profile.find("[Prog1]\nProgram = \"mpv\"\nPath = \"" + bin + "\""), std::string::npos) << profile;
     EXPECT_EQ(instance.Close(), 0);
 }
 

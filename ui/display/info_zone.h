@@ -8,12 +8,12 @@
 #define INFOZONE_CLASS "TDInfoZone"
 
 // Private messages to the display, each sent with WinSendMsg.
-#define WM_IZ_SETSONG (WM_USER + 2)      // mp1: song text or 0 (idle texts); mp2: player name or 0
-#define WM_IZ_SETQUECUR (WM_USER + 3)    // mp1: queue position (low 16 bits)
-#define WM_IZ_SETQUETOT (WM_USER + 4)    // mp1: queue length (low 16 bits)
-#define WM_IZ_STOPPED (WM_USER + 5)      // shows STOPPED and a blank time at the next paint
-#define WM_IZ_PAUSED (WM_USER + 6)       // mp1 TRUE: shows PAUSED, the time stands; FALSE: playing again
-#define WM_IZ_SETMODES (WM_USER + 7)     // mp1: the IZ_MODE_ flags of the modes that are on
+#define WM_IZ_SETSONG (WM_USER + 2)    // mp1: song text or 0 (idle texts); mp2: player name or 0
+#define WM_IZ_SETQUECUR (WM_USER + 3)  // mp1: queue position (low 16 bits)
+#define WM_IZ_SETQUETOT (WM_USER + 4)  // mp1: queue length (low 16 bits)
+#define WM_IZ_STOPPED (WM_USER + 5)    // shows STOPPED and a blank time at the next paint
+#define WM_IZ_PAUSED (WM_USER + 6)     // mp1 TRUE: shows PAUSED, the time stands; FALSE: playing again
+#define WM_IZ_SETMODES (WM_USER + 7)   // mp1: the IZ_MODE_ flags of the modes that are on
 #define WM_IZ_QUERYSHOWN (WM_USER + 20)  // mp1: an IZ_SHOWN to fill with what the display shows
 
 // WM_IZ_SETMODES flags.

@@ -130,8 +130,7 @@ void DeleteCurrentSong(HWND hwnd) {
     if (rc == ERROR_NO_TRASH) {
         const std::string text = "The song cannot be moved to the Trash:\n" + std::string(FNOnly(pszPath)) +
                                  "\nDelete it for good?";
-        if (WinMessageBox(HWND_DESKTOP, hwnd, text.c_str(), kWarningTitle, 0, MB_YESNO | MB_MOVEABLE) !=
-            MBID_YES)
+        if (WinMessageBox(HWND_DESKTOP, hwnd, text.c_str(), kWarningTitle, 0, MB_YESNO | MB_MOVEABLE) != MBID_YES)
             return;
         rc = DosDelete(pszPath);
     }
