@@ -16,6 +16,7 @@
 #define ERROR_INVALID_PARAMETER 87
 #define ERROR_INVALID_ADDRESS 487
 #define ERROR_BUFFER_OVERFLOW 111
+#define ERROR_TIMEOUT 640
 #define ERROR_ALREADY_EXISTS 183
 #define ERROR_FILENAME_EXCED_RANGE 206
 #define ERROR_QUE_DUPLICATE 332
@@ -151,6 +152,19 @@ APIRET DosStopSession(ULONG scope, ULONG idSession);
 // lets it go on (SIGCONT) when FALSE. Stopping a held session lets it go on
 // after its SIGTERM, so that it ends as it would while running.
 APIRET DosPauseSession(ULONG idSession, BOOL fPause);
+
+// ---- Shared words ----------------------------------------------------------
+
+// A four-byte word, aligned, in a shared memory block: one process counts
+// changes in it, others wait for the next one.
+// Reads the word as it stands.
+ULONG PlatReadSharedWord(const ULONG* pul);
+// Returns once the word is no longer ulSeen (at once if it is not), or
+// ERROR_TIMEOUT after msTimeout milliseconds (which a signal may shorten:
+// the caller looks again). A block given only to read will do.
+APIRET PlatWaitSharedWord(const ULONG* pul, ULONG ulSeen, ULONG msTimeout);
+// Adds one to the word and wakes every process that waits on it.
+void PlatBumpSharedWord(ULONG* pul);
 
 // ---- Queues ----------------------------------------------------------------
 

@@ -435,6 +435,8 @@ void* SongEnded(HWND hwnd) {
     }
 }
 
+void ReplaceQueue(HWND hwnd, const std::vector<std::string>& entries, LONG iCurrent);
+
 // A mode command: the new mode is kept in the profile (stop after the
 // current song is not: it is for this song only).
 void* ModeCommand(HWND hwnd, ULONG cmd) {
@@ -502,14 +504,16 @@ void* Command(HWND hwnd, const char* pszNewSong, ULONG cmd) {
         case QCMD_STOP_AFTER:
         case QCMD_STOP_AFTER_TOGGLE:
             return ModeCommand(hwnd, cmd);
+        case QCMD_CLEAR:
+            ReplaceQueue(hwnd, {}, -1);
+            return nullptr;
         default:
             // No sender uses any other code.
             return nullptr;
     }
 }
 
-void AddEntries(HWND hwnd, const std::vector<std::string>& entries) {
-    const ULONG ulNewAction = GenOptions.fNewAction;
+void AddEntries(HWND hwnd, const std::vector<std::string>& entries, ULONG ulNewAction) {
     if (ulNewAction != 2) {
         // Only the first replaces the queue; the others follow it.
         AddSong(hwnd, entries.front().c_str(), ulNewAction);
@@ -577,9 +581,62 @@ void* LoadSongList(HWND hwnd, const char* pszNewSong, ULONG cmd) {
 }
 
 void AddSongs(HWND hwnd, const std::vector<std::string>& entries) {
+    AddSongsAs(hwnd, entries, GenOptions.fNewAction);
+}
+
+void AddSongsAs(HWND hwnd, const std::vector<std::string>& entries, ULONG ulNewAction) {
     if (entries.empty()) return;
     ++ulQueueChanges;
-    AddEntries(hwnd, entries);
+    AddEntries(hwnd, entries, ulNewAction);
+    PublishMediaState();
+}
+
+void JumpTo(HWND hwnd, LONG iEntry) {
+    if (iEntry < 0 || iEntry >= sQueSize) return;
+    LIST_DATA* pTo = rootSong;
+    for (LONG i = 0; i < iEntry && pTo; ++i) pTo = pTo->Next;
+    if (!pTo) return;
+    ++ulQueueChanges;
+    sQueCur = iEntry + 1;
+    if (Status == QSTAT_STOPPED) {
+        pCurSong = pTo;
+        SendQueCur(hwnd);
+        SendSongText(hwnd, pCurSong);
+        PlaySong(hwnd);
+    } else {
+        pSongList = pTo;
+        Status = QSTAT_SWITCHING;
+        CommonEnding(hwnd);
+    }
+    PublishMediaState();
+}
+
+void RemoveEntries(HWND hwnd, std::vector<LONG> positions) {
+    std::sort(positions.begin(), positions.end());
+    std::vector<std::string> kept;
+    LONG iCurrent = -1;       // the current song's place among the kept ones
+    LONG iAfterCurrent = -1;  // where the song after a removed current one stands
+    size_t iRemove = 0;
+    LONG iEntry = 0;
+    bool fCurrentGone = false;
+    for (const LIST_DATA* p = rootSong; p; p = p->Next, ++iEntry) {
+        while (iRemove < positions.size() && positions[iRemove] < iEntry) ++iRemove;
+        const bool fRemoved = iRemove < positions.size() && positions[iRemove] == iEntry;
+        if (p == pCurSong) fCurrentGone = fRemoved;
+        if (fRemoved) continue;
+        if (p == pCurSong) iCurrent = static_cast<LONG>(kept.size());
+        if (fCurrentGone && iAfterCurrent < 0) iAfterCurrent = static_cast<LONG>(kept.size());
+        kept.emplace_back(p->pszFile);
+    }
+    if (static_cast<LONG>(kept.size()) == sQueSize) return;
+    ++ulQueueChanges;
+    if (fCurrentGone) {
+        // What plays is stopped as Stop stops it; the song that followed it
+        // is current then, or the last one when it was the last.
+        if (Status == QSTAT_PLAYING || Status == QSTAT_SWITCHING) StopSong(hwnd);
+        iCurrent = iAfterCurrent >= 0 ? iAfterCurrent : static_cast<LONG>(kept.size()) - 1;
+    }
+    ReplaceQueue(hwnd, kept, iCurrent);
     PublishMediaState();
 }
 

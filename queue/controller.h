@@ -30,6 +30,8 @@
 #define QCMD_REPEAT_CYCLE 18
 #define QCMD_STOP_AFTER 19
 #define QCMD_STOP_AFTER_TOGGLE 20
+// Empties the queue, stopping what plays.
+#define QCMD_CLEAR 21
 
 // Controller states.
 #define QSTAT_STOPPED 0    // songs queued, one current, no launcher for it
@@ -72,6 +74,20 @@ extern ULONG ulQueueChanges;
 // single song would), Append adds them at the end, and Insert puts them,
 // in their order, right after the current song.
 void AddSongs(HWND hwnd, const std::vector<std::string>& entries);
+// The same with the queuing option ulNewAction (GenOptions.fNewAction's
+// values) in place of the setting.
+void AddSongsAs(HWND hwnd, const std::vector<std::string>& entries, ULONG ulNewAction);
+
+// Makes entry iEntry (0-based) the current song and plays it: at once when
+// one plays, as Next does, or as Play does when stopped. Nothing for an
+// entry the queue does not have.
+void JumpTo(HWND hwnd, LONG iEntry);
+
+// Takes the entries at the 0-based positions given (in any order; those the
+// queue does not have are passed over) out of the queue. A playing song that
+// stays goes on; a removed one stops, and the song after it (or, at the end,
+// before it) becomes current.
+void RemoveEntries(HWND hwnd, std::vector<LONG> positions);
 
 // Makes entries the queue. iCurrent is the entry that is the current song
 // now: a song that plays goes on when it is that one. With -1 (or a song

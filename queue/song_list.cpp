@@ -24,7 +24,8 @@ namespace {
 
 // The node the last append added: the next append walks on to the tail from
 // there rather than from the head, so queuing many songs costs one pass and
-// not one per song. A node that leaves the queue is forgotten here.
+// not one per song. Nodes leave the queue only through SLDeleteAll, which
+// forgets it.
 LIST_DATA* pLastAppended = nullptr;
 
 }  // namespace
@@ -53,18 +54,6 @@ LIST_DATA* SLInsert(const char* pszNewSong, LIST_DATA* CurSong) {
     if (CurSong->Next) CurSong->Next->Previous = pNode;
     CurSong->Next = pNode;
     return pNode;
-}
-
-void SLDelete(LIST_DATA* pSong) {
-    if (pSong == pLastAppended) pLastAppended = pSong->Previous;
-    if (pSong->Previous) {
-        pSong->Previous->Next = pSong->Next;
-    } else {
-        rootSong = pSong->Next;
-    }
-    if (pSong->Next) pSong->Next->Previous = pSong->Previous;
-    delete[] pSong->pszFile;
-    delete pSong;
 }
 
 void SLDeleteAll() {

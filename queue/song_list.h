@@ -21,8 +21,6 @@ LIST_DATA* SLAppend(const char* pszNewSong);
 // Adds a node holding a copy of pszNewSong right after CurSong (a node of
 // this queue); in an empty queue the node becomes the only one. Returns it.
 LIST_DATA* SLInsert(const char* pszNewSong, LIST_DATA* CurSong);
-// Unlinks pSong (a node of this queue) and releases it and its string.
-void SLDelete(LIST_DATA* pSong);
 // Releases every node and its string and empties the queue. Every pointer
 // into the queue held elsewhere becomes invalid.
 void SLDeleteAll();

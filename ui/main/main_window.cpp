@@ -259,16 +259,28 @@ void Close(HWND hwnd) {
     WinPostMsg(hwnd, WM_QUIT, nullptr, nullptr);
 }
 
-}  // namespace
-
-void QueuePaths(HWND hwnd, const std::vector<std::string>& paths, SOURCE_SKIPS& skips) {
-    if (fClosed) return;
+// The entries of the songs that paths stand for, each remembered as where
+// the songs are.
+std::vector<std::string> SongsOf(const std::vector<std::string>& paths, SOURCE_SKIPS& skips) {
     std::vector<std::string> entries;
     for (const std::string& path : paths) {
         AddSongSource(path.c_str(), entries, skips);
         RememberSongFolder(path.c_str());
     }
-    AddSongs(hwnd, entries);
+    return entries;
+}
+
+}  // namespace
+
+void QueuePaths(HWND hwnd, const std::vector<std::string>& paths, SOURCE_SKIPS& skips) {
+    if (fClosed) return;
+    AddSongs(hwnd, SongsOf(paths, skips));
+    if (const std::string text = SourceSkipsText(skips); !text.empty()) ErrorBox(hwnd, text.c_str());
+}
+
+void QueuePathsAs(HWND hwnd, const std::vector<std::string>& paths, ULONG ulNewAction, SOURCE_SKIPS& skips) {
+    if (fClosed) return;
+    AddSongsAs(hwnd, SongsOf(paths, skips), ulNewAction);
     if (const std::string text = SourceSkipsText(skips); !text.empty()) ErrorBox(hwnd, text.c_str());
 }
 
@@ -293,6 +305,7 @@ MRESULT fnTunedeck(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return MRFROM2SHORT(DOR_DROP, DO_UNKNOWN);
         case DM_DROP:
             Drop(hwnd, static_cast<PDRAGINFO>(mp1));
+            NoteChange();
             break;
         case WM_CLOSE:
             Close(hwnd);
@@ -304,6 +317,7 @@ MRESULT fnTunedeck(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             if (!fClosed && LONGFROMMP(mp2) != QCMD_ENDED) {
                 LoadSongList(hwnd, static_cast<const char*>(mp1), LONGFROMMP(mp2));
             }
+            NoteChange();
             break;
         case WM_SHOWSELF:
             if (!fClosed) WinSetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER | SWP_ACTIVATE | SWP_SHOW);
@@ -311,8 +325,19 @@ MRESULT fnTunedeck(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case WM_QUEUEFILES:
             if (!fClosed) {
                 SOURCE_SKIPS skips;
-                QueuePaths(hwnd, GivenPaths(mp1), skips);
+                if (LONGFROMMP(mp2) == QUEUE_AS_SETTING) {
+                    QueuePaths(hwnd, GivenPaths(mp1), skips);
+                } else {
+                    QueuePathsAs(hwnd, GivenPaths(mp1), QueuingOfHandOff(mp2), skips);
+                }
+                NoteChange();
             }
+            return nullptr;
+        case WM_QUERYLIST:
+            return MRFROMLONG(WriteQueueList(mp1));
+        case WM_QUEUEEDIT:
+            if (!fClosed) EditQueue(hwnd, mp1, LONGFROMMP(mp2));
+            NoteChange();
             return nullptr;
         case WM_QUERYSTATUS:
             WriteStatus(hwnd, mp1);
@@ -322,9 +347,11 @@ MRESULT fnTunedeck(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return nullptr;
         case WM_SONGDONE:
             if (!fClosed) LoadSongList(hwnd, static_cast<const char*>(mp1), QCMD_ENDED);
+            NoteChange();
             break;
         case WM_MEDIACMD:
             if (!fClosed) MediaCommand(hwnd, LONGFROMMP(mp1));
+            NoteChange();
             return nullptr;
         case WM_CHAR:
             if (!fClosed && MediaKey(hwnd, mp1, mp2)) return MRFROMLONG(TRUE);

@@ -20,3 +20,6 @@ MRESULT fnTunedeck(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 // skips already counts. Once the window has closed, the queue takes nothing
 // more.
 void QueuePaths(HWND hwnd, const std::vector<std::string>& paths, SOURCE_SKIPS& skips);
+// The same with the queuing option ulNewAction (GenOptions.fNewAction's
+// values) in place of the setting.
+void QueuePathsAs(HWND hwnd, const std::vector<std::string>& paths, ULONG ulNewAction, SOURCE_SKIPS& skips);
