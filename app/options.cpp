@@ -53,8 +53,8 @@ constexpr const char* kUsage =
     "\n"
     "Exit codes: 0 queued, done or closed normally; 1 Tunedeck already runs and\n"
     "no file was given, a file could not be handed over, or a remote control\n"
-    "found no Tunedeck running; 2 nothing was started (an unknown or misused\n"
-    "option, or an error that was shown).\n";
+    "found no Tunedeck running or no such entry; 2 nothing was started (an\n"
+    "unknown or misused option, or an error that was shown).\n";
 
 // What a remote control takes after it.
 enum class REMOTE_ARGS { NONE, FILES, ONE_NUMBER, NUMBERS };

@@ -3,7 +3,8 @@
 _tunedeck() {
     # Each option, and how it goes with the rest of the line: "alone" (it
     # ends at once, or it is a remote control, which takes no file and no
-    # other option) or "with-files".
+    # other option), "with-files", or "files-after" (a remote control
+    # followed by files only).
     local -A options=(
         [-h]=alone [--help]=alone
         [--version]=alone
@@ -11,6 +12,9 @@ _tunedeck() {
         [--play]=alone [--pause]=alone [--stop]=alone [--next]=alone
         [--previous]=alone [--status]=alone [--quit]=alone
         [--shuffle]=alone [--repeat]=alone [--stop-after]=alone
+        [--list]=alone [--jump]=alone [--remove]=alone [--clear]=alone
+        [--wait]=alone [--json]=alone
+        [--append]=files-after [--insert]=files-after [--replace]=files-after
     )
     # The values of the remote controls that take one.
     local -A values=([--shuffle]="on off toggle" [--repeat]="off all one")
@@ -25,7 +29,7 @@ _tunedeck() {
         word=${COMP_WORDS[i]}
         [[ $options_ended -eq 0 && -n ${options[$word]-} ]] || continue
         [[ ${options[$word]} == alone ]] && return
-        [[ $word == -- ]] && options_ended=1
+        [[ $word == -- || ${options[$word]} == files-after ]] && options_ended=1
     done
     if [[ $cur == -* && $options_ended -eq 0 ]]; then
         for option in "${!options[@]}"; do
