@@ -199,6 +199,18 @@ void RunStep(const std::string& step) {
                                  : QCMD_REPEAT_CYCLE);
     } else if (verb == "stopafter") {
         Send(words.size() == 2 && words[1] == "toggle" ? QCMD_STOP_AFTER_TOGGLE : QCMD_STOP_AFTER);
+    } else if (verb == "jump" && words.size() == 2) {
+        ++g_controllerDepth;
+        JumpTo(MainWindow(), std::stoi(words[1]));
+        --g_controllerDepth;
+    } else if (verb == "remove") {
+        std::vector<LONG> positions;
+        for (size_t i = 1; i < words.size(); ++i) positions.push_back(std::stoi(words[i]));
+        ++g_controllerDepth;
+        RemoveEntries(MainWindow(), positions);
+        --g_controllerDepth;
+    } else if (verb == "clear") {
+        Send(QCMD_CLEAR);
     } else if (verb == "keepplayed" && words.size() == 2) {
         GenOptions.fKeepPlayed = words[1] == "on" ? 1 : 0;
     } else if (verb == "current") {

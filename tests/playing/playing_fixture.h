@@ -78,7 +78,8 @@ std::string StateText();
 // directory; a name with a dot is taken as it is), "addnull", "stop",
 // "next", "prev", "play", "pause", "current", "cmd N", "shuffle on|off|toggle",
 // "repeat off|all|one|cycle", "stopafter" (on), "stopafter toggle",
-// "keepplayed on|off" (the setting), "addall a b ..."
+// "keepplayed on|off" (the setting), "jump N" (entry N from 0), "remove N M
+// ..." (entries from 0), "clear", "addall a b ..."
 // (several songs as one addition), "setqueue N a b ..." (the songs made the
 // queue, the N-th from 0 current, -1 none), "launch" (waits until a
 // launcher has sent its song and its player has started, and checks that no
