@@ -27,8 +27,9 @@
 // the result is the size that takes, which may be more than the block has.
 #define WM_QUERYLIST (WM_USER + 23)
 // Sent by `tunedeck --jump` and `--remove`: mp1 is a given block of 1-based
-// entry numbers, four bytes each, least significant first; mp2 QEDIT_JUMP
-// (one number) or QEDIT_REMOVE.
+// entry numbers, four bytes each, least significant first, and a zero byte
+// (a block from outside must hold one); mp2 QEDIT_JUMP (one number) or
+// QEDIT_REMOVE.
 #define WM_QUEUEEDIT (WM_USER + 24)
 #define QEDIT_JUMP 1
 #define QEDIT_REMOVE 2

@@ -97,7 +97,7 @@ int EditEntries(HAB hab, HWND hwndInstance, const OPTIONS& options) {
             return 1;
         }
     }
-    const size_t cb = options.numbers.size() * 4;
+    const size_t cb = options.numbers.size() * 4 + 1;
     auto* pb = static_cast<unsigned char*>(GivenBlock(hwndInstance, cb, PAG_READ));
     if (!pb) {
         std::fprintf(stderr, "tunedeck: out of memory, the queue was not changed.\n");
@@ -110,6 +110,7 @@ int EditEntries(HAB hab, HWND hwndInstance, const OPTIONS& options) {
         pb[4 * i + 2] = static_cast<unsigned char>(ul >> 16);
         pb[4 * i + 3] = static_cast<unsigned char>(ul >> 24);
     }
+    pb[cb - 1] = 0;
     const ULONG ulEdit = options.remote == REMOTE_COMMAND::JUMP ? QEDIT_JUMP : QEDIT_REMOVE;
     const bool fAnswered = SendToInstance(hab, hwndInstance, WM_QUEUEEDIT, pb, MPFROMLONG(ulEdit));
     DosFreeMem(pb);

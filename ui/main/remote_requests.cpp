@@ -113,8 +113,11 @@ LONG WriteQueueList(void* pBlock) {
 void EditQueue(HWND hwnd, const void* pBlock, ULONG ulEdit) {
     ULONG cb = 0;
     ULONG fl = 0;
-    if (DosQueryMem(const_cast<void*>(pBlock), &cb, &fl) != NO_ERROR || cb == 0 || cb % 4 != 0) return;
-    const size_t cNumbers = cb / 4;
+    if (DosQueryMem(const_cast<void*>(pBlock), &cb, &fl) != NO_ERROR || cb < 5 || (cb - 1) % 4 != 0 ||
+        static_cast<const char*>(pBlock)[cb - 1] != '\0') {
+        return;
+    }
+    const size_t cNumbers = (cb - 1) / 4;
     if (cNumbers > static_cast<size_t>(sQueSize) || (ulEdit == QEDIT_JUMP && cNumbers != 1)) return;
     std::vector<LONG> positions;
     const auto* pb = static_cast<const unsigned char*>(pBlock);

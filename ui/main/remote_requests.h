@@ -34,8 +34,9 @@ ULONG QueuingOfHandOff(MPARAM mp2);
 LONG WriteQueueList(void* pBlock);
 
 // WM_QUEUEEDIT: jumps to or removes the entries the given block numbers
-// (1-based). A block that is not a whole number of numbers, or holds more
-// than the queue has entries, and numbers outside the queue, change nothing.
+// (1-based). A block that is not a whole number of numbers and its zero
+// byte, or holds more numbers than the queue has entries, and numbers
+// outside the queue, change nothing.
 void EditQueue(HWND hwnd, const void* pBlock, ULONG ulEdit);
 
 // After every message that may have changed the current song or the state
