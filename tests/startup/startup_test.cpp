@@ -648,7 +648,9 @@ bool WaitsOnFutex(pid_t pid) {
 // then: woken by a hand-off that gives an empty queue its song, and by Play.
 TEST_F(Startup, WaitIsWokenByAHandOffAndByAStateChange) {
     WriteProfile({.newAction = 1, .autoPlay = 0, .extra = ""});
-    Instance instance;
+    // The song plays until Tunedeck ends, so that only what the test does
+    // changes the state.
+    Instance instance({}, {{"FAKE_PLAYER_MS", "600000"}});
     ASSERT_TRUE(instance.shown());
     const std::string a = Song("a.wav");
     const std::string printed = tdtest::Scratch("waited");
