@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <climits>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <thread>
