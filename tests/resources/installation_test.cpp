@@ -36,8 +36,10 @@ std::vector<std::string> HelpOptions() {
         const size_t start = line.find_first_not_of(' ');
         if (start < 2 || start == std::string::npos || line[start] != '-') continue;
         std::istringstream column(line.substr(start, line.find("  ", start) - start));
+        // An option's value follows it after a blank ("--repeat off|all|one").
         for (std::string option; std::getline(column, option, ',');) {
-            options.push_back(option.substr(option.find_first_not_of(' ')));
+            option = option.substr(option.find_first_not_of(' '));
+            options.push_back(option.substr(0, option.find(' ')));
         }
     }
     EXPECT_GE(options.size(), 4u) << "no options found in:\n" << help.out;
@@ -142,6 +144,9 @@ TEST(ShellCompletions, BashOffersEveryOptionAndThenFiles) {
         // only -- may follow.
         EXPECT_EQ(BashCompletes({"tunedeck", "--status", ""}, dir, bashCompletion), "\n");
         EXPECT_EQ(BashCompletes({"tunedeck", "first song.mp3", "--"}, dir, bashCompletion), "--\n");
+        // A remote control that takes a value is offered its values.
+        EXPECT_EQ(BashCompletes({"tunedeck", "--repeat", ""}, dir, bashCompletion), "off\nall\none\n");
+        EXPECT_EQ(BashCompletes({"tunedeck", "--shuffle", "t"}, dir, bashCompletion), "toggle\n");
     }
 }
 

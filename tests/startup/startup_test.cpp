@@ -161,7 +161,9 @@ TEST_F(Startup, OptionsAreAnsweredWithoutInstanceOrDisplay) {
     EXPECT_TRUE(PlayedSongs().empty());
 
     const std::string help = RunProgram({Tunedeck(), "--help"}).out;
-    for (const char* option : {"--play", "--pause", "--stop", "--next", "--previous", "--status", "--quit"}) {
+    for (const char* option : {"--play", "--pause", "--stop", "--next", "--previous", "--status", "--quit",
+                               "--shuffle", "--repeat", "--stop-after", "--list", "--jump", "--append",
+                               "--insert", "--replace", "--remove", "--clear", "--wait", "--json"}) {
         EXPECT_NE(help.find(std::string("      ") + option + " "), std::string::npos) << option << " is not listed";
     }
 }
@@ -404,6 +406,9 @@ TEST_F(Startup, RemoteControlsDriveTheRunningTunedeck) {
                                       {"time", ""},
                                       {"song", a},
                                       {"player", ""},
+                                      {"shuffle", "off"},
+                                      {"repeat", "off"},
+                                      {"stop-after", "off"},
                                       {"title", "a.wav"},
                                       {"artist", ""},
                                       {"album", ""},
@@ -445,6 +450,9 @@ TEST_F(Startup, RemoteControlsDriveTheRunningTunedeck) {
                                       {"time", ""},
                                       {"song", ""},
                                       {"player", ""},
+                                      {"shuffle", "off"},
+                                      {"repeat", "off"},
+                                      {"stop-after", "off"},
                                       {"title", ""},
                                       {"artist", ""},
                                       {"album", ""},
@@ -476,6 +484,9 @@ TEST_F(Startup, StatusWhileASongsBoxWaitsTellsTheTruth) {
                                       {"time", ""},
                                       {"song", b},
                                       {"player", ""},
+                                      {"shuffle", "off"},
+                                      {"repeat", "off"},
+                                      {"stop-after", "off"},
                                       {"title", "b.xyz"},
                                       {"artist", ""},
                                       {"album", ""},
@@ -490,6 +501,9 @@ TEST_F(Startup, StatusWhileASongsBoxWaitsTellsTheTruth) {
                                       {"time", ""},
                                       {"song", c},
                                       {"player", ""},
+                                      {"shuffle", "off"},
+                                      {"repeat", "off"},
+                                      {"stop-after", "off"},
                                       {"title", "c.wav"},
                                       {"artist", ""},
                                       {"album", ""},
@@ -501,6 +515,239 @@ TEST_F(Startup, StatusWhileASongsBoxWaitsTellsTheTruth) {
     EXPECT_TRUE(tdtest::WaitUntil([] { return ProgramStatus()["state"] == "playing"; }));
     EXPECT_EQ(ProgramStatus()["song"], c);
     EXPECT_EQ(instance.Close(), 0);
+}
+
+// The mode controls set the modes, --status reports them, and shuffle and
+// repeat are kept for the next run; a value that is not one of theirs is
+// refused before anything is asked of Tunedeck.
+TEST_F(Startup, ModeControlsSetTheModesAndTheProfileKeepsThem) {
+    WriteProfile({.newAction = 1, .autoPlay = 0, .extra = ""});
+    const std::string a = Song("a.wav"), b = Song("b.wav");
+    using Modes = std::vector<std::string>;
+    const auto modes = [] {
+        std::map<std::string, std::string> status = ProgramStatus();
+        return Modes{status["shuffle"], status["repeat"], status["stop-after"]};
+    };
+    {
+        Instance instance({a, b}, {{"FAKE_PLAYER_MS", "600000"}});
+        ASSERT_TRUE(instance.shown());
+        struct Row {
+            std::vector<std::string> args;
+            Modes after;
+        };
+        const std::vector<Row> rows = {
+            {{"--shuffle", "on"}, {"on", "off", "off"}},     {{"--shuffle=toggle"}, {"off", "off", "off"}},
+            {{"--shuffle", "toggle"}, {"on", "off", "off"}}, {{"--repeat", "one"}, {"on", "one", "off"}},
+            {{"--repeat=all"}, {"on", "all", "off"}},        {{"--stop-after"}, {"on", "all", "on"}},
+            {{"--stop-after"}, {"on", "all", "on"}},
+        };
+        for (const Row& row : rows) {
+            std::vector<std::string> command = {Tunedeck()};
+            command.insert(command.end(), row.args.begin(), row.args.end());
+            SCOPED_TRACE(command.back());
+            const Exit exit = RunProgram(command);
+            EXPECT_EQ(exit.code, 0) << exit.err;
+            EXPECT_EQ(exit.out + exit.err, "");
+            EXPECT_TRUE(tdtest::WaitUntil([&] { return modes() == row.after; }))
+                << ::testing::PrintToString(modes());
+        }
+        const std::vector<std::pair<std::vector<std::string>, std::string>> refused = {
+            {{"--shuffle", "maybe"}, "tunedeck: --shuffle takes on, off or toggle (try --help)\n"},
+            {{"--shuffle"}, "tunedeck: --shuffle takes on, off or toggle (try --help)\n"},
+            {{"--repeat=twice"}, "tunedeck: --repeat takes off, all or one (try --help)\n"},
+            {{"--repeat", "all", a},
+             "tunedeck: --repeat takes no file and no other remote control (try --help)\n"},
+        };
+        for (const auto& [args, err] : refused) {
+            std::vector<std::string> command = {Tunedeck()};
+            command.insert(command.end(), args.begin(), args.end());
+            SCOPED_TRACE(command.back());
+            const Exit exit = RunProgram(command);
+            EXPECT_EQ(exit.code, 2);
+            EXPECT_EQ(exit.err, err);
+        }
+        EXPECT_EQ(modes(), (Modes{"on", "all", "on"}));
+        EXPECT_EQ(instance.Close(), 0);
+    }
+    Instance next;
+    ASSERT_TRUE(next.shown());
+    EXPECT_EQ(modes(), (Modes{"on", "all", "off"})) << "stop after the current song is for one song only";
+    EXPECT_EQ(next.Close(), 0);
+}
+
+// The remote controls for scripts: --list, --jump, --insert, --append,
+// --replace, --remove and --clear change the queue as they say, and numbers
+// outside the queue or not numbers at all are refused in one line.
+TEST_F(Startup, ScriptControlsListAndEditTheQueue) {
+    WriteProfile({.newAction = 1, .autoPlay = 0, .extra = ""});
+    const std::string a = Song("a.wav"), b = Song("b.wav"), c = Song("c.wav"), d = Song("d.wav"),
+                      e = Song("e.wav"), f = Song("f.wav"), g = Song("g.wav");
+    Instance instance({a, b, c}, {{"FAKE_PLAYER_MS", "600000"}});
+    ASSERT_TRUE(instance.shown());
+    const auto list = [] {
+        const Exit exit = RunProgram({Tunedeck(), "--list"});
+        EXPECT_EQ(exit.code, 0) << exit.err;
+        return exit.out;
+    };
+    const auto control = [](const std::vector<std::string>& args) {
+        std::vector<std::string> command = {Tunedeck()};
+        command.insert(command.end(), args.begin(), args.end());
+        const Exit exit = RunProgram(command);
+        EXPECT_EQ(exit.code, 0) << command[1] << ": " << exit.err;
+        EXPECT_EQ(exit.out + exit.err, "") << command[1];
+    };
+    EXPECT_EQ(list(), "> " + a + "\n  " + b + "\n  " + c + "\n");
+
+    control({"--jump", "2"});
+    ASSERT_TRUE(WaitPlayed(1));
+    EXPECT_EQ(PlayedSongs().back(), b);
+    EXPECT_TRUE(tdtest::WaitUntil([&] { return list() == "  " + a + "\n> " + b + "\n  " + c + "\n"; }));
+
+    control({"--insert", d});
+    control({"--append", e});
+    EXPECT_TRUE(tdtest::WaitUntil([&] {
+        return list() == "  " + a + "\n> " + b + "\n  " + d + "\n  " + c + "\n  " + e + "\n";
+    })) << list();
+
+    struct Refused {
+        std::vector<std::string> args;
+        int code;
+        std::string err;
+    };
+    const std::vector<Refused> refused = {
+        {{"--jump", "6"}, 1, "tunedeck: there is no entry 6: the queue has 5.\n"},
+        {{"--remove", "1", "99"}, 1, "tunedeck: there is no entry 99: the queue has 5.\n"},
+        {{"--jump", "0"},
+         2,
+         "tunedeck: --jump takes entry numbers from 1 (the first song), not '0' (try --help)\n"},
+        {{"--jump", "-1"}, 2, "tunedeck: unknown option '-1' (try --help)\n"},
+        {{"--remove", "2x"},
+         2,
+         "tunedeck: --remove takes entry numbers from 1 (the first song), not '2x' (try --help)\n"},
+        {{"--jump", "99999999999999999999"},
+         2,
+         "tunedeck: --jump takes entry numbers from 1 (the first song), not '99999999999999999999' (try "
+         "--help)\n"},
+        {{"--jump"}, 2, "tunedeck: --jump takes one entry number (try --help)\n"},
+        {{"--jump", "1", "2"}, 2, "tunedeck: --jump takes one entry number (try --help)\n"},
+        {{"--remove"}, 2, "tunedeck: --remove takes one entry number or more (try --help)\n"},
+        {{"--append"}, 2, "tunedeck: --append takes one FILE or more (try --help)\n"},
+        {{"--append", a, "--next"}, 2, "tunedeck: --append takes no other remote control (try --help)\n"},
+        {{"--clear", a}, 2, "tunedeck: --clear takes no file and no other remote control (try --help)\n"},
+        {{"--next", "--json"},
+         2,
+         "tunedeck: --json goes with --status, --list or --wait only (try --help)\n"},
+        {{"--json"}, 2, "tunedeck: --json goes with --status, --list or --wait only (try --help)\n"},
+    };
+    for (const Refused& row : refused) {
+        std::vector<std::string> command = {Tunedeck()};
+        command.insert(command.end(), row.args.begin(), row.args.end());
+        SCOPED_TRACE(command[1] + (command.size() > 2 ? " " + command[2] : ""));
+        const Exit exit = RunProgram(command);
+        EXPECT_EQ(exit.code, row.code);
+        EXPECT_EQ(exit.err, row.err);
+        EXPECT_EQ(exit.out, "");
+    }
+    EXPECT_EQ(list(), "  " + a + "\n> " + b + "\n  " + d + "\n  " + c + "\n  " + e + "\n")
+        << "a refusal changed the queue";
+
+    // Entries given twice and out of order are each removed once; the song
+    // that plays goes on.
+    control({"--remove", "4", "1", "4"});
+    EXPECT_TRUE(tdtest::WaitUntil([&] { return list() == "> " + b + "\n  " + d + "\n  " + e + "\n"; }))
+        << list();
+    EXPECT_EQ(PlayedSongs().size(), 1u);
+
+    // --replace makes them the queue for this call only, whatever the
+    // setting (Append here); the first plays, as a song that replaces the
+    // queue does.
+    control({"--replace", f, g});
+    ASSERT_TRUE(WaitPlayed(2));
+    EXPECT_EQ(PlayedSongs().back(), f);
+    EXPECT_TRUE(tdtest::WaitUntil([&] { return list() == "> " + f + "\n  " + g + "\n"; })) << list();
+    control({"--append", a});
+    EXPECT_TRUE(tdtest::WaitUntil([&] { return list() == "> " + f + "\n  " + g + "\n  " + a + "\n"; }))
+        << list();
+
+    control({"--clear"});
+    EXPECT_TRUE(tdtest::WaitUntil([&] { return ProgramStatus()["state"] == "empty"; }));
+    EXPECT_EQ(list(), "");
+    EXPECT_EQ(instance.Close(), 0);
+}
+
+// --list and --status with --json give one JSON object, whatever the names
+// hold: quotes, backslashes, newlines, control characters and bytes that
+// are no UTF-8.
+TEST_F(Startup, JsonOutputEscapesHostileNames) {
+    WriteProfile({.newAction = 1, .autoPlay = 0, .extra = ""});
+    const std::string dir = tdtest::Scratch("hostile");
+    std::filesystem::create_directories(dir);
+    const std::string odd = dir + "/q\"b\\n\nt\t\x01z\xff\xc3\xa9.wav";
+    tdtest::WriteFile(odd, "");
+    const std::string plain = Song("a.wav");
+    Instance instance({odd, plain});
+    ASSERT_TRUE(instance.shown());
+    const std::string oddJson = "\"" + dir + "/q\\\"b\\\\n\\nt\\t\\u0001z\xEF\xBF\xBD\xC3\xA9.wav\"";
+
+    Exit exit = RunProgram({Tunedeck(), "--list"});
+    EXPECT_EQ(exit.out, "> " + dir + "/q\"b\\\\n\\nt\t\x01z\xff\xc3\xa9.wav\n  " + plain + "\n");
+    exit = RunProgram({Tunedeck(), "--list", "--json"});
+    EXPECT_EQ(exit.code, 0) << exit.err;
+    EXPECT_EQ(exit.out, "{\"current\": 1, \"entries\": [" + oddJson + ", \"" + plain + "\"]}\n");
+    exit = RunProgram({Tunedeck(), "--json", "--status"});
+    EXPECT_EQ(exit.code, 0) << exit.err;
+    EXPECT_EQ(
+        exit.out,
+        "{\"state\": \"stopped\", \"position\": 1, \"length\": 2, \"time\": \"\", \"song\": " + oddJson +
+            ", \"player\": \"\", \"shuffle\": false, \"repeat\": \"off\", \"stop-after\": false, \"title\": " +
+            oddJson.substr(0, 1) + oddJson.substr(dir.size() + 2) +
+            ", \"artist\": \"\", \"album\": \"\", \"duration\": \"\", \"elapsed\": \"\"}\n");
+    EXPECT_EQ(instance.Close(), 0);
+}
+
+// Whether the process sleeps on a futex: a --wait that waits.
+bool WaitsOnFutex(pid_t pid) {
+    return tdtest::WaitUntil([&] {
+        return tdtest::ReadFile("/proc/" + std::to_string(pid) + "/wchan").find("futex") != std::string::npos;
+    });
+}
+
+// --wait ends when the song or the state changes, and prints the state
+// then: woken by a hand-off that gives an empty queue its song, and by Play.
+TEST_F(Startup, WaitIsWokenByAHandOffAndByAStateChange) {
+    WriteProfile({.newAction = 1, .autoPlay = 0, .extra = ""});
+    // The song plays until Tunedeck ends, so that only what the test does
+    // changes the state.
+    Instance instance({}, {{"FAKE_PLAYER_MS", "600000"}});
+    ASSERT_TRUE(instance.shown());
+    const std::string a = Song("a.wav");
+    const std::string printed = tdtest::Scratch("waited");
+    const auto startWaiter = [&](const std::string& options) {
+        return Start({"sh", "-c", "exec '" + Tunedeck() + "' " + options + " > '" + printed + "'"});
+    };
+
+    pid_t waiter = startWaiter("--wait");
+    ASSERT_TRUE(WaitsOnFutex(waiter));
+    ASSERT_EQ(RunProgram({Tunedeck(), a}).code, 0);
+    EXPECT_EQ(WaitExit(waiter, 20s), std::optional<int>(0));
+    EXPECT_NE(tdtest::ReadFile(printed).find("state: stopped\nposition: 1\nlength: 1\n"), std::string::npos)
+        << tdtest::ReadFile(printed);
+
+    // A change that is neither (a second song queued) lets it wait on.
+    waiter = startWaiter("--wait --json");
+    ASSERT_TRUE(WaitsOnFutex(waiter));
+    ASSERT_EQ(RunProgram({Tunedeck(), Song("b.wav")}).code, 0);
+    EXPECT_TRUE(tdtest::WaitUntil([&] { return ProgramStatus()["length"] == "2"; }));
+    EXPECT_TRUE(Alive(waiter));
+    ASSERT_EQ(RunProgram({Tunedeck(), "--play"}).code, 0);
+    EXPECT_EQ(WaitExit(waiter, 20s), std::optional<int>(0));
+    EXPECT_EQ(tdtest::ReadFile(printed).rfind("{\"state\": \"playing\"", 0), 0u) << tdtest::ReadFile(printed);
+
+    // One that waits while Tunedeck ends says so.
+    waiter = startWaiter("--wait");
+    ASSERT_TRUE(WaitsOnFutex(waiter));
+    EXPECT_EQ(instance.Close(), 0);
+    EXPECT_EQ(WaitExit(waiter, 20s), std::optional<int>(1));
 }
 
 // --quit closes Tunedeck as its close button does: it ends normally and
