@@ -21,3 +21,7 @@
 #define WM_QUERYSTATUS (WM_USER + 21)
 // Sent by `tunedeck --quit`: close as the close button does.
 #define WM_REMOTECLOSE (WM_USER + 22)
+// Sent by the queue window: files dropped on it (mp1: the PDRAGINFO, valid
+// while the message is handled), to be queued before the song at the
+// position in mp2 (from 0; the queue's length or more: at the end).
+#define WM_DROPAT (WM_USER + 23)

@@ -450,7 +450,145 @@ void ReplaceQueue(HWND hwnd, const std::vector<std::string>& entries, LONG iCurr
     SendSongText(hwnd, pCurSong);
 }
 
+// The position of the song sQueCur counts: the one that is to start while a
+// switch is pending, else the current one.
+void CountPosition() {
+    const LIST_DATA* pShown = Status == QSTAT_SWITCHING && pSongList ? pSongList : pCurSong;
+    sQueCur = pShown ? PositionOf(pShown) : 0;
+}
+
+// The run of cSongs nodes from iFirst, or false when it is not wholly in
+// the queue.
+bool FindRun(LONG iFirst, LONG cSongs, LIST_DATA*& pFirst, LIST_DATA*& pLast) {
+    if (iFirst < 0 || cSongs <= 0 || iFirst > sQueSize - cSongs) return false;
+    pFirst = SLAt(iFirst);
+    pLast = pFirst;
+    for (LONG i = 1; pLast && i < cSongs; ++i) pLast = pLast->Next;
+    return pFirst && pLast;
+}
+
+bool InRun(const LIST_DATA* pNode, const LIST_DATA* pFirst, const LIST_DATA* pLast) {
+    if (!pNode) return false;
+    for (const LIST_DATA* p = pFirst; p; p = p->Next) {
+        if (p == pNode) return true;
+        if (p == pLast) break;
+    }
+    return false;
+}
+
+void MoveRun(HWND hwnd, LONG iFirst, LONG cSongs, LONG iBefore) {
+    LIST_DATA* pFirst = nullptr;
+    LIST_DATA* pLast = nullptr;
+    if (!FindRun(iFirst, cSongs, pFirst, pLast)) return;
+    if (iBefore > iFirst && iBefore < iFirst + cSongs) return;
+    SLMoveRun(pFirst, pLast, iBefore >= sQueSize ? nullptr : SLAt(std::max<LONG>(iBefore, 0)));
+    const LONG sBefore = sQueCur;
+    CountPosition();
+    if (sQueCur != sBefore) SendQueCur(hwnd);
+}
+
+void RemoveRun(HWND hwnd, LONG iFirst, LONG cSongs) {
+    LIST_DATA* pFirst = nullptr;
+    LIST_DATA* pLast = nullptr;
+    if (!FindRun(iFirst, cSongs, pFirst, pLast)) return;
+    // While switching, what plays next is the pending song, or with none the
+    // one being stopped.
+    const bool fPlayingGoes =
+        (Status == QSTAT_PLAYING && InRun(pCurSong, pFirst, pLast)) ||
+        (Status == QSTAT_SWITCHING && InRun(pSongList ? pSongList : pCurSong, pFirst, pLast));
+    if (fPlayingGoes) {
+        StopSong(hwnd);
+    } else if (Status == QSTAT_SWITCHING && pSongList && InRun(pCurSong, pFirst, pLast)) {
+        // The song being stopped goes; the one that is to start stays so.
+        pCurSong = pSongList;
+    }
+    if (cSongs == sQueSize) {
+        // Nothing is left: as a second Stop leaves the queue.
+        StopSong(hwnd);
+        return;
+    }
+    const LIST_DATA* pWasCurrent = pCurSong;
+    if (InRun(pCurSong, pFirst, pLast)) pCurSong = pLast->Next ? pLast->Next : pFirst->Previous;
+    if (InRun(pSongList, pFirst, pLast)) pSongList = nullptr;
+    SLDeleteRun(pFirst, pLast);
+    sQueSize -= cSongs;
+    CountPosition();
+    SendQueCur(hwnd);
+    SendQueTot(hwnd);
+    if (pCurSong != pWasCurrent) SendSongText(hwnd, pCurSong);
+}
+
+void PlayAt(HWND hwnd, LONG iSong) {
+    LIST_DATA* pTo = iSong >= 0 && iSong < sQueSize ? SLAt(iSong) : nullptr;
+    if (!pTo) return;
+    sQueCur = iSong + 1;
+    pSongList = pTo;
+    if (Status == QSTAT_STOPPED) {
+        pCurSong = pTo;
+        SendQueCur(hwnd);
+    } else {
+        Status = QSTAT_SWITCHING;
+    }
+    CommonEnding(hwnd);
+}
+
+void AddAt(HWND hwnd, const std::vector<std::string>& entries, LONG iBefore) {
+    LIST_DATA* pBefore = iBefore >= 0 && iBefore < sQueSize ? SLAt(iBefore) : nullptr;
+    size_t iNext = 0;
+    if (Status == QSTAT_EMPTY) {
+        AddSong(hwnd, entries.front().c_str(), 1);
+        iNext = 1;
+    }
+    for (; iNext < entries.size(); ++iNext) {
+        SLInsertBefore(entries[iNext].c_str(), pBefore);
+        AskSongInfo(PathOfEntry(entries[iNext].c_str()));
+        ++sQueSize;
+    }
+    CountPosition();
+    SendQueCur(hwnd);
+    SendQueTot(hwnd);
+}
+
+HWND hwndQueueWatcher = NULLHANDLE;
+ULONG ulQueueWatchMsg = 0;
+
+// Every change ends here, with the controller's state whole.
+void Changed(HWND hwnd) {
+    PublishNowPlaying(hwnd);
+    if (hwndQueueWatcher) WinSendMsg(hwndQueueWatcher, ulQueueWatchMsg, nullptr, nullptr);
+}
+
 }  // namespace
+
+void MoveSongs(HWND hwnd, LONG iFirst, LONG cSongs, LONG iBefore) {
+    ++ulQueueChanges;
+    MoveRun(hwnd, iFirst, cSongs, iBefore);
+    Changed(hwnd);
+}
+
+void RemoveSongs(HWND hwnd, LONG iFirst, LONG cSongs) {
+    ++ulQueueChanges;
+    RemoveRun(hwnd, iFirst, cSongs);
+    Changed(hwnd);
+}
+
+void PlaySongAt(HWND hwnd, LONG iSong) {
+    ++ulQueueChanges;
+    PlayAt(hwnd, iSong);
+    Changed(hwnd);
+}
+
+void AddSongsAt(HWND hwnd, const std::vector<std::string>& entries, LONG iBefore) {
+    if (entries.empty()) return;
+    ++ulQueueChanges;
+    AddAt(hwnd, entries, iBefore);
+    Changed(hwnd);
+}
+
+void WatchQueue(HWND hwnd, ULONG msg) {
+    hwndQueueWatcher = hwnd;
+    ulQueueWatchMsg = msg;
+}
 
 BOOL SongPaused() { return fPaused; }
 
@@ -476,7 +614,11 @@ const LIST_DATA* ShownSong() { return Status == QSTAT_SWITCHING && pSongList ? p
 void* LoadSongList(HWND hwnd, const char* pszNewSong, ULONG cmd) {
     if (cmd != QCMD_CURRENT) ++ulQueueChanges;
     void* pResult = Command(hwnd, pszNewSong, cmd);
-    PublishNowPlaying(hwnd);
+    if (cmd == QCMD_CURRENT) {
+        PublishNowPlaying(hwnd);
+    } else {
+        Changed(hwnd);
+    }
     return pResult;
 }
 
@@ -484,7 +626,7 @@ void AddSongs(HWND hwnd, const std::vector<std::string>& entries) {
     if (entries.empty()) return;
     ++ulQueueChanges;
     AddEntries(hwnd, entries);
-    PublishNowPlaying(hwnd);
+    Changed(hwnd);
 }
 
 void TakeUpKeptPlayer(HWND hwnd) {
@@ -528,11 +670,11 @@ void TakeUpKeptPlayer(HWND hwnd) {
         HoldClock(TRUE);
         SendDisplay(hwnd, WM_IZ_PAUSED, MPFROMLONG(TRUE), 0);
     }
-    PublishNowPlaying(hwnd);
+    Changed(hwnd);
 }
 
 void SetQueue(HWND hwnd, const std::vector<std::string>& entries, LONG iCurrent) {
     ++ulQueueChanges;
     ReplaceQueue(hwnd, entries, iCurrent);
-    PublishNowPlaying(hwnd);
+    Changed(hwnd);
 }

@@ -73,6 +73,34 @@ extern ULONG ulQueueChanges;
 // in their order, right after the current song.
 void AddSongs(HWND hwnd, const std::vector<std::string>& entries);
 
+// The queue window's operations, each one change of the queue. Positions
+// count from 0 in play order; a range that is not wholly in the queue
+// changes nothing.
+
+// Moves the cSongs songs from iFirst so that they stand right before the
+// song now at iBefore (sQueSize or more: at the end). Every song stays what
+// it was: the current one stays current, and one that plays goes on.
+void MoveSongs(HWND hwnd, LONG iFirst, LONG cSongs, LONG iBefore);
+
+// Takes the cSongs songs from iFirst out of the queue. When the song that
+// plays (or is to start) is among them, it ends as Stop ends it; the song
+// after them, else the one before, becomes current; a queue left empty is
+// as a second Stop leaves it.
+void RemoveSongs(HWND hwnd, LONG iFirst, LONG cSongs);
+
+// Plays the song at iSong, as Next would: a song that plays ends first.
+void PlaySongAt(HWND hwnd, LONG iSong);
+
+// Queues entries, in their order, right before the song now at iBefore
+// (sQueSize or more: at the end), whatever the queuing option says; into
+// an empty queue as Append would.
+void AddSongsAt(HWND hwnd, const std::vector<std::string>& entries, LONG iBefore);
+
+// hwnd is sent msg (mp1 and mp2 0) after each change of the queue, of its
+// current song or of that song's state (playing, paused, stopped), once the
+// controller's state is whole again. One watcher; 0 forgets it.
+void WatchQueue(HWND hwnd, ULONG msg);
+
 // Start-up, once the kept queue is restored: a player that an earlier run
 // left playing on the queue's current song (closed or killed meanwhile) is
 // taken up as if this run had started it: the song shows as playing, Stop,

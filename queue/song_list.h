@@ -24,6 +24,18 @@ void SLInsert(const char* pszNewSong, LIST_DATA* CurSong);
 // Releases every node and its string and empties the queue. Every pointer
 // into the queue held elsewhere becomes invalid.
 void SLDeleteAll();
+// The node at 0-based position i, or null past the end or below 0. Walks
+// from the head.
+LIST_DATA* SLAt(long i);
+// Adds a node holding a copy of pszNewSong right before pBefore (a node of
+// this queue); with null it goes last.
+void SLInsertBefore(const char* pszNewSong, LIST_DATA* pBefore);
+// Takes the run of nodes from pFirst to pLast (pLast at or after pFirst)
+// out of the queue, keeping their links among themselves, and links it back
+// in right before pBefore (a node outside the run; null: at the end).
+void SLMoveRun(LIST_DATA* pFirst, LIST_DATA* pLast, LIST_DATA* pBefore);
+// Releases the run of nodes from pFirst to pLast and their strings.
+void SLDeleteRun(LIST_DATA* pFirst, LIST_DATA* pLast);
 
 // The queue entry string that the queue's records hold for a path: a
 // double quote, then the path. The one place that makes one.

@@ -1,6 +1,6 @@
 // The control classes that the core keeps itself: push buttons, check boxes
 // and radio buttons (WC_BUTTON), list boxes (WC_LISTBOX) and entry fields
-// (WC_ENTRYFIELD). Each keeps its state in its window record and answers its
+// (WC_ENTRYFIELD), row lists (WC_ROWLIST). Each keeps its state in its window record and answers its
 // messages in one procedure; the toolkit module only shows that state and
 // reports the user's input as the messages below. Inside the core only.
 #pragma once
@@ -23,6 +23,7 @@ constexpr ULONG WM_INPUT_OVERFLOW = 0x0F04;  // an edit was refused for the text
 MRESULT ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT ListBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT EntryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+MRESULT RowListProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 // Puts the core's control classes into a new registry. No lock needed.
 void RegisterControlClasses(State& state);

@@ -122,6 +122,11 @@ protected:
             }
             image_ = next;
         }
+        // The lower left corner, the record's origin, moves with the height.
+        if (isWindow() && hwnd()) {
+            plat::NoteWindowMoved(hwnd(), x(), ScreenHeight() - y() - height());
+            plat::NoteWindowSized(hwnd(), width(), height());
+        }
         PlaceChildren(this);
         if (border_) border_->setGeometry(rect());
         if (resized && hwnd()) WinInvalidateRect(hwnd(), nullptr, TRUE);

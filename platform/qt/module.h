@@ -126,6 +126,7 @@ QWidget* CreateStatic(const WindowInfo& info, QWidget* parent);
 QWidget* CreateEntryField(const WindowInfo& info, QWidget* parent);
 QWidget* CreateListBox(const WindowInfo& info, QWidget* parent);
 QWidget* CreateNotebook(const WindowInfo& info, QWidget* parent);
+QWidget* CreateRowList(const WindowInfo& info, QWidget* parent);
 
 // The procedures of the classes that the module keeps; buttons, entry
 // fields and list boxes are the core's.

@@ -85,8 +85,16 @@ void PlaceChildren(QWidget* parent) {
     }
 }
 
+// A frame with a sizing border keeps a small least size; the others keep
+// exactly theirs.
 void PlaceOnScreen(QWidget* w, const WindowInfo& info) {
-    w->setFixedSize(info.cx, info.cy);
+    if (info.frameFlags & FCF_SIZEBORDER) {
+        w->setMinimumSize(std::min<int>(info.cx, 160), std::min<int>(info.cy, 100));
+        w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        w->resize(info.cx, info.cy);
+    } else {
+        w->setFixedSize(info.cx, info.cy);
+    }
     w->move(info.x, ScreenHeight() - info.y - info.cy);
 }
 

@@ -12,6 +12,8 @@ namespace fakequeue {
 
 // The cmd of a recorded SetQueue, whose song is "count@current".
 constexpr ULONG SET_QUEUE = 0x5E7;
+// The cmd of each song of a recorded AddSongsAt, whose song is "entry@before".
+constexpr ULONG ADD_AT = 0xADA;
 
 struct Call {
     HWND hwnd;
