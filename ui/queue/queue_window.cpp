@@ -164,38 +164,43 @@ void PlaySelection(HWND hwnd) {
 // The list fills the window.
 void Layout(HWND hwnd, LONG cx, LONG cy) { WinSetWindowPos(List(hwnd), HWND_TOP, 0, 0, cx, cy, SWP_MOVE | SWP_SIZE); }
 
+// The part of a screen that holds the point, else the first screen's.
+RECTL AreaAt(LONG x, LONG y) {
+    RECTL arclAreas[16];
+    const ULONG cAreas = std::min<ULONG>(PlatQueryWorkAreas(arclAreas, 16), 16);
+    if (cAreas == 0) return RECTL{0, 0, 0, 0};
+    for (ULONG i = 0; i < cAreas; ++i) {
+        const RECTL& area = arclAreas[i];
+        if (x >= area.xLeft && x < area.xRight && y >= area.yBottom && y < area.yTop) return area;
+    }
+    return arclAreas[0];
+}
+
+// Where it was, or at first under the main window (above it where there is
+// no room below); wholly on a screen either way.
 void Place(HWND hwnd) {
     LONG x = queueWinPlace.x;
     LONG y = queueWinPlace.y;
     LONG cx = queueWinPlace.cx;
     LONG cy = queueWinPlace.cy;
+    RECTL area{};
     if (cx <= 0 || cy <= 0) {
         SWP swpMain = {};
         WinQueryWindowPos(hwndMainWindow, &swpMain);
+        area = AreaAt(swpMain.x, swpMain.y);
         cx = FIRST_CX;
         cy = FIRST_CY;
         x = swpMain.x;
         y = swpMain.y - cy;
+        if (y < area.yBottom && swpMain.y + swpMain.cy + cy <= area.yTop) y = swpMain.y + swpMain.cy;
+    } else {
+        area = AreaAt(x + cx / 2, y + cy / 2);
     }
-    // Wholly on a screen, whatever screens there are now.
-    RECTL arclAreas[16];
-    const ULONG cAreas = std::min<ULONG>(PlatQueryWorkAreas(arclAreas, 16), 16);
-    for (ULONG i = 0; i < cAreas; ++i) {
-        const RECTL& area = arclAreas[i];
-        if (x >= area.xLeft && x < area.xRight && y + cy > area.yBottom && y < area.yTop) {
-            cx = std::min(cx, area.xRight - area.xLeft);
-            cy = std::min(cy, area.yTop - area.yBottom);
-            x = std::clamp(x, area.xLeft, area.xRight - cx);
-            y = std::clamp(y, area.yBottom, area.yTop - cy);
-            break;
-        }
-        if (i == cAreas - 1) {
-            const RECTL& first = arclAreas[0];
-            cx = std::min(cx, first.xRight - first.xLeft);
-            cy = std::min(cy, first.yTop - first.yBottom);
-            x = std::clamp(x, first.xLeft, first.xRight - cx);
-            y = std::clamp(y, first.yBottom, first.yTop - cy);
-        }
+    if (area.xRight > area.xLeft && area.yTop > area.yBottom) {
+        cx = std::min(cx, area.xRight - area.xLeft);
+        cy = std::min(cy, area.yTop - area.yBottom);
+        x = std::clamp(x, area.xLeft, area.xRight - cx);
+        y = std::clamp(y, area.yBottom, area.yTop - cy);
     }
     WinSetWindowPos(hwnd, HWND_TOP, x, y, cx, cy, SWP_MOVE | SWP_SIZE);
     Layout(hwnd, cx, cy);
