@@ -42,10 +42,10 @@ const DLGITEM_DEF aMainItems[] = {
 // ---- 900: the queue window, sized and laid out by its procedure
 
 const DLGITEM_DEF aQueueItems[] = {
-    {WC_FRAME, DLG_QUEUE, "Tunedeck Queue", 0, 0, 163, 150, WS_CLIPSIBLINGS,
+    {WC_FRAME, DLG_QUEUE, "Tunedeck Queue", 0, 0, 163, 150, WS_VISIBLE | WS_CLIPSIBLINGS,
      FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MINBUTTON | FCF_MAXBUTTON | FCF_TASKLIST | FCF_ICON, nullptr,
      0},
-    {WC_ROWLIST, RL_QUEUE, "#\tTitle\tLength", 0, 0, 163, 150, WS_VISIBLE | WS_TABSTOP, 0, nullptr, 0},
+    {WC_ROWLIST, RL_QUEUE, "No.\tTitle\tLength", 0, 0, 163, 150, WS_VISIBLE | WS_TABSTOP, 0, nullptr, 0},
 };
 
 // ---- 500: the settings notebook
