@@ -525,7 +525,6 @@ void PlayAt(HWND hwnd, LONG iSong) {
     pSongList = pTo;
     if (Status == QSTAT_STOPPED) {
         pCurSong = pTo;
-        SendQueCur(hwnd);
     } else {
         Status = QSTAT_SWITCHING;
     }
@@ -539,13 +538,15 @@ void AddAt(HWND hwnd, const std::vector<std::string>& entries, LONG iBefore) {
         AddSong(hwnd, entries.front().c_str(), 1);
         iNext = 1;
     }
+    if (iNext == entries.size()) return;
     for (; iNext < entries.size(); ++iNext) {
         SLInsertBefore(entries[iNext].c_str(), pBefore);
         AskSongInfo(PathOfEntry(entries[iNext].c_str()));
         ++sQueSize;
     }
+    const LONG sBefore = sQueCur;
     CountPosition();
-    SendQueCur(hwnd);
+    if (sQueCur != sBefore) SendQueCur(hwnd);
     SendQueTot(hwnd);
 }
 
