@@ -198,6 +198,16 @@ protected:
             case Qt::Key_Escape:
                 plat::ReportRowKey(hwnd(), KC_VIRTUALKEY, 0, VK_ESC);
                 return e->accept();
+            case Qt::Key_Home:
+            case Qt::Key_End:
+                // The first and the last row, as in a list (a table's own
+                // Home and End go along the row).
+                if (!ctrl) {
+                    QKeyEvent rowKey(e->type(), e->key(), e->modifiers() | Qt::ControlModifier, e->text());
+                    QTableView::keyPressEvent(&rowKey);
+                    return e->accept();
+                }
+                break;
             case Qt::Key_Up:
             case Qt::Key_Down:
                 if (ctrl) {
