@@ -12,6 +12,7 @@
 
 #include "app/globals.h"
 #include "app/messages.h"
+#include "platform/window/presenter.h"
 #include "player/session_stop.h"
 #include "queue/controller.h"
 #include "queue/song_list.h"
@@ -235,6 +236,27 @@ TEST_F(QueueWindowTest, KeysMoveAndRemoveTheSelection) {
     Press(VK_DELETE);
     uitest::DispatchUntil([] { return Status == QSTAT_EMPTY; });
     EXPECT_EQ(Rows(), "");
+}
+
+// The list reports a drag of the selection let go before a row (the
+// toolkit's own drag runs a loop of its own that a test cannot drive); the
+// selection moves there, as one change.
+TEST_F(QueueWindowTest, ADraggedSelectionMovesWhereItIsLetGo) {
+    SetQueue(m_hwndMain, Entries({"a", "b", "c", "d", "e"}), 0);
+    ASSERT_NE(Open(), NULLHANDLE);
+    Select(0, 2);
+    const ULONG ulBefore = ulQueueChanges;
+    plat::ReportRowDragMove(List(), 4);
+    EXPECT_EQ(Queue(), "c d a b e");
+    EXPECT_EQ(ulQueueChanges - ulBefore, 1u);
+    EXPECT_EQ(Selection(), "2+2");
+    Select(4, 1);
+    plat::ReportRowDragMove(List(), 0);
+    EXPECT_EQ(Queue(), "e c d a b");
+    EXPECT_EQ(Selection(), "0+1");
+    // Let go on itself: nothing moves.
+    plat::ReportRowDragMove(List(), 1);
+    EXPECT_EQ(Queue(), "e c d a b");
 }
 
 TEST_F(QueueWindowTest, EnterAndADoubleClickPlayTheEntryEndingTheCurrentSong) {
