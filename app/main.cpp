@@ -22,6 +22,7 @@
 #include "settings/settings.h"
 #include "ui/display/info_zone.h"
 #include "ui/main/main_window.h"
+#include "ui/main/remote_requests.h"
 
 namespace {
 
@@ -113,9 +114,12 @@ int main(int argc, char* argv[]) {
         WinTerminate(hab);
         return 1;
     }
+    // The kept queue is read, and its record open, before other processes
+    // can hand anything over.
+    RestoreQueue(hwndMain);
+    PlatKeepFromProcesses(KeepGivenPaths);
     *SharedHwnd = hwndMain;
 
-    RestoreQueue(hwndMain);
     TakeUpKeptPlayer(hwndMain);
     if (cFiles > 0) QueueArguments(hwndMain, options.files);
 
@@ -124,7 +128,7 @@ int main(int argc, char* argv[]) {
 
     QMSG qmsg;
     while (WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0)) WinDispatchMsg(hab, &qmsg);
-    SaveQueue();
+    CloseQueue();
     KeepPlayerMembers(pidSession);
     EndSongInfo();
 

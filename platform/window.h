@@ -388,6 +388,13 @@ BOOL WinQueryWindowProcess(HWND hwnd, PPID ppid, PTID ptid);
 #define REMOTE_TAKE_AT_ONCE 2
 typedef ULONG (*PFNACCEPTREMOTE)(ULONG msg, BOOL fGivenBlock, MPARAM mp2);
 void PlatAcceptFromProcesses(PFNACCEPTREMOTE pfnAccept);
+// For a message taken at once (REMOTE_TAKE_AT_ONCE): runs on the receiving
+// thread once its given block (mp1, or null) is in this process, before the
+// message is queued and its sender answered, so that what it carries can be
+// made to last first. mp1 stays valid, and the same, until the window's
+// procedure has handled the message.
+typedef void (*PFNKEEPREMOTE)(ULONG msg, PVOID mp1, MPARAM mp2);
+void PlatKeepFromProcesses(PFNKEEPREMOTE pfnKeep);
 ULONG WinQueryWindowULong(HWND hwnd, LONG index);
 USHORT WinQueryWindowUShort(HWND hwnd, LONG index);
 

@@ -9,8 +9,9 @@
 #include "player/launcher.h"
 #include "player/player_record.h"
 #include "player/session_stop.h"
-#include "resources/Tunedeck.h"
+#include "queue/kept_queue.h"
 #include "queue/song_info.h"
+#include "resources/Tunedeck.h"
 #include "settings/settings.h"
 #include "ui/display/info_zone.h"
 
@@ -168,14 +169,14 @@ void* AddSong(HWND hwnd, const char* pszNewSong, ULONG ulNewAction) {
         // The pending song stays pending and keeps its position: an inserted
         // song goes right after it, so it is the one that plays next.
         if (ulNewAction == 2) {
-            SLInsert(pszNewSong, pSongList);
+            SLInsert(pszNewSong, pSongList, sQueCur);
         } else {
             SLAppend(pszNewSong);
         }
     } else {
         // Any value other than 2 appends, which loses no queued song.
         if (ulNewAction == 2) {
-            SLInsert(pszNewSong, pCurSong);
+            SLInsert(pszNewSong, pCurSong, sQueCur);
         } else {
             SLAppend(pszNewSong);
         }
@@ -480,8 +481,10 @@ void MoveRun(HWND hwnd, LONG iFirst, LONG cSongs, LONG iBefore) {
     LIST_DATA* pFirst = nullptr;
     LIST_DATA* pLast = nullptr;
     if (!FindRun(iFirst, cSongs, pFirst, pLast)) return;
-    if (iBefore > iFirst && iBefore < iFirst + cSongs) return;
-    SLMoveRun(pFirst, pLast, iBefore >= sQueSize ? nullptr : SLAt(std::max<LONG>(iBefore, 0)));
+    // Before itself or right after itself, the run stays where it is.
+    const LONG iTo = std::clamp<LONG>(iBefore, 0, sQueSize);
+    if (iTo >= iFirst && iTo <= iFirst + cSongs) return;
+    SLMoveRun(pFirst, pLast, iTo == sQueSize ? nullptr : SLAt(iTo), iFirst, cSongs, iTo);
     const LONG sBefore = sQueCur;
     CountPosition();
     if (sQueCur != sBefore) SendQueCur(hwnd);
@@ -510,7 +513,7 @@ void RemoveRun(HWND hwnd, LONG iFirst, LONG cSongs) {
     const LIST_DATA* pWasCurrent = pCurSong;
     if (InRun(pCurSong, pFirst, pLast)) pCurSong = pLast->Next ? pLast->Next : pFirst->Previous;
     if (InRun(pSongList, pFirst, pLast)) pSongList = nullptr;
-    SLDeleteRun(pFirst, pLast);
+    SLDeleteRun(pFirst, pLast, iFirst, cSongs);
     sQueSize -= cSongs;
     CountPosition();
     SendQueCur(hwnd);
@@ -532,7 +535,8 @@ void PlayAt(HWND hwnd, LONG iSong) {
 }
 
 void AddAt(HWND hwnd, const std::vector<std::string>& entries, LONG iBefore) {
-    LIST_DATA* pBefore = iBefore >= 0 && iBefore < sQueSize ? SLAt(iBefore) : nullptr;
+    LONG iAt = iBefore >= 0 && iBefore < sQueSize ? iBefore : sQueSize;
+    LIST_DATA* pBefore = iAt < sQueSize ? SLAt(iAt) : nullptr;
     size_t iNext = 0;
     if (Status == QSTAT_EMPTY) {
         AddSong(hwnd, entries.front().c_str(), 1);
@@ -540,7 +544,7 @@ void AddAt(HWND hwnd, const std::vector<std::string>& entries, LONG iBefore) {
     }
     if (iNext == entries.size()) return;
     for (; iNext < entries.size(); ++iNext) {
-        SLInsertBefore(entries[iNext].c_str(), pBefore);
+        SLInsertBefore(entries[iNext].c_str(), pBefore, iAt++);
         AskSongInfo(PathOfEntry(entries[iNext].c_str()));
         ++sQueSize;
     }
@@ -553,10 +557,17 @@ void AddAt(HWND hwnd, const std::vector<std::string>& entries, LONG iBefore) {
 HWND hwndQueueWatcher = NULLHANDLE;
 ULONG ulQueueWatchMsg = 0;
 
-// Every change ends here, with the controller's state whole.
-void Changed(HWND hwnd) {
+// What plays is told, to the desktop and to the queue's watcher.
+void Tell(HWND hwnd) {
     PublishNowPlaying(hwnd);
     if (hwndQueueWatcher) WinSendMsg(hwndQueueWatcher, ulQueueWatchMsg, nullptr, nullptr);
+}
+
+// Every change ends here, with the controller's state whole: it is kept as
+// one record, and told.
+void Changed(HWND hwnd) {
+    KeptCommit(sQueCur - 1);
+    Tell(hwnd);
 }
 
 }  // namespace
@@ -613,13 +624,12 @@ BOOL SongHeld() { return fHeld; }
 const LIST_DATA* ShownSong() { return Status == QSTAT_SWITCHING && pSongList ? pSongList : pCurSong; }
 
 void* LoadSongList(HWND hwnd, const char* pszNewSong, ULONG cmd) {
-    if (cmd != QCMD_CURRENT) ++ulQueueChanges;
+    if (cmd == QCMD_CURRENT) return Command(hwnd, pszNewSong, cmd);
+    ++ulQueueChanges;
+    // A song handed over by an earlier version's hand-off.
+    if (cmd == QCMD_ADD) KeptHandOffTaken(pszNewSong);
     void* pResult = Command(hwnd, pszNewSong, cmd);
-    if (cmd == QCMD_CURRENT) {
-        PublishNowPlaying(hwnd);
-    } else {
-        Changed(hwnd);
-    }
+    Changed(hwnd);
     return pResult;
 }
 
@@ -671,7 +681,7 @@ void TakeUpKeptPlayer(HWND hwnd) {
         HoldClock(TRUE);
         SendDisplay(hwnd, WM_IZ_PAUSED, MPFROMLONG(TRUE), 0);
     }
-    Changed(hwnd);
+    Tell(hwnd);
 }
 
 void SetQueue(HWND hwnd, const std::vector<std::string>& entries, LONG iCurrent) {

@@ -78,8 +78,9 @@ void AddSongs(HWND hwnd, const std::vector<std::string>& entries);
 // changes nothing.
 
 // Moves the cSongs songs from iFirst so that they stand right before the
-// song now at iBefore (sQueSize or more: at the end). Every song stays what
-// it was: the current one stays current, and one that plays goes on.
+// song now at iBefore (sQueSize or more: at the end; below 0: at the
+// start). Every song stays what it was: the current one stays current, and
+// one that plays goes on.
 void MoveSongs(HWND hwnd, LONG iFirst, LONG cSongs, LONG iBefore);
 
 // Takes the cSongs songs from iFirst out of the queue. When the song that

@@ -1,90 +1,138 @@
 #include "queue/queue_store.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
 
 #include "queue/controller.h"
+#include "queue/kept_queue.h"
+#include "queue/song_sources.h"
 #include "queue/song_list.h"
-#include "queue/song_list_file.h"
 #include "settings/settings.h"
 
 namespace {
 
-constexpr char kQueueFile[] = "/queue.m3u8";
+constexpr char kCaption[] = "Tunedeck: Warning!";
 
-// The changes the file holds; one less than the first, so that the first
-// look writes.
-ULONG ulSavedChanges = ~0u;
+HWND hwndOwner = NULLHANDLE;
 bool fStoreOn = false;
-// The queue belongs to the main thread; another thread that waits for
-// input runs the idle hooks too, and leaves the queue alone.
-std::thread::id idMainThread;
-// What the file holds while the setting is off: nothing (it was removed).
-bool fForgotten = false;
-// A write that failed is said once, and tried again at the next look.
-bool fFailureSaid = false;
+// Another running Tunedeck keeps its queue in the state folder, or there is
+// none: this one's queue is not kept.
+bool fKeptElsewhere = false;
+// A box is open: what goes wrong meanwhile waits for it.
+bool fSaying = false;
+std::string unsaid;
 
-std::string QueueFile() {
-    CHAR szDir[CCHMAXPATH];
-    if (PlatQueryStateDir(szDir, sizeof szDir) != NO_ERROR) return {};
-    return std::string(szDir) + kQueueFile;
+std::vector<std::string> QueueAsPaths(LONG& iCurrent) {
+    std::vector<std::string> paths;
+    paths.reserve(static_cast<size_t>(sQueSize > 0 ? sQueSize : 0));
+    for (const LIST_DATA* p = rootSong; p; p = p->Next)
+        paths.emplace_back(PathOfEntry(p->pszFile));
+    iCurrent = sQueCur - 1;
+    return paths;
 }
 
-void SayFailure(const std::string& file) {
-    if (fFailureSaid) return;
-    fFailureSaid = true;
-    std::fprintf(
-        stderr,
-        "tunedeck: the queue could not be kept in %s; it will be lost when Tunedeck ends. Check that "
-        "the folder can be written (or set XDG_STATE_HOME to one that can).\n",
-        file.empty() ? "the state folder ($XDG_STATE_HOME/tunedeck)" : file.c_str());
+void Say(const std::string& text) {
+    if (text.empty()) return;
+    std::fprintf(stderr, "tunedeck: %s\n", text.c_str());
+    if (!unsaid.empty()) unsaid += "\n\n";
+    unsaid += text;
 }
+
+void SayUnsaid() {
+    if (fSaying || unsaid.empty()) return;
+    fSaying = true;
+    const std::string text = std::exchange(unsaid, std::string());
+    WinMessageBox(HWND_DESKTOP, hwndOwner, text.c_str(), kCaption, 0, MB_OK | MB_MOVEABLE);
+    fSaying = false;
+}
+
+// Wakes the main thread, whose wait for input then says the problem.
+void WakeToSay() { WinPostMsg(hwndOwner, WM_NULL, nullptr, nullptr); }
 
 }  // namespace
 
 void RestoreQueue(HWND hwnd) {
     fStoreOn = true;
-    idMainThread = std::this_thread::get_id();
+    hwndOwner = hwnd;
     PlatAddIdleHook(SaveQueue);
-    if (!KeepQueueOn()) return;
-    const std::string file = QueueFile();
-    SONG_LIST list;
-    if (file.empty() || !ReadSongList(file.c_str(), list) || list.paths.empty()) return;
+    TellKeptProblems(WakeToSay);
+    if (!KeepQueueOn()) {
+        StopKeeping();
+        return;
+    }
+    KEPT_QUEUE kept;
+    switch (OpenKeptQueue(kept)) {
+        case KEPT_OPEN::KEEPING:
+            break;
+        case KEPT_OPEN::HELD_ELSEWHERE:
+            fKeptElsewhere = true;
+            Say("Another Tunedeck that is running (on this computer, or on another that shares this home "
+                "folder) "
+                "keeps its queue in\n" +
+                KeptQueueFile() +
+                "\nThis Tunedeck leaves that queue alone: it starts with an empty queue of its own, which is "
+                "not "
+                "kept when it ends.");
+            return;
+        case KEPT_OPEN::NO_FOLDER:
+            fKeptElsewhere = true;
+            Say(kept.problem.empty()
+                    ? "There is no state folder that can be written ($XDG_STATE_HOME/tunedeck, or "
+                      "~/.local/state/tunedeck), so the queue will not be kept when Tunedeck ends."
+                    : kept.problem);
+            return;
+    }
+    Say(kept.problem);
     std::vector<std::string> entries;
-    entries.reserve(list.paths.size());
-    for (const std::string& path : list.paths) entries.push_back(EntryOfPath(path));
-    SetQueue(hwnd, entries, list.iCurrent);
-    ulSavedChanges = ulQueueChanges;
+    entries.reserve(kept.paths.size());
+    for (const std::string& path : kept.paths) entries.push_back(EntryOfPath(path));
+    if (!entries.empty()) SetQueue(hwnd, entries, kept.iCurrent);
+    // The record's current song becomes the one the queue stands at.
+    StartRecording(kept.iCurrent);
+    KeptCommit(sQueCur - 1);
+    // What was handed over and answered, but never queued, is queued now.
+    for (const std::vector<std::string>& handOff : kept.handOffs) {
+        KeptHandOffTaken(&handOff);
+        std::vector<std::string> added;
+        SOURCE_SKIPS skips;
+        for (const std::string& path : handOff) AddSongSource(path.c_str(), added, skips);
+        AddSongs(hwnd, added);
+        KeptCommit(sQueCur - 1);
+    }
 }
 
 void SaveQueue() {
-    if (!fStoreOn || std::this_thread::get_id() != idMainThread) return;
-    if (!KeepQueueOn()) {
-        if (fForgotten) return;
-        const std::string file = QueueFile();
-        if (!file.empty() && (unlink(file.c_str()) == 0 || errno == ENOENT)) fForgotten = true;
-        ulSavedChanges = ulQueueChanges - 1;
-        return;
+    if (!fStoreOn) return;
+    if (!fKeptElsewhere) {
+        if (!KeepQueueOn() && KeepingQueue()) {
+            StopKeeping();
+        } else if (KeepQueueOn() && !KeepingQueue()) {
+            // Turned on while running: the record starts from the queue as
+            // it stands.
+            LONG iCurrent = -1;
+            const std::vector<std::string> paths = QueueAsPaths(iCurrent);
+            if (KeepFromNow(paths, iCurrent) != KEPT_OPEN::KEEPING) {
+                fKeptElsewhere = true;
+                Say("The queue cannot be kept: there is no state folder that can be written, or another "
+                    "running "
+                    "Tunedeck keeps its queue in\n" +
+                    KeptQueueFile());
+            }
+        }
     }
-    fForgotten = false;
-    if (ulSavedChanges == ulQueueChanges) return;
-    std::vector<std::string> paths;
-    paths.reserve(static_cast<size_t>(sQueSize > 0 ? sQueSize : 0));
+    Say(TakeKeptProblem());
+    SayUnsaid();
+}
+
+void CloseQueue() {
+    if (!fStoreOn) return;
+    fStoreOn = false;
+    if (!KeepingQueue()) return;
     LONG iCurrent = -1;
-    for (const LIST_DATA* p = rootSong; p; p = p->Next) {
-        if (p == pCurSong) iCurrent = static_cast<LONG>(paths.size());
-        paths.emplace_back(PathOfEntry(p->pszFile));
-    }
-    const std::string file = QueueFile();
-    if (file.empty() || !WriteSongList(file.c_str(), paths, iCurrent)) {
-        SayFailure(file);
-        return;
-    }
-    fFailureSaid = false;
-    ulSavedChanges = ulQueueChanges;
+    const std::vector<std::string> paths = QueueAsPaths(iCurrent);
+    CloseKeptQueue(paths, iCurrent);
+    const std::string problem = TakeKeptProblem();
+    if (!problem.empty()) std::fprintf(stderr, "tunedeck: %s\n", problem.c_str());
 }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "queue/kept_queue.h"
+
 LIST_DATA* rootSong = nullptr;
 
 std::string EntryOfPath(std::string_view path) { return "\"" + std::string(path); }
@@ -31,6 +33,7 @@ LIST_DATA* pLastAppended = nullptr;
 }  // namespace
 
 void SLAppend(const char* pszNewSong) {
+    KeptAppended(pszNewSong);
     LIST_DATA* pNode = NewNode(pszNewSong);
     if (!rootSong) {
         rootSong = pNode;
@@ -44,12 +47,13 @@ void SLAppend(const char* pszNewSong) {
     pLastAppended = pNode;
 }
 
-void SLInsert(const char* pszNewSong, LIST_DATA* CurSong) {
+void SLInsert(const char* pszNewSong, LIST_DATA* CurSong, LONG lCurPos) {
     // Without a node to follow, a song still must not be lost: it goes last.
     if (!rootSong || !CurSong) {
         SLAppend(pszNewSong);
         return;
     }
+    KeptInserted(static_cast<ULONG>(lCurPos), pszNewSong);
     LIST_DATA* pNode = NewNode(pszNewSong);
     pNode->Previous = CurSong;
     pNode->Next = CurSong->Next;
@@ -58,6 +62,7 @@ void SLInsert(const char* pszNewSong, LIST_DATA* CurSong) {
 }
 
 void SLDeleteAll() {
+    KeptCleared();
     LIST_DATA* pNode = rootSong;
     while (pNode) {
         LIST_DATA* pNext = pNode->Next;
@@ -76,15 +81,16 @@ LIST_DATA* SLAt(long i) {
     return pNode;
 }
 
-void SLInsertBefore(const char* pszNewSong, LIST_DATA* pBefore) {
+void SLInsertBefore(const char* pszNewSong, LIST_DATA* pBefore, LONG lBeforePos) {
     if (!pBefore || !rootSong) {
         SLAppend(pszNewSong);
         return;
     }
     if (pBefore->Previous) {
-        SLInsert(pszNewSong, pBefore->Previous);
+        SLInsert(pszNewSong, pBefore->Previous, lBeforePos);
         return;
     }
+    KeptInserted(0, pszNewSong);
     LIST_DATA* pNode = NewNode(pszNewSong);
     pNode->Next = rootSong;
     rootSong->Previous = pNode;
@@ -111,8 +117,9 @@ LIST_DATA* Tail() {
 
 }  // namespace
 
-void SLMoveRun(LIST_DATA* pFirst, LIST_DATA* pLast, LIST_DATA* pBefore) {
+void SLMoveRun(LIST_DATA* pFirst, LIST_DATA* pLast, LIST_DATA* pBefore, LONG iFirst, LONG cSongs, LONG iBefore) {
     if (pLast->Next == pBefore) return;
+    KeptMoved(static_cast<ULONG>(iFirst), static_cast<ULONG>(cSongs), static_cast<ULONG>(iBefore));
     // The tail is found before the run leaves: it is not in the run, which
     // does not end the queue.
     LIST_DATA* pAfter = pBefore ? pBefore->Previous : Tail();
@@ -127,7 +134,8 @@ void SLMoveRun(LIST_DATA* pFirst, LIST_DATA* pLast, LIST_DATA* pBefore) {
     if (pBefore) pBefore->Previous = pLast;
 }
 
-void SLDeleteRun(LIST_DATA* pFirst, LIST_DATA* pLast) {
+void SLDeleteRun(LIST_DATA* pFirst, LIST_DATA* pLast, LONG iFirst, LONG cSongs) {
+    KeptRemoved(static_cast<ULONG>(iFirst), static_cast<ULONG>(cSongs));
     Unlink(pFirst, pLast);
     pLast->Next = nullptr;
     for (LIST_DATA* pNode = pFirst; pNode;) {

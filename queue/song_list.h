@@ -1,9 +1,11 @@
 // The play queue: a doubly linked list of song nodes headed by rootSong.
-// Only the queue controller changes it, always on the main thread.
+// Only the queue controller changes it, always on the main thread, and
+// every change is told to the record of the kept queue.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include "platform/platform.h"
 
 // One queued song.
 typedef struct stLIST_DATA {
@@ -19,8 +21,9 @@ extern LIST_DATA* rootSong;
 // Adds a node holding a copy of pszNewSong at the tail.
 void SLAppend(const char* pszNewSong);
 // Adds a node holding a copy of pszNewSong right after CurSong (a node of
-// this queue); in an empty queue the node becomes the only one.
-void SLInsert(const char* pszNewSong, LIST_DATA* CurSong);
+// this queue), whose 1-based position is lCurPos; in an empty queue the node
+// becomes the only one.
+void SLInsert(const char* pszNewSong, LIST_DATA* CurSong, LONG lCurPos);
 // Releases every node and its string and empties the queue. Every pointer
 // into the queue held elsewhere becomes invalid.
 void SLDeleteAll();
@@ -28,14 +31,17 @@ void SLDeleteAll();
 // from the head.
 LIST_DATA* SLAt(long i);
 // Adds a node holding a copy of pszNewSong right before pBefore (a node of
-// this queue); with null it goes last.
-void SLInsertBefore(const char* pszNewSong, LIST_DATA* pBefore);
-// Takes the run of nodes from pFirst to pLast (pLast at or after pFirst)
-// out of the queue, keeping their links among themselves, and links it back
-// in right before pBefore (a node outside the run; null: at the end).
-void SLMoveRun(LIST_DATA* pFirst, LIST_DATA* pLast, LIST_DATA* pBefore);
-// Releases the run of nodes from pFirst to pLast and their strings.
-void SLDeleteRun(LIST_DATA* pFirst, LIST_DATA* pLast);
+// this queue, at 0-based position lBeforePos); with null it goes last.
+void SLInsertBefore(const char* pszNewSong, LIST_DATA* pBefore, LONG lBeforePos);
+// Takes the run of nodes from pFirst to pLast (pLast at or after pFirst;
+// cSongs of them from 0-based position iFirst) out of the queue, keeping
+// their links among themselves, and links it back in right before pBefore
+// (a node outside the run, at position iBefore as the queue stood; null and
+// the queue's length: at the end).
+void SLMoveRun(LIST_DATA* pFirst, LIST_DATA* pLast, LIST_DATA* pBefore, LONG iFirst, LONG cSongs, LONG iBefore);
+// Releases the run of nodes from pFirst to pLast (cSongs of them from
+// 0-based position iFirst) and their strings.
+void SLDeleteRun(LIST_DATA* pFirst, LIST_DATA* pLast, LONG iFirst, LONG cSongs);
 
 // The queue entry string that the queue's records hold for a path: a
 // double quote, then the path. The one place that makes one.

@@ -154,13 +154,50 @@ bool IsPLS(std::string_view text) {
     return false;
 }
 
-// A name that an M3U line cannot hold as it stands, as a "file://" address.
-std::string AsAddress(const std::string& path) {
+// Whether text is UTF-8 throughout: what an M3U8 line must be.
+bool IsUtf8(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        size_t more = 0;
+        unsigned long least = 0;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        if ((lead & 0xE0) == 0xC0) {
+            more = 1;
+            least = 0x80;
+        } else if ((lead & 0xF0) == 0xE0) {
+            more = 2;
+            least = 0x800;
+        } else if ((lead & 0xF8) == 0xF0) {
+            more = 3;
+            least = 0x10000;
+        } else {
+            return false;
+        }
+        if (i + more >= text.size()) return false;
+        unsigned long code = lead & (0x3F >> more);
+        for (size_t k = 1; k <= more; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) return false;
+            code = code << 6 | (next & 0x3F);
+        }
+        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+        i += more + 1;
+    }
+    return true;
+}
+
+// A name that an M3U8 line cannot hold as it stands, as a "file://"
+// address; a name that is not UTF-8 has every byte past ASCII encoded too,
+// so that the list stays UTF-8.
+std::string AsAddress(const std::string& path, bool fEncodeHigh) {
     static const char hex[] = "0123456789ABCDEF";
     std::string address = "file://";
     for (const char c : path) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte <= 0x20 || c == '%' || byte == 0x7F) {
+        if (byte <= 0x20 || c == '%' || byte == 0x7F || (fEncodeHigh && byte >= 0x80)) {
             address += '%';
             address += hex[byte >> 4];
             address += hex[byte & 0xF];
@@ -193,9 +230,12 @@ BOOL ReadSongList(PCSZ pszFile, SONG_LIST& list) {
         const size_t lastNewline = text.rfind('\n', static_cast<size_t>(kMostListBytes) - 1);
         text.resize(lastNewline == std::string::npos ? 0 : lastNewline);
     }
-    std::string_view view = text;
-    if (view.substr(0, 3) == "\xEF\xBB\xBF") view.remove_prefix(3);
+    ParseSongList(text, pszFile, list);
+    return TRUE;
+}
 
+void ParseSongList(std::string_view view, PCSZ pszFile, SONG_LIST& list) {
+    if (view.substr(0, 3) == "\xEF\xBB\xBF") view.remove_prefix(3);
     const std::string file = pszFile;
     const std::string folder = file.substr(0, file.rfind('/') + 1);
     if (IsPLS(view)) {
@@ -203,7 +243,17 @@ BOOL ReadSongList(PCSZ pszFile, SONG_LIST& list) {
     } else {
         ReadM3U(view, folder, list);
     }
-    return TRUE;
+}
+
+void AppendSongListLine(std::string& text, const std::string& path) {
+    const bool fUtf8 = IsUtf8(path);
+    const bool plain =
+        fUtf8 && !path.empty() && path.front() != '#' && !IsAddress(path) &&
+        std::none_of(path.begin(), path.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }) &&
+        Trimmed(path) == path;
+    text += plain ? path : AsAddress(path, !fUtf8);
+    text += '\n';
 }
 
 std::string FormatSongList(const std::vector<std::string>& paths, LONG iCurrent) {
@@ -213,14 +263,7 @@ std::string FormatSongList(const std::vector<std::string>& paths, LONG iCurrent)
             text += kCurrentMark;
             text += '\n';
         }
-        const std::string& path = paths[i];
-        const bool plain =
-            !path.empty() && path.front() != '#' && !IsAddress(path) &&
-            std::none_of(path.begin(), path.end(),
-                         [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }) &&
-            Trimmed(path) == path;
-        text += plain ? path : AsAddress(path);
-        text += '\n';
+        AppendSongListLine(text, paths[i]);
     }
     return text;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
@@ -27,8 +28,18 @@ bool IsSongListName(PCSZ pszPath);
 // be read at all.
 BOOL ReadSongList(PCSZ pszFile, SONG_LIST& list);
 
+// Reads the text of a list file named pszFile (for its folder), whole, as
+// ReadSongList reads a file.
+void ParseSongList(std::string_view text, PCSZ pszFile, SONG_LIST& list);
+
+// Appends one entry's line of an M3U8 list, with its line break: the path as
+// it stands, or as a "file://" address when a line cannot hold it as it
+// stands (a line break, spaces at an end, a leading '#', or bytes that are
+// not UTF-8).
+void AppendSongListLine(std::string& text, const std::string& path);
+
 // The M3U8 text of a list: "#EXTM3U", then one absolute path a line (a name
-// that holds a line break as a "file://" address), the entry iCurrent (-1:
+// that a line cannot hold as it stands as a "file://" address), the entry iCurrent (-1:
 // none) preceded by a mark that other programs take for a comment.
 std::string FormatSongList(const std::vector<std::string>& paths, LONG iCurrent);
 

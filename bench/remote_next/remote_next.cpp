@@ -2,7 +2,10 @@
 // against a press of the main window's Next button from the press to the
 // next player's start; the two take turns.
 //
-//   td_remote_next NAME ROUNDS RUNS TUNEDECK SCRATCH
+//   td_remote_next NAME ROUNDS RUNS TUNEDECK SCRATCH [FILLER]
+//
+// With FILLER (a song list), its songs are queued after the tool's own once
+// the first one plays, so that the steps are taken in a queue that long.
 //
 // A Tunedeck instance must be running with auto play on, Append, and the
 // fake player for *.WAV, started with a FAKE_PLAYER_MS longer than the
@@ -60,10 +63,22 @@ long long WaitStart(const std::string& log, size_t seen) {
     }
 }
 
+// The queue's length, as `tunedeck --status` tells it; -1 when it failed.
+long QueueLength(const std::string& tunedeck) {
+    FILE* status = popen(("'" + tunedeck + "' --status").c_str(), "r");
+    if (!status) return -1;
+    long length = -1;
+    char line[8192];
+    while (std::fgets(line, sizeof line, status)) std::sscanf(line, "length: %ld", &length);
+    pclose(status);
+    return length;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 6) tdbench::Fail("usage: td_remote_next NAME ROUNDS RUNS TUNEDECK SCRATCH");
+    if (argc != 6 && argc != 7)
+        tdbench::Fail("usage: td_remote_next NAME ROUNDS RUNS TUNEDECK SCRATCH [FILLER]");
     const std::string name = argv[1];
     const int rounds = std::atoi(argv[2]);
     const int runs = std::atoi(argv[3]);
@@ -82,6 +97,16 @@ int main(int argc, char** argv) {
     }
     if (tdbench::Reap(tdbench::Spawn(command)) != 0) tdbench::Fail("the songs could not be handed over");
     WaitStart(log, 0);
+    if (argc == 7) {
+        const long before = QueueLength(tunedeck);
+        if (tdbench::Reap(tdbench::Spawn({tunedeck, argv[6]})) != 0)
+            tdbench::Fail("the filler was not handed over");
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (QueueLength(tunedeck) <= before) {
+            if (std::chrono::steady_clock::now() > deadline) tdbench::Fail("the filler was not queued");
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
 
     HAB hab = WinInitialize(0);
     RegisterResources();

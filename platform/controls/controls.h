@@ -1,6 +1,7 @@
-// The control classes that the core keeps itself: push buttons, check boxes
-// and radio buttons (WC_BUTTON), list boxes (WC_LISTBOX) and entry fields
-// (WC_ENTRYFIELD), row lists (WC_ROWLIST). Each keeps its state in its window record and answers its
+// The control classes, all kept by the core: frames (WC_FRAME), push
+// buttons, check boxes and radio buttons (WC_BUTTON), statics (WC_STATIC),
+// entry fields (WC_ENTRYFIELD), list boxes (WC_LISTBOX), notebooks
+// (WC_NOTEBOOK) and row lists (WC_ROWLIST). Each keeps its state in its window record and answers its
 // messages in one procedure; the toolkit module only shows that state and
 // reports the user's input as the messages below. Inside the core only.
 #pragma once
@@ -19,11 +20,16 @@ constexpr ULONG WM_INPUT_SELECT = 0x0F01;  // mp1: const std::vector<SHORT>*, th
 constexpr ULONG WM_INPUT_EDIT = 0x0F02;    // mp1: const char*, the text as the user left it
 constexpr ULONG WM_INPUT_FOCUS = 0x0F03;   // mp1: TRUE gained, FALSE lost
 constexpr ULONG WM_INPUT_OVERFLOW = 0x0F04;  // an edit was refused for the text limit
+constexpr ULONG WM_INPUT_TURN = 0x0F05;    // mp1: the page the user turned to
+constexpr ULONG WM_INPUT_HIDE = 0x0F06;    // the control was hidden with its dialog
 
+MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+MRESULT StaticProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT ListBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT EntryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT RowListProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+MRESULT NotebookProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 // Puts the core's control classes into a new registry. No lock needed.
 void RegisterControlClasses(State& state);

@@ -6,11 +6,9 @@
 #include <memory>
 
 #include "platform/kernel.h"
-#include "platform/kernel/threads_internal.h"
 
 namespace {
 
-std::atomic<bool> g_failNextThread{false};
 std::atomic<TID> g_lastThreadId{0};
 
 struct ThreadStart {
@@ -44,10 +42,8 @@ bool StartDetached(PFNTHREAD pfn, PVOID arg, ULONG cbStack) {
 
 APIRET DosCreateThread(PTID ptid, PFNTHREAD pfn, PVOID arg, ULONG flag, ULONG cbStack) {
     if (!pfn || flag != CREATE_READY) return ERROR_INVALID_PARAMETER;
-    if (g_failNextThread.exchange(false) || !StartDetached(pfn, arg, cbStack)) return ERROR_NOT_ENOUGH_MEMORY;
+    if (!StartDetached(pfn, arg, cbStack)) return ERROR_NOT_ENOUGH_MEMORY;
     const TID tid = ++g_lastThreadId;
     if (ptid) *ptid = tid;
     return NO_ERROR;
 }
-
-void plat::FailNextThreadStart() { g_failNextThread = true; }

@@ -13,6 +13,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 #include "platform/qt/module.h"
 #include "platform/qt/warm_up.h"
 
@@ -83,6 +85,8 @@ bool PostChar(HWND hwnd, const QKeyEvent& e) {
 }  // namespace
 
 class ImageWindow : public QWidget, public Presented {
+    static constexpr int kBandLines = 48;
+
 public:
     ImageWindow(const WindowInfo& info, QWidget* parent)
         : QWidget(parent), Presented(info.hwnd), dialog_(info.isDialog) {
@@ -102,9 +106,17 @@ public:
     bool isDialog() const { return dialog_; }
 
 protected:
+    // In bands of fewer lines than the toolkit hands to its thread pool: a
+    // window-sized paint would otherwise start the pool's threads at the
+    // first drawing and wait for them at every one, a loss for an image
+    // this small, and more so on a loaded machine.
     void paintEvent(QPaintEvent* e) override {
         QPainter p(this);
-        p.drawImage(e->rect(), image_, e->rect());
+        const QRect area = e->rect();
+        for (int top = area.top(); top <= area.bottom(); top += kBandLines) {
+            const QRect band(area.left(), top, area.width(), std::min(kBandLines, area.bottom() + 1 - top));
+            p.drawImage(band, image_, band);
+        }
     }
 
     // The image keeps its lower left corner, where the window's origin is,
@@ -272,9 +284,5 @@ QWidget* CreateFrame(const WindowInfo& info, QWidget* parent) {
     KeepAboveOwner(frame, info.hwndOwner);
     return frame;
 }
-
-// Frames carry no behaviour of their own here: a dialog's frame has its
-// dialog procedure, and a plain frame gets the default handling.
-MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) { return WinDefWindowProc(hwnd, msg, mp1, mp2); }
 
 }  // namespace plat::qt

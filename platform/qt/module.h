@@ -38,7 +38,8 @@ public:
     // The record's text changed.
     virtual void showText(const WindowInfo&) {}
     // A control's state in the core changed (CHANGE_CHECK, CHANGE_ITEMS,
-    // CHANGE_SELECTION); the widget reads it from there.
+    // CHANGE_SELECTION, CHANGE_PAGES, CHANGE_PAGE); the widget reads it from
+    // there.
     virtual void showState(ULONG) {}
 
 private:
@@ -127,12 +128,6 @@ QWidget* CreateEntryField(const WindowInfo& info, QWidget* parent);
 QWidget* CreateListBox(const WindowInfo& info, QWidget* parent);
 QWidget* CreateNotebook(const WindowInfo& info, QWidget* parent);
 QWidget* CreateRowList(const WindowInfo& info, QWidget* parent);
-
-// The procedures of the classes that the module keeps; buttons, entry
-// fields and list boxes are the core's.
-MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
-MRESULT StaticProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
-MRESULT NotebookProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 // The notebook that holds w, if any, told that the focus came or went.
 void NotebookFocusChanged(QWidget* old, QWidget* now);

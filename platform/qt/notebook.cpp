@@ -1,16 +1,12 @@
-// WC_NOTEBOOK: pages behind major tabs, each page showing a page window (a
-// dialog) over the page colour, with a status line and page buttons.
-//
-// The current page's window is told when it stops being the page the user
-// works on (WM_ACTIVATE FALSE) and when it becomes it again (TRUE): when the
-// page is turned, when the focus leaves the notebook for another window of
-// the dialog (the OK button) or comes back, so that a page stores its values
-// before OK acts on them, and when the dialog closes, however it closes.
+// How WC_NOTEBOOK windows show (platform/controls/control_notebook.cpp):
+// the pages that the core keeps behind major tabs, each page showing its
+// page window over the page colour, with a status line, and page buttons
+// where the tabs do not all fit. The user's turns, the focus coming and
+// going and the dialog closing go to the core, which tells the page windows.
 #include <QHideEvent>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
-#include <QPointer>
 #include <QStyleOptionTab>
 #include <QTabBar>
 #include <QTabWidget>
@@ -19,6 +15,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 #include "platform/qt/module.h"
 
@@ -146,111 +143,29 @@ public:
         row->addWidget(next_);
         showPageButtons();
 
-        connect(this, &QTabWidget::currentChanged, this, [this](int index) { turned(index); });
+        connect(this, &QTabWidget::currentChanged, this, [this](int index) {
+            if (!showing_) turnedTo(index);
+        });
     }
 
-    ULONG insertPage(ULONG reference, USHORT style, USHORT order) {
-        const ULONG id = nextId_++;
-        Page& page = pages_[id];
-        page.container = new QWidget;
-        page.container->setAutoFillBackground(true);
-        if (pageColor_.isValid()) paint(page.container);
-        page.layout = new QVBoxLayout(page.container);
-        page.layout->setContentsMargins(0, 0, 0, 0);
-        page.layout->setSpacing(0);
-        page.autoSize = style & BKA_AUTOPAGESIZE;
-        if (style & BKA_STATUSTEXTON) {
-            page.status = new QLabel(page.container);
-            page.status->setTextFormat(Qt::PlainText);
-            page.layout->addWidget(page.status, 0, Qt::AlignBottom);
+    void showState(ULONG changes) override {
+        NotebookView view;
+        if (!hwnd() || !QueryNotebook(hwnd(), view)) return;
+        const bool wasShowing = std::exchange(showing_, true);
+        if (changes & CHANGE_PAGES) showPages(view);
+        if (const Page* page = find(view.current); page && currentWidget() != page->container) {
+            setCurrentWidget(page->container);
         }
-        int at = count();
-        if (order & BKA_FIRST) at = 0;
-        if (const Page* ref = find(reference); ref && !(order & (BKA_FIRST | BKA_LAST))) at = indexOf(ref->container) + 1;
-        insertTab(at, page.container, QString());
+        showing_ = wasShowing;
         showPageButtons();
-        return id;
     }
 
-    bool turnTo(ULONG id) {
-        const Page* page = find(id);
-        if (!page) return false;
-        setCurrentWidget(page->container);
-        return true;
+    void focusLeft() {
+        if (hwnd()) ReportFocus(hwnd(), false);
     }
-
-    bool setDimensions(USHORT cx, USHORT cy, ULONG which) {
-        if (which == BKA_MAJORTAB) {
-            tabs_->setTabSize(QSize(cx, cy));
-        } else if (which == BKA_PAGEBUTTON) {
-            previous_->setFixedSize(cx, cy);
-            next_->setFixedSize(cx, cy);
-        } else if (which != BKA_MINORTAB) {
-            return false;
-        }
-        showPageButtons();
-        return true;
-    }
-
-    bool setPageData(ULONG id, ULONG value) {
-        Page* page = find(id);
-        if (page) page->data = value;
-        return page != nullptr;
-    }
-
-    bool setPageWindow(ULONG id, HWND hwnd) {
-        Page* page = find(id);
-        QWidget* w = WidgetOf(hwnd);
-        WindowInfo info;
-        if (!page || !w || !plat::QueryWindowInfo(hwnd, info)) return false;
-        page->window = hwnd;
-        page->widget = w;
-        ClearPlacement(w);
-        w->setParent(page->container);
-        if (page->autoSize) {
-            w->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-            page->layout->insertWidget(0, w, 1);
-            page->layout->activate();
-        } else {
-            w->move(0, 0);
-        }
-        w->setVisible(info.style & WS_VISIBLE);
-        WinInvalidateRect(hwnd, nullptr, TRUE);
-        return true;
-    }
-
-    bool setStatusText(ULONG id, const char* text) {
-        Page* page = find(id);
-        if (!page) return false;
-        if (page->status) page->status->setText(QString::fromUtf8(text ? text : ""));
-        return true;
-    }
-
-    bool setTabTextOf(ULONG id, const char* text) {
-        Page* page = find(id);
-        if (!page) return false;
-        setTabText(indexOf(page->container), QString::fromUtf8(text ? text : "").replace(QStringLiteral("&"), QStringLiteral("&&")));
-        showPageButtons();
-        return true;
-    }
-
-    // Colours here are 0xRRGGBB.
-    bool setColors(ULONG color, ULONG area) {
-        if (area != BKA_BACKGROUNDPAGECOLOR) return false;
-        pageColor_ = Rgb(color);
-        for (auto& [id, page] : pages_) paint(page.container);
-        return true;
-    }
-
-    void focusLeft() { deactivate(); }
 
     void focusReturned() {
-        const ULONG id = currentId();
-        const Page* page = find(id);
-        if (page && alive(*page) && active_ != id) {
-            active_ = id;
-            WinSendMsg(page->window, WM_ACTIVATE, MPFROMSHORT(TRUE), MPFROMHWND(page->window));
-        }
+        if (hwnd()) ReportFocus(hwnd(), true);
     }
 
 protected:
@@ -263,7 +178,7 @@ protected:
     // hide from the window system (the dialog minimized) is no closing.
     void hideEvent(QHideEvent* event) override {
         QTabWidget::hideEvent(event);
-        if (!event->spontaneous()) deactivate();
+        if (!event->spontaneous() && hwnd()) ReportHidden(hwnd());
     }
 
 private:
@@ -271,10 +186,7 @@ private:
         QWidget* container = nullptr;
         QVBoxLayout* layout = nullptr;
         QLabel* status = nullptr;
-        HWND window = 0;
-        QPointer<QWidget> widget;
-        ULONG data = 0;
-        bool autoSize = false;
+        HWND window = 0;  // the page window shown on the page
     };
 
     QToolButton* pageButton(Qt::ArrowType arrow, int step) {
@@ -284,11 +196,74 @@ private:
         button->setFocusPolicy(Qt::NoFocus);
         button->setFixedSize(20, 20);
         FixButtonFace(button);
-        connect(button, &QToolButton::clicked, this, [this, step] {
-            const int to = currentIndex() + step;
-            if (to >= 0 && to < count()) setCurrentIndex(to);
-        });
+        connect(button, &QToolButton::clicked, this, [this, step] { turnedTo(currentIndex() + step); });
         return button;
+    }
+
+    void turnedTo(int index) {
+        const QWidget* container = widget(index);
+        ULONG turned = 0;
+        for (const auto& [id, page] : pages_) {
+            if (container && page.container == container) turned = id;
+        }
+        if (turned && hwnd()) ReportPageTurn(hwnd(), turned);
+    }
+
+    // Pages are only ever added, each where the core put it.
+    void showPages(const NotebookView& view) {
+        const QColor color = view.hasPageColor ? Rgb(view.pageColor) : QColor();
+        const bool recolor = color != pageColor_;
+        pageColor_ = color;
+        for (size_t i = 0; i < view.pages.size(); ++i) {
+            const NotebookPageView& shown = view.pages[i];
+            Page& page = pages_[shown.id];
+            if (!page.container) {
+                makePage(page, shown);
+                insertTab(static_cast<int>(i), page.container, QString());
+            }
+            setTabText(indexOf(page.container),
+                       QString::fromStdString(shown.tabText).replace(QStringLiteral("&"), QStringLiteral("&&")));
+            if (page.status) page.status->setText(QString::fromStdString(shown.statusText));
+            if (shown.window != page.window) showWindow(page, shown);
+            if (recolor && pageColor_.isValid()) paint(page.container);
+        }
+        if (view.hasTabSize) tabs_->setTabSize(QSize(view.tabCx, view.tabCy));
+        previous_->setFixedSize(view.buttonCx, view.buttonCy);
+        next_->setFixedSize(view.buttonCx, view.buttonCy);
+    }
+
+    void makePage(Page& page, const NotebookPageView& shown) {
+        page.container = new QWidget;
+        page.container->setAutoFillBackground(true);
+        if (pageColor_.isValid()) paint(page.container);
+        page.layout = new QVBoxLayout(page.container);
+        page.layout->setContentsMargins(0, 0, 0, 0);
+        page.layout->setSpacing(0);
+        if (shown.hasStatus) {
+            page.status = new QLabel(page.container);
+            page.status->setTextFormat(Qt::PlainText);
+            page.layout->addWidget(page.status, 0, Qt::AlignBottom);
+        }
+    }
+
+    // The page window's widget moves onto the page; with BKA_AUTOPAGESIZE
+    // it fills the page above the status line.
+    void showWindow(Page& page, const NotebookPageView& shown) {
+        QWidget* w = WidgetOf(shown.window);
+        WindowInfo info;
+        if (!w || !plat::QueryWindowInfo(shown.window, info)) return;
+        page.window = shown.window;
+        ClearPlacement(w);
+        w->setParent(page.container);
+        if (shown.autoSize) {
+            w->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+            page.layout->insertWidget(0, w, 1);
+            page.layout->activate();
+        } else {
+            w->move(0, 0);
+        }
+        w->setVisible(info.style & WS_VISIBLE);
+        WinInvalidateRect(shown.window, nullptr, TRUE);
     }
 
     // The page buttons turn to the tabs that have no room in the row: they
@@ -316,39 +291,13 @@ private:
         return it == pages_.end() ? nullptr : &it->second;
     }
 
-    ULONG currentId() const {
-        for (const auto& [id, page] : pages_) {
-            if (page.container == currentWidget()) return id;
-        }
-        return 0;
-    }
-
-    // A page window that was destroyed meanwhile gets nothing (its handle
-    // may name another window by now).
-    static bool alive(const Page& page) {
-        return page.window && page.widget && PresentedOf(page.widget) &&
-               PresentedOf(page.widget)->hwnd() == page.window;
-    }
-
-    void deactivate() {
-        const Page* page = find(active_);
-        active_ = 0;
-        if (page && alive(*page)) WinSendMsg(page->window, WM_ACTIVATE, MPFROMSHORT(FALSE), MPFROMHWND(page->window));
-    }
-
-    void turned(int) {
-        deactivate();
-        focusReturned();
-    }
-
     TabBar* tabs_ = nullptr;
     QWidget* buttons_ = nullptr;
     QToolButton* previous_ = nullptr;
     QToolButton* next_ = nullptr;
     std::map<ULONG, Page> pages_;
-    ULONG nextId_ = 1;
     QColor pageColor_;
-    ULONG active_ = 0;  // the page whose window last got WM_ACTIVATE(TRUE)
+    bool showing_ = false;  // the core's state is being shown: no reports
 };
 
 Notebook* NotebookHolding(QWidget* w) {
@@ -368,32 +317,6 @@ void NotebookFocusChanged(QWidget* old, QWidget* now) {
     if (from == to) return;
     if (from && now) from->focusLeft();
     if (to) to->focusReturned();
-}
-
-MRESULT NotebookProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    auto* notebook = dynamic_cast<Notebook*>(WidgetOf(hwnd));
-    if (!notebook) return WinDefWindowProc(hwnd, msg, mp1, mp2);
-    switch (msg) {
-        case BKM_INSERTPAGE:
-            return MRFROMLONG(notebook->insertPage(LONGFROMMP(mp1), SHORT1FROMMP(mp2), SHORT2FROMMP(mp2)));
-        case BKM_TURNTOPAGE:
-            return MRFROMLONG(notebook->turnTo(LONGFROMMP(mp1)) ? TRUE : FALSE);
-        case BKM_SETDIMENSIONS:
-            return MRFROMLONG(notebook->setDimensions(SHORT1FROMMP(mp1), SHORT2FROMMP(mp1), SHORT1FROMMP(mp2)) ? TRUE
-                                                                                                              : FALSE);
-        case BKM_SETPAGEDATA:
-            return MRFROMLONG(notebook->setPageData(LONGFROMMP(mp1), LONGFROMMP(mp2)) ? TRUE : FALSE);
-        case BKM_SETPAGEWINDOWHWND:
-            return MRFROMLONG(notebook->setPageWindow(LONGFROMMP(mp1), HWNDFROMMP(mp2)) ? TRUE : FALSE);
-        case BKM_SETSTATUSLINETEXT:
-            return MRFROMLONG(notebook->setStatusText(LONGFROMMP(mp1), static_cast<const char*>(mp2)) ? TRUE : FALSE);
-        case BKM_SETTABTEXT:
-            return MRFROMLONG(notebook->setTabTextOf(LONGFROMMP(mp1), static_cast<const char*>(mp2)) ? TRUE : FALSE);
-        case BKM_SETNOTEBOOKCOLORS:
-            return MRFROMLONG(notebook->setColors(LONGFROMMP(mp1), LONGFROMMP(mp2)) ? TRUE : FALSE);
-        default:
-            return WinDefWindowProc(hwnd, msg, mp1, mp2);
-    }
 }
 
 }  // namespace plat::qt

@@ -1,5 +1,5 @@
-// The module's entry: the presenter, the application object, the control
-// classes, and the widgets that follow the core's window records.
+// The module's entry: the presenter, the application object, and the
+// widgets that follow the core's window records.
 #include "platform/qt/qt_presenter.h"
 
 #include <QApplication>
@@ -21,12 +21,6 @@
 namespace plat::qt {
 
 namespace {
-
-void RegisterControlClasses() {
-    WinRegisterClass(0, WC_FRAME, FrameProc, 0, 0);
-    WinRegisterClass(0, WC_STATIC, StaticProc, 0, 0);
-    WinRegisterClass(0, WC_NOTEBOOK, NotebookProc, 0, 0);
-}
 
 QWidget* CreateWidget(const WindowInfo& info, QWidget* parent) {
     const std::string& cls = info.className;
@@ -169,7 +163,7 @@ void QtPresenter::windowChanged(const WindowInfo& info, ULONG changes) {
         if (w->isWindow()) w->setWindowTitle(FromUtf8(info.text));
         if (Presented* p = PresentedOf(w)) p->showText(info);
     }
-    if (changes & (CHANGE_CHECK | CHANGE_ITEMS | CHANGE_SELECTION)) {
+    if (changes & (CHANGE_CHECK | CHANGE_ITEMS | CHANGE_SELECTION | CHANGE_PAGES | CHANGE_PAGE)) {
         if (Presented* p = PresentedOf(w)) p->showState(changes);
     }
     if (changes & (CHANGE_POSITION | CHANGE_SIZE)) {
@@ -219,10 +213,6 @@ void QtPresenter::setFocus(HWND hwnd) {
 }  // namespace plat::qt
 
 extern "C" __attribute__((visibility("default"))) plat::Presenter* plat_create_presenter() {
-    static plat::qt::QtPresenter* presenter = [] {
-        auto* p = new plat::qt::QtPresenter;
-        plat::qt::RegisterControlClasses();
-        return p;
-    }();
+    static plat::qt::QtPresenter* presenter = new plat::qt::QtPresenter;
     return presenter;
 }

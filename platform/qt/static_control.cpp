@@ -1,6 +1,7 @@
-// WC_STATIC: static text aligned by the DT_ flags of its style, group boxes
-// and static bitmaps ("#n"), which show at the bitmap's own size. None of
-// them takes the pointer.
+// How WC_STATIC shows (platform/controls/control_static.cpp): static text
+// aligned by the DT_ flags of its style, group boxes and static bitmaps
+// ("#n"), which show at the bitmap's own size. None of them takes the
+// pointer.
 #include <QEvent>
 #include <QLabel>
 #include <QPainter>
@@ -117,8 +118,5 @@ QWidget* CreateStatic(const WindowInfo& info, QWidget* parent) {
     control->setAttribute(Qt::WA_TransparentForMouseEvents);
     return control;
 }
-
-// Static controls only show; everything goes to the default procedure.
-MRESULT StaticProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) { return WinDefWindowProc(hwnd, msg, mp1, mp2); }
 
 }  // namespace plat::qt

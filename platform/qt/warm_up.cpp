@@ -2,6 +2,7 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <QDBusConnection>
 #include <QFontDatabase>
 #include <QStringList>
 
@@ -55,9 +56,12 @@ void FinishWarmUpBeforeToolkit() {
 }
 
 // The font database guards its state, so the main thread may ask it at any
-// moment.
+// moment. The screen reader's bridge, made when the first window gets its
+// accessible name, waits for the session bus connection, which is shared
+// by every thread: made here, it is there by then.
 void StartWarmUpWithToolkit() {
     std::thread([] { QFontDatabase::families(); }).detach();
+    std::thread([] { QDBusConnection::sessionBus(); }).detach();
 }
 
 QImage TakeDecodedImage(const BYTE* pData, ULONG cbData) {

@@ -15,7 +15,8 @@ void StartWarmUpBeforeToolkit();
 // read the environment, which may be changed only then.
 void FinishWarmUpBeforeToolkit();
 
-// Once the toolkit's platform is up: lists the fonts.
+// Once the toolkit's platform is up: lists the fonts and connects to the
+// session bus.
 void StartWarmUpWithToolkit();
 
 // A built-in image: the one decoded ahead if there is one, else decoded

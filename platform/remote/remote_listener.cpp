@@ -4,7 +4,9 @@
 // send, together with its connection: that thread answers as soon as the
 // procedure has returned, without waking the listener again. A message the
 // process takes at once (REMOTE_TAKE_AT_ONCE) is answered here as soon as it
-// is queued, so that its sender does not wait for the window's thread.
+// is queued, so that its sender does not wait for the window's thread; what
+// it carries is first handed to the process's keep function, so that an
+// answered sender's message outlasts a crash of this process.
 //
 // Nothing from outside is trusted: peers must be this user, a connection
 // gets a short deadline to deliver exactly one fixed-size frame (and the
@@ -51,6 +53,7 @@ using namespace remote;
 constexpr size_t kMaxConnections = 64;
 
 std::atomic<PFNACCEPTREMOTE> acceptRemote{nullptr};
+std::atomic<PFNKEEPREMOTE> keepRemote{nullptr};
 
 struct Connection {
     int fd = -1;
@@ -219,6 +222,9 @@ private:
         send->mp2 = mp2;
         const int fd = c.fd;
         const bool answerAtOnce = verdict == REMOTE_TAKE_AT_ONCE;
+        // Its sender hears "done" below: what it carries is kept before.
+        const PFNKEEPREMOTE keep = keepRemote.load();
+        if (answerAtOnce && keep) keep(req.msg, mp1, mp2);
         if (answerAtOnce) {
             // Answered below once it is queued: the window's thread then
             // only releases the block.
@@ -401,3 +407,5 @@ void StartListener() {
 }  // namespace plat::core
 
 void PlatAcceptFromProcesses(PFNACCEPTREMOTE pfnAccept) { plat::core::acceptRemote.store(pfnAccept); }
+
+void PlatKeepFromProcesses(PFNKEEPREMOTE pfnKeep) { plat::core::keepRemote.store(pfnKeep); }

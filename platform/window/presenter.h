@@ -78,6 +78,8 @@ enum Change : ULONG {
     CHANGE_ITEMS = 0x400,      // a list box's items
     CHANGE_SELECTION = 0x800,  // a list box's selection
     CHANGE_HINT = 0x1000,      // the tool tip or what a screen reader says
+    CHANGE_PAGES = 0x2000,     // a notebook's pages, their texts and windows, its colours and sizes
+    CHANGE_PAGE = 0x4000,      // a notebook's current page
 };
 
 class Presenter {
@@ -100,10 +102,7 @@ public:
     // Escape, when that says a WM_QUIT waits.
     virtual void wake() = 0;
 
-    // ---- Windows. WC_STATIC, WC_NOTEBOOK and WC_FRAME are registered by the
-    // module with WinRegisterClass when it loads; their procedures live in the
-    // module. WC_BUTTON, WC_LISTBOX and WC_ENTRYFIELD are the core's (see
-    // Controls below).
+    // ---- Windows. The control classes are the core's (see Controls below).
     virtual void windowCreated(const WindowInfo& w) = 0;
     virtual void windowDestroyed(HWND hwnd) = 0;
     virtual void windowChanged(const WindowInfo& w, ULONG changes) = 0;
@@ -177,11 +176,13 @@ void NoteWindowMoved(HWND hwnd, LONG x, LONG y);
 // posted WM_SIZE (mp2: the new width and height) when its size changed.
 void NoteWindowSized(HWND hwnd, LONG cx, LONG cy);
 
-// ---- Controls: WC_BUTTON, WC_LISTBOX, WC_ENTRYFIELD. The core keeps their
-// state and answers their messages. The module shows the state, reading it
-// with these calls when windowChanged reports CHANGE_CHECK, CHANGE_ITEMS,
-// CHANGE_SELECTION or CHANGE_TEXT, and reports what the user does; the core
-// then changes the state and tells the owner.
+// ---- Controls: WC_FRAME, WC_BUTTON, WC_STATIC, WC_LISTBOX, WC_ENTRYFIELD,
+// WC_NOTEBOOK. The core keeps their state and answers their messages. The
+// module shows the state, reading it with these calls when windowChanged
+// reports CHANGE_CHECK, CHANGE_ITEMS, CHANGE_SELECTION, CHANGE_PAGES,
+// CHANGE_PAGE or CHANGE_TEXT, and reports what the user does; the core then
+// changes the state and tells the owner (or a notebook's page windows).
+// Frames and statics show their record (its text and style) only.
 
 // A check box's or radio button's check mark.
 bool QueryButtonChecked(HWND hwnd);
@@ -228,11 +229,37 @@ bool EntryEditStands(HWND hwnd, const char* text);
 // The user changed the entry field's text; an edit that does not stand is
 // undone with CHANGE_TEXT.
 void ReportEdit(HWND hwnd, const char* text);
-// The entry field gained or lost the focus.
+// The entry field gained or lost the focus; for a notebook, the focus came
+// into it or left it for another window of the program.
 void ReportFocus(HWND hwnd, bool gained);
 // The toolkit refused an edit of the entry field that did not stand; the
 // owner hears EN_OVERFLOW once the toolkit is done with the edit.
 void ReportOverflow(HWND hwnd);
+
+struct NotebookPageView {
+    ULONG id = 0;
+    HWND window = 0;  // 0 until one is set
+    std::string tabText;
+    std::string statusText;
+    bool hasStatus = false;  // BKA_STATUSTEXTON
+    bool autoSize = false;   // BKA_AUTOPAGESIZE: the window fills the page
+};
+struct NotebookView {
+    std::vector<NotebookPageView> pages;  // in tab order
+    ULONG current = 0;                    // 0: no page
+    bool hasPageColor = false;
+    ULONG pageColor = 0;  // 0xRRGGBB
+    bool hasTabSize = false;  // else the tabs fit their texts
+    USHORT tabCx = 0, tabCy = 0;
+    USHORT buttonCx = 0, buttonCy = 0;
+};
+// False when hwnd is no notebook.
+bool QueryNotebook(HWND hwnd, NotebookView& out);
+// The user turned to this page (a tab or a page button).
+void ReportPageTurn(HWND hwnd, ULONG pageId);
+// The notebook was hidden with its dialog, which closes it (not a hide by
+// the window system, as when the dialog is minimized).
+void ReportHidden(HWND hwnd);
 
 // Drag information for a drop of local files (full paths): each item's
 // container name is the file's directory with a trailing '/', its source

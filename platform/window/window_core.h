@@ -110,6 +110,8 @@ struct Window {
     bool dismissed = false;
     ULONG dialogResult = 0;
     bool destroying = false;
+    // Tells this record from a later one that reuses its handle.
+    uint64_t serial = 0;
     std::unique_ptr<ControlData> control;
 };
 
@@ -123,6 +125,7 @@ struct State {
     std::vector<HWND> objectChildren;
     std::map<pid_t, std::weak_ptr<ThreadQueue>> queues;  // by thread
     HMQ nextHmq = 1;
+    uint64_t nextSerial = 1;
 };
 
 // The one state of this process; never destroyed, so threads that still run

@@ -63,17 +63,12 @@ HWND CreateWindowImpl(const CreateRequest& req) {
     }
     const bool presented = object == 0;
     if (presented) {
-        // Presented windows live on the main thread, which owns the toolkit;
-        // loading it registers the classes it keeps (frames, statics, notebooks).
+        // Presented windows live on the main thread, which owns the toolkit.
         if (!ClaimMainThread()) {
             SetError(PMERR_INVALID_PARAMETER);
             return 0;
         }
         plat::Toolkit();
-        if (!haveClass) {
-            std::lock_guard<std::mutex> lock(TheState().mutex);
-            haveClass = FindClassLocked(req.className, cls);
-        }
     }
     if (!haveClass) {
         SetError(PMERR_INVALID_PARAMETER);
@@ -93,6 +88,7 @@ HWND CreateWindowImpl(const CreateRequest& req) {
         hwnd = (static_cast<HWND>(getpid()) << kSlotBits) | slot;
         auto w = std::make_unique<Window>();
         w->hwnd = hwnd;
+        w->serial = TheState().nextSerial++;
         w->queue = CurrentQueue();
         w->className = req.className;
         w->proc = req.procOverride ? req.procOverride : cls.proc;

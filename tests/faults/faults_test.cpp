@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 #include <random>
+#include <set>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -46,7 +47,26 @@ protected:
     }
 };
 
-size_t Descriptors(pid_t pid) { return DirectoryNames("/proc/" + std::to_string(pid) + "/fd").size(); }
+// The process's open descriptors, each with what it is ("7 -> socket:[123]").
+std::set<std::string> Descriptors(pid_t pid) {
+    std::set<std::string> open;
+    const std::string dir = "/proc/" + std::to_string(pid) + "/fd/";
+    for (const std::string& fd : DirectoryNames(dir)) {
+        std::error_code error;
+        const std::filesystem::path target = std::filesystem::read_symlink(dir + fd, error);
+        if (!error) open.insert(fd + " -> " + target.string());
+    }
+    return open;
+}
+
+// What is in one set and not in the other, one per line.
+std::string Beyond(const std::set<std::string>& these, const std::set<std::string>& those) {
+    std::string text;
+    for (const std::string& each : these) {
+        if (!those.count(each)) text += "  " + each + "\n";
+    }
+    return text;
+}
 
 // ---- Kills
 
@@ -56,7 +76,7 @@ TEST_F(Faults, InstanceKilledAtRandomMoments) {
         const int delayMs = std::uniform_int_distribution<int>(0, 400)(random);
         SCOPED_TRACE("round " + std::to_string(round) + ", killed after " + std::to_string(delayMs) + " ms");
         std::filesystem::remove(PlayerLog());
-        std::filesystem::remove(QueueFilePath());  // a first start: no queue kept
+        RemoveKeptQueue();  // a first start: no queue kept
         const pid_t instance = Start({Tunedeck(), Song("first.wav")});
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs / 2));
         const pid_t handOff = Start({Tunedeck(), Song("handed.wav")});
@@ -83,7 +103,7 @@ TEST_F(Faults, InstanceKilledAtRandomMoments) {
         // The next start becomes the instance, with the profile's player (and
         // without the queue the killed one kept, which it would restore).
         std::filesystem::remove(PlayerLog());
-        std::filesystem::remove(QueueFilePath());
+        RemoveKeptQueue();
         const std::string probe = Song("probe.wav");
         Instance next({probe});
         ASSERT_TRUE(next.shown());
@@ -317,7 +337,7 @@ TEST_F(Faults, DamagedProfilesLoadToSomethingSensible) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove(PlayerLog());
-        std::filesystem::remove(QueueFilePath());  // a first start: no queue kept
+        RemoveKeptQueue();  // a first start: no queue kept
         c.write();
         const std::string song = Song("a.wav");
         {
@@ -380,7 +400,7 @@ TEST_F(Faults, HostileFileNamesThroughTheCommandLineAndTheHandOff) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + (viaHandOff ? ", handed over" : ", on the first start's command line"));
             std::filesystem::remove(PlayerLog());
-            std::filesystem::remove(QueueFilePath());  // a first start: no queue kept
+            RemoveKeptQueue();  // a first start: no queue kept
             std::optional<Instance> instance;
             if (viaHandOff) {
                 instance.emplace();
@@ -429,7 +449,7 @@ TEST_F(Faults, PlayersThatMisbehave) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove(PlayerLog());
-        std::filesystem::remove(QueueFilePath());  // a first start: no queue kept
+        RemoveKeptQueue();  // a first start: no queue kept
         WriteProfile({1, 0, ""});
         Instance instance({}, c.env);
         ASSERT_TRUE(instance.shown());
@@ -444,7 +464,7 @@ TEST_F(Faults, PlayersThatMisbehave) {
             ClickButton(instance.window(), PB_STOP);
         }
         ASSERT_TRUE(tdtest::WaitUntil([&] { return ChildrenOf(instance.pid()).empty(); }, 30s));
-        const size_t descriptors = Descriptors(instance.pid());
+        const std::set<std::string> descriptors = Descriptors(instance.pid());
         std::vector<std::string> songs = {warmUp};
         for (int i = 0; i < c.songs; ++i) {
             songs.push_back(Song("song-" + std::to_string(i) + ".wav"));
@@ -476,9 +496,14 @@ TEST_F(Faults, PlayersThatMisbehave) {
             << ChildrenOf(instance.pid(), &zombies).size() << " children left, " << zombies << " of them zombies";
         // A player's watcher closes its descriptors just after reaping it, and
         // the instance closes a hand-off's connection after answering, so
-        // either count may hold one of those for a moment.
-        EXPECT_TRUE(tdtest::WaitUntil([&] { return Descriptors(instance.pid()) <= descriptors; }))
-            << Descriptors(instance.pid()) << " descriptors open, " << descriptors << " before the songs";
+        // either count may hold one of those for a moment; on a loaded
+        // machine that thread may wait a while for its turn. A leaked
+        // descriptor stays.
+        EXPECT_TRUE(tdtest::WaitUntil([&] { return Descriptors(instance.pid()).size() <= descriptors.size(); }, 30s))
+            << Descriptors(instance.pid()).size() << " descriptors open, " << descriptors.size()
+            << " before the songs; open now and not before:\n"
+            << Beyond(Descriptors(instance.pid()), descriptors) << "open before the songs and not now:\n"
+            << Beyond(descriptors, Descriptors(instance.pid()));
         EXPECT_EQ(instance.Close(), 0);
     }
 }

@@ -5,6 +5,8 @@
 // while nothing plays or while paused.
 // Each test runs in a process of its own: the controller's state outlives a
 // window, and so can a launcher that is still ending its song.
+#include <signal.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -20,6 +22,8 @@
 #include "ui/main/main_window.h"
 
 namespace {
+
+using namespace std::chrono_literals;
 
 bool HoldsOpen(long pid, const std::string& path) {
     std::error_code ec;
@@ -49,8 +53,15 @@ protected:
         ASSERT_NE(m_hwndMain, NULLHANDLE);
     }
     void TearDown() override {
-        if (Status == QSTAT_PLAYING || Status == QSTAT_SWITCHING)
+        if (Status == QSTAT_PLAYING || Status == QSTAT_SWITCHING) {
             DosStopSession(STOP_SESSION_SPECIFIED, pidSession);
+            // The session's watcher ends the player on a thread of its own:
+            // a test process that ended first would leave it playing.
+            for (const tdtest::FakePlayerRun& run : Runs()) {
+                EXPECT_TRUE(tdtest::WaitUntil([&] { return kill(static_cast<pid_t>(run.pid), 0) != 0; }, 30s))
+                    << "player " << run.pid << " was not ended";
+            }
+        }
         if (WinIsWindow(hab, m_hwndMain)) WinDestroyWindow(m_hwndMain);
         unsetenv("FAKE_PLAYER_OPEN");
         unsetenv("FAKE_PLAYER_LOG");

@@ -601,7 +601,10 @@ TEST(Profile, ThreadsWriteAndCommitAtOnce) {
             }
         });
     }
+    // Idle hooks belong to the thread that set them: this one opens a
+    // profile of its own, so that its idle commits all of them.
     threads.emplace_back([&] {
+        OpenProfile own(tdtest::Scratch("threads-idle.ini"));
         for (int i = 0; i < 20; ++i) PlatRunIdleHooks();
     });
     for (auto& thread : threads) thread.join();

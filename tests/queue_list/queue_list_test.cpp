@@ -59,7 +59,7 @@ TEST_F(QueueList, InsertsAfterTheGivenNode) {
         SCOPED_TRACE(c.what);
         for (const char* song : {"a", "b", "c"}) SLAppend(song);
         LIST_DATA* head = rootSong;
-        SLInsert("new", c.after < 0 ? nullptr : Node(c.after));
+        SLInsert("new", c.after < 0 ? nullptr : Node(c.after), c.after + 1);
         EXPECT_EQ(rootSong, head);
         EXPECT_EQ(Walk(), c.expected);
         SLDeleteAll();
@@ -69,7 +69,7 @@ TEST_F(QueueList, InsertsAfterTheGivenNode) {
 TEST_F(QueueList, InsertIntoAnEmptyQueueMakesTheOnlyNode) {
     LIST_DATA stray{};  // whatever the node argument is, it is not looked at
     for (LIST_DATA* cur : {static_cast<LIST_DATA*>(nullptr), &stray}) {
-        SLInsert("\"/m/only.wav", cur);
+        SLInsert("\"/m/only.wav", cur, 0);
         ASSERT_NE(rootSong, nullptr);
         EXPECT_EQ(Walk(), std::vector<std::string>{"\"/m/only.wav"});
         EXPECT_EQ(stray.Next, nullptr);
@@ -81,7 +81,7 @@ TEST_F(QueueList, NodesOwnTheirCopies) {
     std::string song = "\"/m/same.mp3";
     SLAppend(song.c_str());
     SLAppend(song.c_str());
-    SLInsert(song.c_str(), rootSong);
+    SLInsert(song.c_str(), rootSong, 1);
     song[1] = 'X';
     EXPECT_EQ(Walk(), std::vector<std::string>(3, "\"/m/same.mp3"));
     EXPECT_NE(rootSong->pszFile, rootSong->Next->pszFile);
@@ -94,7 +94,7 @@ TEST_F(QueueList, DeleteAllEmptiesTheQueue) {
     // Every node and string is released; the leak check of the sanitizer
     // build catches one that is not.
     for (int i = 0; i < 100; ++i) SLAppend(("\"/m/" + std::to_string(i) + ".mp3").c_str());
-    SLInsert("\"/m/inserted.mp3", Node(50));
+    SLInsert("\"/m/inserted.mp3", Node(50), 51);
     SLDeleteAll();
     EXPECT_EQ(rootSong, nullptr);
     SLAppend("\"/m/after.mp3");

@@ -263,6 +263,38 @@ TEST(SongListFile, ASavedListFollowsTheUmask) {
     umask(before);
 }
 
+// A list's text is UTF-8 whatever the names: a name that is not UTF-8 is
+// written as a "file://" address, every byte past ASCII percent-encoded,
+// and reads back byte for byte; a UTF-8 name stays as it is.
+TEST(SongListFile, NamesThatAreNotUtf8AreWrittenAsAddresses) {
+    struct Case {
+        const char* what;
+        std::string path;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {"Latin-1", "/m/\xE9t\xE9.mp3", "file:///m/%E9t%E9.mp3"},
+        {"a stray continuation byte",
+         "/m/a\x80"
+         "b.ogg",
+         "file:///m/a%80b.ogg"},
+        {"UTF-8 cut short", "/m/\xC3.mp3", "file:///m/%C3.mp3"},
+        {"an overlong form", "/m/\xC0\xAF.mp3", "file:///m/%C0%AF.mp3"},
+        {"a surrogate", "/m/\xED\xA0\x80.mp3", "file:///m/%ED%A0%80.mp3"},
+        {"UTF-8 among the rest", "/m/\xC3\xA9\xFF.mp3", "file:///m/%C3%A9%FF.mp3"},
+        {"UTF-8 only", "/m/\xC3\xA9t\xC3\xA9 \xF0\x9F\x8E\xB5.mp3",
+         "/m/\xC3\xA9t\xC3\xA9 \xF0\x9F\x8E\xB5.mp3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = FormatSongList({c.path}, -1);
+        EXPECT_EQ(text, "#EXTM3U\n" + c.line + "\n");
+        SONG_LIST list;
+        ParseSongList(text, "/state/queue.m3u8", list);
+        EXPECT_EQ(list.paths, std::vector<std::string>{c.path});
+    }
+}
+
 // A damaged or hand-edited list loads what can be read.
 TEST(SongListFile, ADamagedListLoadsWhatCanBeRead) {
     std::string damaged = "#EXTM3U\n/music/one.mp3\n#TUNEDECK-CURRENT\n";

@@ -261,7 +261,7 @@ TEST_F(Startup, SeveralFilesAreQueuedInTheirOrderThroughTheQueuingOption) {
         // Each row starts with an empty queue: the last row may have closed
         // before its last song ended, and that queue is kept.
         std::filesystem::remove(PlayerLog());
-        std::filesystem::remove(QueueFilePath());
+        RemoveKeptQueue();
         WriteProfile({.newAction = row.newAction, .autoPlay = 0, .extra = ""});
         Instance instance({x, y});
         ASSERT_TRUE(instance.shown());
@@ -646,7 +646,7 @@ TEST_F(Startup, PlayersGetTheEnvironmentAsTheUserLeftIt) {
         std::filesystem::remove(PlayerLog());
         // Each row is a first start: the queue the last one kept would
         // leave this one's song waiting behind it.
-        std::filesystem::remove(QueueFilePath());
+        RemoveKeptQueue();
         Instance instance({Song("a.wav")}, {{"FAKE_PLAYER_MS", "60000"}, {row.variable, row.userValue}});
         ASSERT_TRUE(WaitPlayed(1));
         const long pid = tdtest::ReadFakePlayerLog(PlayerLog()).front().pid;
@@ -745,7 +745,7 @@ TEST_F(Startup, ANewStartBecomesTheInstanceAfterTheOldOneEnds) {
     for (const bool killed : {false, true}) {
         SCOPED_TRACE(killed ? "killed with SIGKILL" : "closed");
         std::filesystem::remove(PlayerLog());
-        std::filesystem::remove(QueueFilePath());  // a first start: no queue kept
+        RemoveKeptQueue();  // a first start: no queue kept
         {
             Instance old;
             if (killed) {
@@ -794,7 +794,7 @@ TEST_F(Startup, TwentyStartsAtOnceMakeOneInstanceWithEveryFile) {
 TEST_F(Startup, AStoppedInstanceIsNotTakenForOneThatQueued) {
     Instance instance;
     const std::string lost = Song("while-stopped.wav");
-    kill(instance.pid(), SIGSTOP);
+    ASSERT_TRUE(StopChild(instance.pid()));
     const Exit exit = HandOff(lost);
     kill(instance.pid(), SIGCONT);
     EXPECT_FALSE(exit.hung);

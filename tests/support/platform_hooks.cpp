@@ -1,11 +1,10 @@
 // The test hooks of tests/support/testing.h that need no toolkit: the timer
-// clock, the timers that run, a failing thread start, and the answers for
-// boxes and dialogs (given by the presenter double, presenter_double.cpp).
+// clock, the timers that run, and the answers for boxes and dialogs (given
+// by the presenter double, presenter_double.cpp).
 #include <algorithm>
 #include <mutex>
 
 #include "tests/support/testing.h"
-#include "platform/kernel/threads_internal.h"
 #include "platform/window/window_core.h"
 #include "tests/support/dialog_answers.h"
 
@@ -63,7 +62,5 @@ ULONG PlatTestRunningTimers(HWND hwnd) {
     return static_cast<ULONG>(
         std::count_if(w->queue->timers.begin(), w->queue->timers.end(), [hwnd](const Timer& t) { return t.hwnd == hwnd; }));
 }
-
-void PlatTestFailNextThread() { plat::FailNextThreadStart(); }
 
 BOOL PlatTestToolkitLoaded() { return plat::ToolkitIfLoaded() ? TRUE : FALSE; }

@@ -1,13 +1,12 @@
 #include "tests/support/program_driver.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -137,7 +136,8 @@ std::string Xdotool(const std::vector<std::string>& args, Xfail xfail = Xfail::R
     Exit exit = RunProgram(command, {}, 20s);
     // A window that goes while xdotool looks at it (a box being answered)
     // makes the server answer BadWindow: the look is simply made again.
-    for (int retry = 0; retry < 5 && exit.code == 1 && exit.err.find("BadWindow") != std::string::npos; ++retry) {
+    for (int retry = 0; retry < 5 && exit.code == 1 && exit.err.find("BadWindow") != std::string::npos;
+         ++retry) {
         exit = RunProgram(command, {}, 20s);
     }
     const bool noMatch = exit.code == 1 && exit.err.empty() && xfail == Xfail::NoMatchIsAnAnswer;
@@ -153,7 +153,7 @@ std::string Xdotool(const std::vector<std::string>& args, Xfail xfail = Xfail::R
 }  // namespace
 
 Exit RunProgram(const std::vector<std::string>& args, const Env& env, std::chrono::milliseconds limit,
-         const std::string& cwd) {
+                const std::string& cwd) {
     int outPipe[2], errPipe[2];
     if (pipe2(outPipe, O_CLOEXEC | O_NONBLOCK) != 0 || pipe2(errPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         ADD_FAILURE() << "no pipe";
@@ -223,6 +223,20 @@ bool Alive(pid_t pid) {
     return waitpid(pid, &status, WNOHANG) == 0;
 }
 
+// The parent hears of a stop only once every thread has stopped.
+bool StopChild(pid_t pid, std::chrono::milliseconds limit) {
+    if (kill(pid, SIGSTOP) != 0) return false;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        int status = 0;
+        const pid_t done = waitpid(pid, &status, WUNTRACED | WNOHANG);
+        if (done == pid && WIFSTOPPED(status)) return true;
+        if (done < 0 && errno != EINTR) return false;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(1ms);
+    }
+}
+
 std::string Tunedeck() { return TD_BUILD_DIR "/tunedeck"; }
 
 std::string ProfilePath() { return std::string(std::getenv("XDG_CONFIG_HOME")) + "/tunedeck/Tunedeck.INI"; }
@@ -245,6 +259,15 @@ void WriteProfile(const Settings& settings) {
 }
 
 std::string PlayerLog() { return tdtest::Scratch("player.log"); }
+
+void RemoveKeptQueue() {
+    std::error_code error;
+    const std::filesystem::path dir = std::filesystem::path(QueueFilePath()).parent_path();
+    for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+        if (entry.path().filename().string().rfind("queue", 0) == 0)
+            std::filesystem::remove(entry.path(), error);
+    }
+}
 
 std::string QueueFilePath() { return std::string(std::getenv("HOME")) + "/.local/state/tunedeck/queue.m3u8"; }
 
@@ -318,10 +341,12 @@ std::optional<std::string> AnswerBox(const std::string& titleRegex, pid_t pid) {
 }
 
 // Two numbers after a label in xdotool's report ("Position: 10,20").
-std::optional<std::pair<int, int>> Field(const std::string& text, const std::string& label, const char* format) {
+std::optional<std::pair<int, int>> Field(const std::string& text, const std::string& label,
+                                         const char* format) {
     const size_t at = text.find(label);
     std::pair<int, int> v;
-    if (at == std::string::npos || std::sscanf(text.c_str() + at + label.size(), format, &v.first, &v.second) != 2) {
+    if (at == std::string::npos ||
+        std::sscanf(text.c_str() + at + label.size(), format, &v.first, &v.second) != 2) {
         return std::nullopt;
     }
     return v;
@@ -422,7 +447,7 @@ void ProgramTest::SetUp() {
     setenv("FAKE_PLAYER_LOG", PlayerLog().c_str(), 1);
     setenv("FAKE_PLAYER_MS", "0", 1);
     WriteProfile({});
-    std::filesystem::remove(QueueFilePath());
+    RemoveKeptQueue();
 }
 
 void ProgramTest::TearDown() {

@@ -42,6 +42,10 @@ pid_t Start(const std::vector<std::string>& args, const Env& env = {}, const std
 std::optional<int> WaitExit(pid_t pid, std::chrono::milliseconds limit);
 void KillAndReap(pid_t pid);
 bool Alive(pid_t pid);
+// Stops a child with SIGSTOP and waits until the stop is complete: kill()
+// returns once the signal is queued, and until one of its threads takes
+// it the others go on running. False when it did not stop within the limit.
+bool StopChild(pid_t pid, std::chrono::milliseconds limit = 20s);
 
 std::string Tunedeck();  // the program under test
 
@@ -61,6 +65,9 @@ std::string ProfilePath();
 // Where the instance keeps its queue between runs; each test starts without
 // one, as with a fresh profile.
 std::string QueueFilePath();
+// Removes every file of the kept queue: the list, its journals and what was
+// kept aside.
+void RemoveKeptQueue();
 void WriteProfile(const Settings& settings);
 
 // The fake player's log for this test, and the song each run was given.

@@ -73,7 +73,9 @@ void PlatTestSetClock(PFNTESTCLOCK pfn);
 // thread's windows run altogether.
 ULONG PlatTestRunningTimers(HWND hwnd);
 
-// Makes the next DosCreateThread fail with ERROR_NOT_ENOUGH_MEMORY.
+// Makes the next DosCreateThread fail with ERROR_NOT_ENOUGH_MEMORY (a
+// stand-in for the platform's, linked into the tests whose code starts
+// threads).
 void PlatTestFailNextThread();
 
 // Whether the toolkit module has been loaded into this process.

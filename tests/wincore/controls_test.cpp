@@ -1,6 +1,7 @@
-// The core's control classes without any toolkit: buttons, list boxes and
-// entry fields as object windows, driven by their messages and by the input
-// the toolkit would report, each case a row of a table.
+// The core's control classes without any toolkit: buttons, list boxes,
+// entry fields, statics and frames as object windows, driven by their
+// messages and by the input the toolkit would report, each case a row of a
+// table. (The notebook has tests of its own, notebook_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "platform/window/presenter.h"
 #include "platform/window.h"
+#include "tests/support/testing.h"
 #include "tests/wincore/wincore_test_support.h"
 
 using namespace wctest;
@@ -366,6 +368,53 @@ TEST_F(ControlsTest, EntryFieldTellsItsOwnerAboutTheFocus) {
     plat::ReportFocus(field, true);
     plat::ReportFocus(field, false);
     EXPECT_EQ(Heard(owner_), (std::vector<std::string>{Control(EF_NAME, EN_SETFOCUS), Control(EF_NAME, EN_KILLFOCUS)}));
+}
+
+// ---- Statics and frames
+
+enum StaticId : ULONG { ST_TEXT = 60, ST_WRAPPED, GB_BOX, ST_BITMAP, FR_PLAIN };
+
+struct ShownText {
+    const char* what;
+    ULONG id;
+    PCSZ cls;
+    ULONG style;
+    const char* made;  // the text it was made with
+    const char* set;   // then WinSetWindowText
+};
+
+const ShownText kShownTexts[] = {
+    {"static text", ST_TEXT, WC_STATIC, SS_TEXT | DT_LEFT | DT_VCENTER, "Player:", "Players"},
+    {"text that wraps", ST_WRAPPED, WC_STATIC, SS_TEXT | DT_WORDBREAK, "", "Songs whose names hold \"quotes\""},
+    {"a group box's title", GB_BOX, WC_STATIC, SS_GROUPBOX, "Queue", "Queue \xC3\xBC"},
+    {"a bitmap names its resource", ST_BITMAP, WC_STATIC, SS_BITMAP, "#12", "#13"},
+    {"a frame's title", FR_PLAIN, WC_FRAME, 0, "Tunedeck", "Tunedeck - a.mp3"},
+};
+
+// What statics and frames show is their record's text: each keeps what it
+// was made with and what the program sets, tells its owner nothing and
+// needs no toolkit for it.
+TEST_F(ControlsTest, StaticsAndFramesKeepTheTextTheyShow) {
+    const auto text = [this](ULONG id) {
+        char buffer[64];
+        WinQueryDlgItemText(owner_, id, sizeof buffer, buffer);
+        return std::string(buffer);
+    };
+    for (const ShownText& c : kShownTexts) {
+        SCOPED_TRACE(c.what);
+        const HWND hwnd = Make(c.cls, c.id, c.style, c.made);
+        EXPECT_EQ(text(c.id), c.made);
+        EXPECT_TRUE(WinSetDlgItemText(owner_, c.id, c.set));
+        EXPECT_EQ(text(c.id), c.set);
+        EXPECT_EQ(WinQueryWindowTextLength(hwnd), static_cast<LONG>(std::string(c.set).size()));
+        EXPECT_EQ(WinQueryWindowULong(hwnd, QWL_STYLE) & ~WS_VISIBLE, c.style);
+        plat::ReportClick(hwnd, true);
+    }
+    char cut[8];
+    EXPECT_EQ(WinQueryDlgItemText(owner_, GB_BOX, sizeof cut, cut), 6u) << "cut before the character, not in it";
+    EXPECT_STREQ(cut, "Queue ");
+    EXPECT_TRUE(Heard(owner_).empty());
+    EXPECT_FALSE(PlatTestToolkitLoaded());
 }
 
 // What the toolkit reports about a window that is gone, or about a window

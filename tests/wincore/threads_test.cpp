@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/window.h"
+#include "platform/window/idle.h"
 #include "tests/support/test_support.h"
 #include "tests/wincore/wincore_test_support.h"
 
@@ -185,6 +186,38 @@ TEST_F(ThreadsTest, SendToAWindowThatIsGoneFailsAtOnce) {
     sender.join();
     EXPECT_EQ(result.load(), 0u);
     EXPECT_FALSE(WinPostMsg(hwnd, WM_LATE, nullptr, nullptr));
+}
+
+std::atomic<pid_t> g_hookRanOn{0};
+std::atomic<int> g_foreignHookRuns{0};
+std::atomic<HWND> g_idleWindow{0};
+
+void HookOfTheTestThread() { ++g_foreignHookRuns; }
+
+// The waiting thread's own hook: it ends that thread's loop.
+void HookOfTheWaitingThread() {
+    g_hookRanOn = Gettid();
+    WinPostMsg(g_idleWindow.load(), WM_QUIT, nullptr, nullptr);
+}
+
+TEST_F(ThreadsTest, AThreadWaitingForInputRunsOnlyTheIdleHooksItSet) {
+    PlatAddIdleHook(HookOfTheTestThread);
+    pid_t waiter = 0;
+    std::thread waiting([&] {
+        waiter = Gettid();
+        const HMQ hmq = WinCreateMsgQueue(0, 0);
+        g_idleWindow = MakeObject(kRecorderClass);
+        PlatAddIdleHook(HookOfTheWaitingThread);
+        QMSG qmsg;
+        while (WinGetMsg(0, &qmsg, 0, 0, 0)) WinDispatchMsg(0, &qmsg);
+        WinDestroyWindow(g_idleWindow.load());
+        WinDestroyMsgQueue(hmq);
+    });
+    waiting.join();
+    EXPECT_EQ(g_hookRanOn.load(), waiter);
+    EXPECT_EQ(g_foreignHookRuns.load(), 0) << "another thread's hook ran on the waiting thread";
+    PlatRunIdleHooks();
+    EXPECT_EQ(g_foreignHookRuns.load(), 1);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <utility>
 
 #include "platform/window/idle.h"
 #include "platform/window/window_core.h"
@@ -105,14 +106,12 @@ bool PumpUntil(const std::function<bool()>& pred) {
 namespace {
 
 constexpr ULONG WM_DRAINED = WM_USER + 0x0FFF;
-std::atomic<HWND> g_drainWindow{0};
-std::atomic<pid_t> g_drainThread{0};
+thread_local HWND g_drainWindow = 0;
 
-// Runs only when the queue is about to sleep: the marker posted here comes
-// after everything that was pending.
+// Runs only when the draining thread's queue is about to sleep: the marker
+// posted here comes after everything that was pending.
 void PostDrainMarker() {
-    if (g_drainThread.load() != Gettid()) return;
-    const HWND hwnd = g_drainWindow.exchange(0);
+    const HWND hwnd = std::exchange(g_drainWindow, HWND{0});
     if (hwnd) WinPostMsg(hwnd, WM_DRAINED, nullptr, nullptr);
 }
 
@@ -120,7 +119,6 @@ void PostDrainMarker() {
 
 std::vector<QMSG> Drain(HWND hwnd) {
     PlatAddIdleHook(PostDrainMarker);
-    g_drainThread = Gettid();
     g_drainWindow = hwnd;
     std::vector<QMSG> got;
     QMSG qmsg;
@@ -130,7 +128,6 @@ std::vector<QMSG> Drain(HWND hwnd) {
         got.push_back(qmsg);
         if (more) WinDispatchMsg(0, &qmsg);
     }
-    g_drainThread = 0;
     return got;
 }
 

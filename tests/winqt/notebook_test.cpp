@@ -113,6 +113,14 @@ TEST_F(Notebook, PagesHearWhenTheyTurnAndWhenTheFocusLeavesOrReturns) {
     const auto turnTo = [&](ULONG id) {
         return LONGFROMMR(WinSendDlgItemMsg(book_, ID_BOOK, BKM_TURNTOPAGE, MPFROMLONG(id), nullptr));
     };
+    // The tabs run along the bottom edge, each kTabCx pixels wide.
+    const auto clickTab = [&](int index) {
+        const HWND book = WinWindowFromID(book_, ID_BOOK);
+        const LONG x = index * kTabCx + kTabCx / 2, y = kTabCy / 2;
+        PlatTestMouseDown(book, 1, x, y);
+        PlatTestMouseUp(book, 1, x, y);
+    };
+    const auto activated = [] { return Recorded().size() >= 2; };
 
     // The dialog's first tab stop is the notebook: the focus is inside.
     ASSERT_TRUE(winqt::RunUntil(focusIs(WinWindowFromID(book_, ID_BOOK))));
@@ -134,6 +142,8 @@ TEST_F(Notebook, PagesHearWhenTheyTurnAndWhenTheFocusLeavesOrReturns) {
          focusIs(WinWindowFromID(book_, ID_BOOK)), {}},
         {"turn back to A", [&] { EXPECT_EQ(turnTo(g_pageIds[0]), TRUE); }, [] { return true; }, {"B-", "A+"}},
         {"turn to no page", [&] { EXPECT_EQ(turnTo(999), FALSE); }, [] { return true; }, {}},
+        {"the user clicks tab B", [&] { clickTab(1); }, [&] { return activated(); }, {"A-", "B+"}},
+        {"and tab B again", [&] { clickTab(1); }, [] { return true; }, {}},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);

@@ -8,6 +8,7 @@
 
 #include "app/path_list.h"
 #include "queue/controller.h"
+#include "queue/kept_queue.h"
 #include "queue/song_info.h"
 #include "queue/song_list.h"
 #include "resources/Tunedeck.h"
@@ -60,13 +61,30 @@ std::string SongLines(const char* pszPath) {
            "\nelapsed: " + elapsed + "\n";
 }
 
+// The paths that a block given by another process holds: the list of a
+// hand-off (WM_QUEUEFILES), or the one entry string of an earlier version's
+// QCMD_ADD. Anything else holds none.
+std::vector<std::string> BlockPaths(ULONG msg, const void* pBlock) {
+    ULONG cb = 0;
+    ULONG fl = 0;
+    if (!pBlock || DosQueryMem(const_cast<void*>(pBlock), &cb, &fl) != NO_ERROR) return {};
+    if (msg == WM_QUEUEFILES) return DecodePathList(pBlock, cb);
+    const char* pszEntry = static_cast<const char*>(pBlock);
+    const size_t cch = strnlen(pszEntry, cb);
+    if (cch == cb || cch < 2 || pszEntry[0] != '"') return {};
+    return {PathOfEntry(pszEntry)};
+}
+
 }  // namespace
 
 std::vector<std::string> GivenPaths(const void* pBlock) {
-    ULONG cb = 0;
-    ULONG fl = 0;
-    if (DosQueryMem(const_cast<void*>(pBlock), &cb, &fl) != NO_ERROR) return {};
-    return DecodePathList(pBlock, cb);
+    KeptHandOffTaken(pBlock);
+    return BlockPaths(WM_QUEUEFILES, pBlock);
+}
+
+void KeepGivenPaths(ULONG msg, PVOID mp1, MPARAM mp2) {
+    const bool fHandOff = msg == WM_QUEUEFILES || (msg == WM_QUEUECMD && LONGFROMMP(mp2) == QCMD_ADD);
+    if (fHandOff) KeepHandOff(mp1, BlockPaths(msg, mp1));
 }
 
 void WriteStatus(HWND hwnd, void* pBlock) {

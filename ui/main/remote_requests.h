@@ -9,8 +9,15 @@
 
 #include "platform/platform.h"
 
-// WM_QUEUEFILES: the paths in a block given by another process.
+// WM_QUEUEFILES: the paths in a block given by another process, which the
+// main window now queues.
 std::vector<std::string> GivenPaths(const void* pBlock);
+
+// On the thread that receives a message from another process, before its
+// sender is answered: the paths of a hand-off (WM_QUEUEFILES, or an earlier
+// version's WM_QUEUECMD with QCMD_ADD) are recorded in the kept queue, so
+// that a crash after the answer cannot lose them.
+void KeepGivenPaths(ULONG msg, PVOID mp1, MPARAM mp2);
 
 // WM_QUERYSTATUS: writes the state into the writable block given by the
 // asking process, as "key: value" lines ending with a zero byte: state

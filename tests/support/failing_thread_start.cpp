@@ -1,0 +1,48 @@
+// PlatTestFailNextThread (tests/support/testing.h): a stand-in for the
+// platform's DosCreateThread, linked into the tests that call it and into
+// no other program. It fails the next start as when the system has no room
+// for another thread and hands every other start to the platform's own
+// definition, which this one overrides at link time.
+#include <dlfcn.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/kernel.h"
+#include "tests/support/testing.h"
+
+namespace {
+
+std::atomic<bool> g_failNext{false};
+
+using PFNCREATETHREAD = APIRET (*)(PTID, PFNTHREAD, PVOID, ULONG, ULONG);
+
+// The platform's definition is the next one after this executable's, under
+// the same (linkage) name.
+PFNCREATETHREAD PlatformsOwn() {
+    static const PFNCREATETHREAD own = [] {
+        Dl_info self{};
+        void* found = nullptr;
+        if (dladdr(reinterpret_cast<void*>(&DosCreateThread), &self) && self.dli_sname) {
+            found = dlsym(RTLD_NEXT, self.dli_sname);
+        }
+        if (!found) {
+            std::fprintf(stderr, "failing_thread_start: the platform's DosCreateThread was not found\n");
+            std::abort();
+        }
+        return reinterpret_cast<PFNCREATETHREAD>(found);
+    }();
+    return own;
+}
+
+}  // namespace
+
+// Arguments that the platform refuses are refused before the failure is
+// spent, as by the platform itself.
+APIRET DosCreateThread(PTID ptid, PFNTHREAD pfn, PVOID arg, ULONG flag, ULONG cbStack) {
+    if (pfn && flag == CREATE_READY && g_failNext.exchange(false)) return ERROR_NOT_ENOUGH_MEMORY;
+    return PlatformsOwn()(ptid, pfn, arg, flag, cbStack);
+}
+
+void PlatTestFailNextThread() { g_failNext = true; }
