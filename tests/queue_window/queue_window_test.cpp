@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/globals.h"
-#include "app/messages.h"
+#include "ui/main/main_window.h"
 #include "platform/window/presenter.h"
 #include "player/session_stop.h"
 #include "queue/controller.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/messages.h"
+#include "ui/main/main_window.h"
 #include "queue/controller.h"
 #include "queue/song_info.h"
 #include "queue/song_list.h"
