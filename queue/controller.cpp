@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <string>
 
 #include "player/adopted_song.h"
@@ -470,11 +471,43 @@ void CountPosition() {
     sQueCur = pShown ? PositionOf(pShown) : 0;
 }
 
+QUEUE_EDIT lastEdit = {};
+
+// The node at index i (0 to sQueSize - 1), walked to from the nearest of the
+// head, the shown song and the tail, so that the songs near the one that
+// plays, or at either end, are found at once in a long queue.
+LIST_DATA* NodeAt(LONG i) {
+    LIST_DATA* pShown = Status == QSTAT_SWITCHING && pSongList ? pSongList : pCurSong;
+    const LONG iShown = pShown ? sQueCur - 1 : -1;
+    LONG iFrom = 0;
+    LIST_DATA* pFrom = rootSong;
+    if (iShown >= 0 && std::abs(i - iShown) < i) {
+        iFrom = iShown;
+        pFrom = pShown;
+    }
+    if (sQueSize - 1 - i < std::abs(i - iFrom)) {
+        iFrom = sQueSize - 1;
+        pFrom = SLTail();
+    }
+    for (; pFrom && iFrom < i; ++iFrom) pFrom = pFrom->Next;
+    for (; pFrom && iFrom > i; --iFrom) pFrom = pFrom->Previous;
+    return pFrom;
+}
+
+// Where a song at index p stands once cSongs from iFirst have moved before
+// iTo.
+LONG MovedIndex(LONG p, LONG iFirst, LONG cSongs, LONG iTo) {
+    if (p >= iFirst && p < iFirst + cSongs) return (iTo > iFirst ? iTo - cSongs : iTo) + (p - iFirst);
+    if (iTo > iFirst && p >= iFirst + cSongs && p < iTo) return p - cSongs;
+    if (iTo < iFirst && p >= iTo && p < iFirst) return p + cSongs;
+    return p;
+}
+
 // The run of cSongs nodes from iFirst, or false when it is not wholly in
 // the queue.
 bool FindRun(LONG iFirst, LONG cSongs, LIST_DATA*& pFirst, LIST_DATA*& pLast) {
     if (iFirst < 0 || cSongs <= 0 || iFirst > sQueSize - cSongs) return false;
-    pFirst = SLAt(iFirst);
+    pFirst = NodeAt(iFirst);
     pLast = pFirst;
     for (LONG i = 1; pLast && i < cSongs; ++i) pLast = pLast->Next;
     return pFirst && pLast;
@@ -496,9 +529,15 @@ void MoveRun(HWND hwnd, LONG iFirst, LONG cSongs, LONG iBefore) {
     // Before itself or right after itself, the run stays where it is.
     const LONG iTo = std::clamp<LONG>(iBefore, 0, sQueSize);
     if (iTo >= iFirst && iTo <= iFirst + cSongs) return;
-    SLMoveRun(pFirst, pLast, iTo == sQueSize ? nullptr : SLAt(iTo), iFirst, cSongs, iTo);
+    // A step up or down needs no walk.
+    LIST_DATA* pBefore = iTo == sQueSize                   ? nullptr
+                         : iTo == iFirst + cSongs + 1 ? pLast->Next->Next
+                         : iTo == iFirst - 1          ? pFirst->Previous
+                                                      : NodeAt(iTo);
+    SLMoveRun(pFirst, pLast, pBefore, iFirst, cSongs, iTo);
+    lastEdit = {ulQueueChanges, QEDIT_MOVE, iFirst, cSongs, iTo};
     const LONG sBefore = sQueCur;
-    CountPosition();
+    sQueCur = MovedIndex(sQueCur - 1, iFirst, cSongs, iTo) + 1;
     if (sQueCur != sBefore) SendQueCur(hwnd);
 }
 
@@ -520,12 +559,14 @@ void RemoveRun(HWND hwnd, LONG iFirst, LONG cSongs) {
     if (cSongs == sQueSize) {
         // Nothing is left: as a second Stop leaves the queue.
         StopSong(hwnd);
+        lastEdit.ulKind = QEDIT_OTHER;
         return;
     }
     const LIST_DATA* pWasCurrent = pCurSong;
     if (InRun(pCurSong, pFirst, pLast)) pCurSong = pLast->Next ? pLast->Next : pFirst->Previous;
     if (InRun(pSongList, pFirst, pLast)) pSongList = nullptr;
     SLDeleteRun(pFirst, pLast, iFirst, cSongs);
+    lastEdit = {ulQueueChanges, QEDIT_REMOVE, iFirst, cSongs, 0};
     sQueSize -= cSongs;
     CountPosition();
     SendQueCur(hwnd);
@@ -534,7 +575,7 @@ void RemoveRun(HWND hwnd, LONG iFirst, LONG cSongs) {
 }
 
 void PlayAt(HWND hwnd, LONG iSong) {
-    LIST_DATA* pTo = iSong >= 0 && iSong < sQueSize ? SLAt(iSong) : nullptr;
+    LIST_DATA* pTo = iSong >= 0 && iSong < sQueSize ? NodeAt(iSong) : nullptr;
     if (!pTo) return;
     sQueCur = iSong + 1;
     pSongList = pTo;
@@ -548,7 +589,7 @@ void PlayAt(HWND hwnd, LONG iSong) {
 
 void AddAt(HWND hwnd, const std::vector<std::string>& entries, LONG iBefore) {
     LONG iAt = iBefore >= 0 && iBefore < sQueSize ? iBefore : sQueSize;
-    LIST_DATA* pBefore = iAt < sQueSize ? SLAt(iAt) : nullptr;
+    LIST_DATA* pBefore = iAt < sQueSize ? NodeAt(iAt) : nullptr;
     size_t iNext = 0;
     if (Status == QSTAT_EMPTY) {
         AddSong(hwnd, entries.front().c_str(), 1);
@@ -584,14 +625,18 @@ void Changed(HWND hwnd) {
 
 }  // namespace
 
+const QUEUE_EDIT& LastQueueEdit() { return lastEdit; }
+
 void MoveSongs(HWND hwnd, LONG iFirst, LONG cSongs, LONG iBefore) {
     ++ulQueueChanges;
+    lastEdit = {ulQueueChanges, QEDIT_NONE, 0, 0, 0};
     MoveRun(hwnd, iFirst, cSongs, iBefore);
     Changed(hwnd);
 }
 
 void RemoveSongs(HWND hwnd, LONG iFirst, LONG cSongs) {
     ++ulQueueChanges;
+    lastEdit = {ulQueueChanges, QEDIT_NONE, 0, 0, 0};
     RemoveRun(hwnd, iFirst, cSongs);
     Changed(hwnd);
 }

@@ -115,6 +115,23 @@ void PlaySongAt(HWND hwnd, LONG iSong);
 // an empty queue as Append would.
 void AddSongsAt(HWND hwnd, const std::vector<std::string>& entries, LONG iBefore);
 
+// What the last change (ulQueueChanges) did to the queue's order: for a
+// move or a removal, which songs, so that a copy of the order can follow it
+// without reading the whole queue again; QEDIT_NONE when the songs stayed
+// as they were, QEDIT_OTHER for any other change.
+#define QEDIT_OTHER 0
+#define QEDIT_NONE 1
+#define QEDIT_MOVE 2    // cSongs from iFirst moved before iBefore (as the queue stood)
+#define QEDIT_REMOVE 3  // cSongs from iFirst taken out
+typedef struct _QUEUE_EDIT {
+    ULONG ulChange;  // the ulQueueChanges it describes
+    ULONG ulKind;
+    LONG iFirst;
+    LONG cSongs;
+    LONG iBefore;
+} QUEUE_EDIT;
+const QUEUE_EDIT& LastQueueEdit();
+
 // hwnd is sent msg (mp1 and mp2 0) after each change of the queue, of its
 // current song or of that song's state (playing, paused, stopped), once the
 // controller's state is whole again. One watcher; 0 forgets it.

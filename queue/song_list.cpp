@@ -117,6 +117,8 @@ LIST_DATA* Tail() {
 
 }  // namespace
 
+LIST_DATA* SLTail() { return Tail(); }
+
 void SLMoveRun(LIST_DATA* pFirst, LIST_DATA* pLast, LIST_DATA* pBefore, LONG iFirst, LONG cSongs, LONG iBefore) {
     if (pLast->Next == pBefore) return;
     KeptMoved(static_cast<ULONG>(iFirst), static_cast<ULONG>(cSongs), static_cast<ULONG>(iBefore));

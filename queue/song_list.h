@@ -30,6 +30,8 @@ void SLDeleteAll();
 // The node at 0-based position i, or null past the end or below 0. Walks
 // from the head.
 LIST_DATA* SLAt(long i);
+// The last node, or null in an empty queue; found from the last append.
+LIST_DATA* SLTail();
 // Adds a node holding a copy of pszNewSong right before pBefore (a node of
 // this queue, at 0-based position lBeforePos); with null it goes last.
 void SLInsertBefore(const char* pszNewSong, LIST_DATA* pBefore, LONG lBeforePos);

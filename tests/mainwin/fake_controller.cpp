@@ -88,3 +88,7 @@ void MoveSongs(HWND, LONG, LONG, LONG) {}
 void RemoveSongs(HWND, LONG, LONG) {}
 void PlaySongAt(HWND, LONG) {}
 void WatchQueue(HWND, ULONG) {}
+const QUEUE_EDIT& LastQueueEdit() {
+    static const QUEUE_EDIT none = {};
+    return none;
+}

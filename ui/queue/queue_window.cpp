@@ -43,7 +43,35 @@ LONG lShownPosition = 0;
 
 HWND List(HWND hwnd) { return WinWindowFromID(hwnd, RL_QUEUE); }
 
+// A move or a removal right after the last renewal is made in the copy
+// itself: moving pointers costs far less than walking a long queue.
+bool FollowLastEdit() {
+    const QUEUE_EDIT& edit = LastQueueEdit();
+    if (!fIndexed || ulIndexedAt + 1 != ulQueueChanges || edit.ulChange != ulQueueChanges) return false;
+    auto at = [](LONG i) { return songsByPosition.begin() + i; };
+    const LONG cSongs = static_cast<LONG>(songsByPosition.size());
+    switch (edit.ulKind) {
+        case QEDIT_NONE:
+            return true;
+        case QEDIT_MOVE:
+            if (edit.iFirst < 0 || edit.iFirst + edit.cSongs > cSongs || edit.iBefore > cSongs) return false;
+            if (edit.iBefore > edit.iFirst) {
+                std::rotate(at(edit.iFirst), at(edit.iFirst + edit.cSongs), at(edit.iBefore));
+            } else {
+                std::rotate(at(edit.iBefore), at(edit.iFirst), at(edit.iFirst + edit.cSongs));
+            }
+            return true;
+        case QEDIT_REMOVE:
+            if (edit.iFirst < 0 || edit.iFirst + edit.cSongs > cSongs) return false;
+            songsByPosition.erase(at(edit.iFirst), at(edit.iFirst + edit.cSongs));
+            return true;
+        default:
+            return false;
+    }
+}
+
 const std::vector<const LIST_DATA*>& Songs() {
+    if (FollowLastEdit()) ulIndexedAt = ulQueueChanges;
     if (!fIndexed || ulIndexedAt != ulQueueChanges) {
         songsByPosition.clear();
         songsByPosition.reserve(static_cast<size_t>(std::max<LONG>(sQueSize, 0)));
