@@ -266,7 +266,9 @@ void Close(HWND hwnd, bool fKeepOpen) {
     WinDestroyWindow(hwnd);
 }
 
-// Keys of the window's own; the others are the main window's.
+// Keys of the window's own. Every other key goes to the main window, whose
+// one key handler (Q, P, the media keys, and whatever keys it gains) thus
+// serves both windows alike.
 MRESULT Key(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     const USHORT fsFlags = SHORT1FROMMP(mp1);
     if (fsFlags & KC_KEYUP) return MRFROMLONG(FALSE);
