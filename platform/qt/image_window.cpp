@@ -99,6 +99,7 @@ public:
         image_ = QImage(size(), QImage::Format_RGB32);
         image_.fill(kDialogBackground);
         if (info.className == WC_FRAME && (info.style & FS_DLGBORDER)) border_ = new DialogBorder(this);
+        sizable_ = info.className == WC_FRAME && (info.frameFlags & FCF_SIZEBORDER);
     }
 
     QImage& image() { return image_; }
@@ -134,13 +135,24 @@ protected:
             }
             image_ = next;
         }
+        // The lower left corner, the record's origin, moves with the height.
+        if (isWindow() && hwnd()) {
+            noteMoved();
+            plat::NoteWindowSized(hwnd(), width(), height());
+        }
         PlaceChildren(this);
         if (border_) border_->setGeometry(rect());
         if (resized && hwnd()) WinInvalidateRect(hwnd(), nullptr, TRUE);
     }
 
     void moveEvent(QMoveEvent*) override {
-        if (isWindow() && hwnd()) plat::NoteWindowMoved(hwnd(), x(), ScreenHeight() - y() - height());
+        if (isWindow() && hwnd()) noteMoved();
+    }
+
+    // A sizable frame's record is its inside (see PlaceOnScreen).
+    void noteMoved() {
+        const QRect r = sizable_ ? geometry() : QRect(pos(), size());
+        plat::NoteWindowMoved(hwnd(), r.x(), ScreenHeight() - r.y() - r.height());
     }
 
     void childEvent(QChildEvent* e) override {
@@ -227,6 +239,7 @@ private:
 
     QImage image_;
     bool dialog_;
+    bool sizable_ = false;
     DialogBorder* border_ = nullptr;
 };
 
