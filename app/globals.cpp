@@ -1,4 +1,3 @@
 #include "app/globals.h"
 
 HAB hab = NULLHANDLE;
-HWND* SharedHwnd = nullptr;

@@ -10,9 +10,9 @@
 #include <cstring>
 #include <thread>
 
-#include "app/messages.h"
 #include "app/path_list.h"
 #include "queue/controller.h"
+#include "ui/main/main_window.h"
 
 namespace {
 

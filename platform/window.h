@@ -312,6 +312,9 @@ ERRORID WinGetLastError(HAB hab);
 
 HAB WinInitialize(ULONG flOptions);
 BOOL WinTerminate(HAB hab);
+// The anchor block of the thread whose queue owns hwnd; for HWND_DESKTOP,
+// the calling thread's. NULLHANDLE for a window that does not exist.
+HAB WinQueryAnchorBlock(HWND hwnd);
 HMQ WinCreateMsgQueue(HAB hab, LONG cmsg);
 BOOL WinDestroyMsgQueue(HMQ hmq);
 

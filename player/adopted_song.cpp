@@ -1,6 +1,6 @@
 #include "player/adopted_song.h"
 
-#include "app/messages.h"
+#include "player/launcher.h"
 #include "player/player_record.h"
 
 void KeepAdoptedSong(void* pAdopt_in) {

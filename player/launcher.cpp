@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -10,15 +11,12 @@
 #include <utility>
 #include <vector>
 
-#include "app/messages.h"
 #include "player/player_arguments.h"
 #include "player/player_log.h"
 #include "player/player_record.h"
 #include "player/session_stop.h"
-#include "queue/controller.h"
 #include "resources/Tunedeck.h"
 #include "settings/settings.h"
-#include "ui/display/info_zone.h"
 
 namespace {
 
@@ -45,11 +43,10 @@ struct PLAYER_COPY {
     std::string params;
 };
 
-// The main window, as the controller named it when it started this
-// launcher.
-thread_local HWND hwndMainWindow = NULLHANDLE;
+// What the controller gave this launcher.
+thread_local LAUNCHDATA* pLaunch = nullptr;
 
-HWND MainWindow() { return hwndMainWindow; }
+HWND MainWindow() { return pLaunch->hwndMain; }
 
 // Every box of the launcher says why its song does not play; the main
 // window knows it first, so that nothing tells the song as playing while
@@ -59,21 +56,21 @@ void ShowBox(const char* pszText, const char* pszCaption) {
     WinMessageBox(HWND_DESKTOP, MainWindow(), pszText, pszCaption, 0, MB_OK | MB_NOICON | MB_MOVEABLE);
 }
 
-void SetSong(const char* pszSong, const char* pszPlayer) {
-    WinSendMsg(WinWindowFromID(MainWindow(), ID_INFOZONE), WM_IZ_SETSONG, MPFROMP(pszSong), MPFROMP(pszPlayer));
+// Names the song and its player (none for null) before the box that says
+// why the player could not start.
+void NameBeforeBox(const char* pszPlayer) {
+    WinSendMsg(MainWindow(), WM_SONGPLAYER, MPFROMP(pLaunch->pszPath), MPFROMP(pszPlayer));
 }
 
-// The first player whose extension list holds the song's extension: the
-// path's last dot and all that follows, upper case. A path without a dot
-// has no player.
+// Tells the main window that the song's player runs.
+void NamePlaying(const std::string& player) {
+    std::snprintf(pLaunch->szPlayer, sizeof pLaunch->szPlayer, "%s", player.c_str());
+    WinPostMsg(MainWindow(), WM_SONGPLAYER, MPFROMP(pLaunch->pszPath), MPFROMP(pLaunch->szPlayer));
+}
+
+// The player that plays the song, as the store says.
 bool FindPlayer(const std::string& path, PLAYER_COPY& found) {
-    const size_t dot = path.rfind('.');
-    if (dot == std::string::npos) return false;
-    std::string key = path.substr(dot);
-    for (char& c : key) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    PROG_DATA* pCopy = CopyPlayerFor(key.c_str());
+    PROG_DATA* pCopy = PlayerFor(path.c_str());
     if (!pCopy) return false;
     found.player = pCopy->pszPlayer;
     found.path = pCopy->pszPath;
@@ -146,7 +143,7 @@ void ReportFailedPlayer(const PLAYER_COPY& player, const PLAYER_LOG& log, ULONG 
         text +=
             "\n\nCheck its parameters on the Players page, that it plays this type of file and that its "
             "sound output works, then press Play.";
-        WinPostMsg(MainWindow(), WM_QUEUECMD, nullptr, MPFROMLONG(QCMD_STOP));
+        WinPostMsg(MainWindow(), WM_PLAYERFAILING, nullptr, nullptr);
     } else {
         RememberFailure(player.path + "/" + player.player);
     }
@@ -187,16 +184,14 @@ APIRET StartPlayer(const PLAYER_COPY& player, const std::string& program, const 
 }
 
 // Starts the player and waits for its session's end. Returns having shown
-// its box when something fails. The display names the song and its player
-// once the player runs, or before the box that says why it could not: the
-// main window's thread may be saving the queue meanwhile, and the player
-// does not wait for it.
-void StartAndWait(const PLAYER_COPY& player, const std::string& path, const char* pszSong,
-                  bool fFailedBefore) {
-    const auto showSong = [&] { SetSong(pszSong, player.player.c_str()); };
+// its box when something fails. The main window learns the song and its
+// player once the player runs, or before the box that says why it could
+// not: the main window's thread may be saving the queue meanwhile, and the
+// player does not wait for it.
+void StartAndWait(const PLAYER_COPY& player, const std::string& path, bool fFailedBefore) {
     HQUEUE hqTerm = NULLHANDLE;
     if (DosCreateQueue(&hqTerm, QUE_FIFO | QUE_NOCONVERT_ADDRESS, TD_TERM_QUEUE) != NO_ERROR) {
-        showSong();
+        NameBeforeBox(player.player.c_str());
         ShowBox(TEXT_NO_QUEUE, CAPTION_ERROR);
         return;
     }
@@ -209,13 +204,13 @@ void StartAndWait(const PLAYER_COPY& player, const std::string& path, const char
         DosCloseQueue(hqTerm);
         // A start that names nothing still names the program it tried.
         const std::string text = TEXT_START_FAILED + (loadError[0] ? std::string(loadError.data()) : program);
-        showSong();
+        NameBeforeBox(player.player.c_str());
         ShowBox(text.c_str(), CAPTION_ERROR);
         return;
     }
     const auto started = std::chrono::steady_clock::now();
     SessionStarted(idSession);
-    showSong();
+    NamePlaying(player.player);
     KeepPlayerRecord(pid, path, player.player);
 
     REQUESTDATA request{};
@@ -235,36 +230,32 @@ void StartAndWait(const PLAYER_COPY& player, const std::string& path, const char
 }
 
 void PlaySong(const std::string& path) {
-    // The display names the song by its path.
-    const char* pszSong = path.c_str();
     const std::string failedBefore = TakeLastFailure();
-
     PLAYER_COPY player;
     if (!FindPlayer(path, player)) {
-        SetSong(pszSong, nullptr);
+        NameBeforeBox(nullptr);
         ShowBox(TEXT_NO_PLAYER, CAPTION_WARNING);
         return;
     }
     const std::string playerPath = PlayerPath(path);
     if (!SongFileFound(playerPath)) {
-        SetSong(pszSong, nullptr);
+        NameBeforeBox(nullptr);
         ShowBox(TEXT_NOT_FOUND, CAPTION_ERROR);
         return;
     }
     if (!PlayerDirFound(player)) {
-        SetSong(pszSong, player.player.c_str());
+        NameBeforeBox(player.player.c_str());
         ShowBox(TEXT_NO_PLAYER_DIR, CAPTION_ERROR);
         return;
     }
-    StartAndWait(player, playerPath, pszSong, failedBefore == player.path + "/" + player.player);
+    StartAndWait(player, playerPath, failedBefore == player.path + "/" + player.player);
 }
 
 }  // namespace
 
 void NewSong(void* pLaunch_in) {
-    const LAUNCHDATA& launch = *static_cast<const LAUNCHDATA*>(pLaunch_in);
-    hwndMainWindow = launch.hwndMain;
-    const std::string path = launch.pszPath;
+    pLaunch = static_cast<LAUNCHDATA*>(pLaunch_in);
+    const std::string path = pLaunch->pszPath;
     const HAB habLauncher = WinInitialize(0);
     const HMQ hmq = WinCreateMsgQueue(habLauncher, 0);
     PlaySong(path);

@@ -13,7 +13,6 @@
 #include "queue/song_info.h"
 #include "resources/Tunedeck.h"
 #include "settings/settings.h"
-#include "ui/display/info_zone.h"
 
 ULONG Status = QSTAT_EMPTY;
 LIST_DATA* pSongList = nullptr;
@@ -34,9 +33,9 @@ constexpr char TEXT_NO_THREAD[] =
 bool fLauncherRunning = false;
 
 // The path of the song handed to the running launcher, and what it is
-// given, which it copies when it begins. The queue may free its own node
-// before then; these are replaced only by the next start, which comes after
-// the launcher has reported.
+// given, which it reads and writes until it reports its end. The queue may
+// free its own node before then; these are replaced only by the next start,
+// which comes after the launcher has reported.
 std::string strLaunchedPath;
 LAUNCHDATA launchData = {};
 // The same for a player taken up from an earlier run.
@@ -67,21 +66,34 @@ void HoldClock(BOOL fHold) {
     }
 }
 
-void SendDisplay(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    WinSendMsg(WinWindowFromID(hwnd, ID_INFOZONE), msg, mp1, mp2);
+// The view of the queue, as its owner set it; none is told while it is
+// null.
+const QUEUE_VIEW* pQueueView = nullptr;
+
+void SendQueCur(HWND hwnd) {
+    if (pQueueView) pQueueView->pfnPosition(hwnd, sQueCur);
 }
 
-// The display takes a 16-bit count and shows at most 99, so a longer queue
-// is sent as the largest count it takes rather than one that wraps.
-MPARAM CountParam(LONG lCount) { return MPFROMSHORT(static_cast<USHORT>(std::min<LONG>(lCount, SHRT_MAX))); }
+void SendQueTot(HWND hwnd) {
+    if (pQueueView) pQueueView->pfnLength(hwnd, sQueSize);
+}
 
-void SendQueCur(HWND hwnd) { SendDisplay(hwnd, WM_IZ_SETQUECUR, CountParam(sQueCur), 0); }
+void SendStopped(HWND hwnd) {
+    if (pQueueView) pQueueView->pfnStopped(hwnd);
+}
 
-void SendQueTot(HWND hwnd) { SendDisplay(hwnd, WM_IZ_SETQUETOT, CountParam(sQueSize), 0); }
+void SendPaused(HWND hwnd, BOOL fPausedNow) {
+    if (pQueueView) pQueueView->pfnPaused(hwnd, fPausedNow);
+}
 
-// The display names a song by its path, by what is known of it.
+// The idle texts: nothing is queued.
+void SendNoSong(HWND hwnd) {
+    if (pQueueView) pQueueView->pfnSong(hwnd, nullptr);
+}
+
+// The view names a song by its path, by what is known of it.
 void SendSongText(HWND hwnd, const LIST_DATA* pSong) {
-    SendDisplay(hwnd, WM_IZ_SETSONG, MPFROMP(PathOfEntry(pSong->pszFile)), 0);
+    if (pQueueView) pQueueView->pfnSong(hwnd, PathOfEntry(pSong->pszFile));
 }
 
 // Asks the running session to end. A held one is let go on by the stop
@@ -90,7 +102,7 @@ void StopSession(HWND hwnd) {
     if (fPaused) {
         fPaused = FALSE;
         HoldClock(FALSE);
-        SendDisplay(hwnd, WM_IZ_PAUSED, MPFROMLONG(FALSE), 0);
+        SendPaused(hwnd, FALSE);
     }
     AskSessionStop();
 }
@@ -106,7 +118,7 @@ void StartLauncherFailed(HWND hwnd) {
     pSongList = nullptr;
     Status = QSTAT_STOPPED;
     SendQueCur(hwnd);
-    SendDisplay(hwnd, WM_IZ_STOPPED, 0, 0);
+    SendStopped(hwnd);
     SendSongText(hwnd, pCurSong);
     // The state is whole before the box: its loop may run further commands.
     WinMessageBox(HWND_DESKTOP, hwnd, TEXT_NO_THREAD, CAPTION_ERROR, 0, MB_OK | MB_NOICON | MB_MOVEABLE);
@@ -129,7 +141,7 @@ void* CommonEnding(HWND hwnd) {
         return nullptr;
     }
     strLaunchedPath = PathOfEntry(pSongList->pszFile);
-    launchData = {hwnd, strLaunchedPath.c_str()};
+    launchData = {hwnd, strLaunchedPath.c_str(), {}};
     ForgetStopAsked();
     TID tid = 0;
     if (DosCreateThread(&tid, NewSong, &launchData, CREATE_READY, 8192) != NO_ERROR) {
@@ -191,7 +203,7 @@ void* AddSong(HWND hwnd, const char* pszNewSong, ULONG ulNewAction) {
             pCurSong = pSongList;
             SendQueCur(hwnd);
             SendQueTot(hwnd);
-            SendDisplay(hwnd, WM_IZ_STOPPED, 0, 0);
+            SendStopped(hwnd);
             SendSongText(hwnd, pCurSong);
             return nullptr;
         }
@@ -203,7 +215,7 @@ void* StopSong(HWND hwnd) {
     StopSession(hwnd);
     if (Status == QSTAT_PLAYING || Status == QSTAT_SWITCHING) {
         if (Status == QSTAT_SWITCHING) sQueCur = PositionOf(pCurSong);
-        SendDisplay(hwnd, WM_IZ_STOPPED, 0, 0);
+        SendStopped(hwnd);
         pSongList = nullptr;
         Status = QSTAT_STOPPED;
     } else {
@@ -211,7 +223,7 @@ void* StopSong(HWND hwnd) {
         Status = QSTAT_EMPTY;
         pCurSong = pSongList = nullptr;
         sQueSize = sQueCur = 0;
-        SendDisplay(hwnd, WM_IZ_SETSONG, 0, 0);
+        SendNoSong(hwnd);
         SendQueCur(hwnd);
         SendQueTot(hwnd);
     }
@@ -252,7 +264,7 @@ void* PauseSong(HWND hwnd) {
     if (DosPauseSession(pidSession, !fPaused) != NO_ERROR) return nullptr;
     fPaused = !fPaused;
     HoldClock(fPaused);
-    SendDisplay(hwnd, WM_IZ_PAUSED, MPFROMLONG(fPaused), 0);
+    SendPaused(hwnd, fPaused);
     return nullptr;
 }
 
@@ -262,7 +274,7 @@ void* PauseSong(HWND hwnd) {
 void* HoldSong(HWND hwnd) {
     if (!fLauncherRunning) return nullptr;
     fHeld = TRUE;
-    SendDisplay(hwnd, WM_IZ_STOPPED, 0, 0);
+    SendStopped(hwnd);
     return nullptr;
 }
 
@@ -352,7 +364,7 @@ void* SongEnded(HWND hwnd) {
             sQueSize = sQueCur = 0;
             pSongList = pCurSong = nullptr;
             StopSession(hwnd);
-            SendDisplay(hwnd, WM_IZ_SETSONG, 0, 0);
+            SendNoSong(hwnd);
             SendQueCur(hwnd);
             return CommonEnding(hwnd);
         case QSTAT_SWITCHING:
@@ -361,7 +373,7 @@ void* SongEnded(HWND hwnd) {
                 // Nothing is to start: the display still shows the song that
                 // was stopped as playing.
                 SendQueCur(hwnd);
-                SendDisplay(hwnd, WM_IZ_STOPPED, 0, 0);
+                SendStopped(hwnd);
                 SendSongText(hwnd, pCurSong);
             }
             return CommonEnding(hwnd);
@@ -434,7 +446,7 @@ void ReplaceQueue(HWND hwnd, const std::vector<std::string>& entries, LONG iCurr
     if (entries.empty()) {
         Status = QSTAT_EMPTY;
         sQueCur = 0;
-        SendDisplay(hwnd, WM_IZ_SETSONG, 0, 0);
+        SendNoSong(hwnd);
         SendQueCur(hwnd);
         SendQueTot(hwnd);
         return;
@@ -447,11 +459,13 @@ void ReplaceQueue(HWND hwnd, const std::vector<std::string>& entries, LONG iCurr
     SendQueTot(hwnd);
     if (fGoesOn) return;
     Status = QSTAT_STOPPED;
-    SendDisplay(hwnd, WM_IZ_STOPPED, 0, 0);
+    SendStopped(hwnd);
     SendSongText(hwnd, pCurSong);
 }
 
 }  // namespace
+
+void SetQueueView(const QUEUE_VIEW* pView) { pQueueView = pView; }
 
 BOOL SongPaused() { return fPaused; }
 
@@ -522,17 +536,15 @@ void TakeUpKeptPlayer(HWND hwnd) {
     Status = QSTAT_PLAYING;
     // The display counts from the player's start, as it would have had this
     // run started it; one held by the earlier run stays held.
-    SendDisplay(hwnd, WM_IZ_SETSONG, MPFROMP(record.song.c_str()), MPFROMP(record.name.c_str()));
     StartClock();
     ULONG ulPlayed = 0;
-    if (PlatProcessLives(&record.player, &ulPlayed)) {
-        SendDisplay(hwnd, WM_IZ_SETTIME, MPFROMLONG(ulPlayed), 0);
-        msClockBefore = std::chrono::seconds{ulPlayed};
-    }
+    if (!PlatProcessLives(&record.player, &ulPlayed)) ulPlayed = 0;
+    msClockBefore = std::chrono::seconds{ulPlayed};
+    if (pQueueView) pQueueView->pfnTakenUp(hwnd, record.song.c_str(), record.name.c_str(), ulPlayed);
     if (fFoundHeld) {
         fPaused = TRUE;
         HoldClock(TRUE);
-        SendDisplay(hwnd, WM_IZ_PAUSED, MPFROMLONG(TRUE), 0);
+        SendPaused(hwnd, TRUE);
     }
     PublishNowPlaying(hwnd);
 }

@@ -1,12 +1,11 @@
 // The queue controller: turns queue commands and player ends into changes of
-// the queue, starts and stops of players, and display updates. Main thread
-// only; it never waits.
+// the queue, starts and stops of players, and what the queue's view is to
+// show. Main thread only; it never waits.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "app/messages.h"
 #include "platform/platform.h"
 #include "queue/song_list.h"
 
@@ -33,6 +32,25 @@ extern LIST_DATA* pSongList;  // the song to start next, or null
 extern LIST_DATA* pCurSong;   // the current song; null exactly when the queue is empty
 extern LONG sQueSize;         // songs in the queue
 extern LONG sQueCur;          // 1-based position of the current (or pending) song; 0 when empty
+
+// What the controller tells the window that shows the queue, as it happens,
+// each with that window: the current song's path (null: nothing queued),
+// the current position (1-based, 0 when empty) and the length of the
+// queue, that the song stopped, and that it is held or goes on again.
+typedef struct _QUEUE_VIEW {
+    void (*pfnSong)(HWND hwnd, const char* pszSong);
+    void (*pfnPosition)(HWND hwnd, LONG lPosition);
+    void (*pfnLength)(HWND hwnd, LONG lLength);
+    void (*pfnStopped)(HWND hwnd);
+    void (*pfnPaused)(HWND hwnd, BOOL fPaused);
+    // A player an earlier run left playing is this run's now: its song, its
+    // name and how long it has played already.
+    void (*pfnTakenUp)(HWND hwnd, const char* pszSong, const char* pszPlayer, ULONG ulPlayedSeconds);
+} QUEUE_VIEW;
+
+// The view the controller tells from now on; with none (null, as at the
+// start), the queue changes unseen.
+void SetQueueView(const QUEUE_VIEW* pView);
 
 // Carries out one queue command for the main window hwnd. For QCMD_CURRENT
 // returns the current song's entry string (owned by the queue, valid until

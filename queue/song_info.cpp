@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/globals.h"
 #include "queue/song_list.h"
 
 namespace {
@@ -93,7 +92,7 @@ void ReadSongs(void*) {
 void TellWatchers() {
     std::vector<WATCHER> now;
     for (const WATCHER& w : watchers) {
-        if (WinIsWindow(hab, w.hwnd)) now.push_back(w);
+        if (WinIsWindow(WinQueryAnchorBlock(HWND_DESKTOP), w.hwnd)) now.push_back(w);
     }
     watchers = now;
     for (const WATCHER& w : now) WinSendMsg(w.hwnd, w.msg, nullptr, nullptr);
@@ -141,7 +140,7 @@ void StartReader() {
 
 bool MakeNoticeWindow() {
     if (hwndReadNotice) return true;
-    if (!WinRegisterClass(hab, SONGINFO_CLASS, fnSongInfo, 0, 0)) return false;
+    if (!WinRegisterClass(WinQueryAnchorBlock(HWND_DESKTOP), SONGINFO_CLASS, fnSongInfo, 0, 0)) return false;
     hwndReadNotice = WinCreateWindow(HWND_OBJECT, SONGINFO_CLASS, nullptr, 0, 0, 0, 0, 0, NULLHANDLE,
                                      HWND_TOP, 0, nullptr, nullptr);
     idMainThread = std::this_thread::get_id();

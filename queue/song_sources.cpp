@@ -54,29 +54,6 @@ int NaturalCompare(std::string_view a, std::string_view b) {
     return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
-// The extension lists of the players, read once for a whole folder.
-std::vector<std::string> ExtensionLists() {
-    std::vector<std::string> lists;
-    for (const PROG_DATA* p = PlayersInfo; p; p = p->next) {
-        if (p->pszExtentions && *p->pszExtentions) lists.emplace_back(p->pszExtentions);
-    }
-    return lists;
-}
-
-// Whether a player plays the file, by the rule the launcher finds one by:
-// the name's extension, from its last dot, upper case, within a player's
-// list (so "*.MP" also matches a list that holds "*.MP3").
-bool SomePlayerPlays(std::string_view name, const std::vector<std::string>& lists) {
-    const size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size()) return false;
-    std::string key(name.substr(dot));
-    for (char& c : key) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return std::any_of(lists.begin(), lists.end(),
-                       [&](const std::string& list) { return list.find(key) != std::string::npos; });
-}
-
 }  // namespace
 
 void CountTooLong(const std::string& path, SOURCE_SKIPS& skips) {
@@ -104,8 +81,8 @@ using VISITED = std::set<std::pair<dev_t, ino_t>>;
 // The songs in a folder and its subfolders, depth first, each folder's
 // names in natural order. Hidden names (a leading dot) are left out, as file
 // managers leave them out; links are followed, each folder walked once.
-void AddFolder(const std::string& folder, const std::vector<std::string>& lists, VISITED& visited,
-               std::vector<std::string>& entries, SOURCE_SKIPS& skips) {
+void AddFolder(const std::string& folder, VISITED& visited, std::vector<std::string>& entries,
+               SOURCE_SKIPS& skips) {
     DIR* dir = opendir(folder.c_str());
     struct stat stFolder {};
     if (!dir || fstat(dirfd(dir), &stFolder) != 0) {
@@ -131,14 +108,14 @@ void AddFolder(const std::string& folder, const std::vector<std::string>& lists,
             if (stat((prefix + entry->d_name).c_str(), &st) != 0) continue;
             fFolder = S_ISDIR(st.st_mode);
         }
-        if (fFolder || SomePlayerPlays(entry->d_name, lists)) names.push_back({entry->d_name, fFolder});
+        if (fFolder || HasPlayer(entry->d_name)) names.push_back({entry->d_name, fFolder});
     }
     closedir(dir);
     std::sort(names.begin(), names.end(),
               [](const NAME& a, const NAME& b) { return NaturalCompare(a.name, b.name) < 0; });
     for (const NAME& name : names) {
         if (name.fFolder) {
-            AddFolder(prefix + name.name, lists, visited, entries, skips);
+            AddFolder(prefix + name.name, visited, entries, skips);
         } else {
             AddEntry(prefix + name.name, entries, skips);
         }
@@ -172,7 +149,7 @@ void AddSongSource(PCSZ pszPath, std::vector<std::string>& entries, SOURCE_SKIPS
     const bool fThere = !path.empty() && stat(path.c_str(), &st) == 0;
     if (fThere && S_ISDIR(st.st_mode)) {
         VISITED visited;
-        AddFolder(path, ExtensionLists(), visited, entries, skips);
+        AddFolder(path, visited, entries, skips);
     } else if (fThere && S_ISREG(st.st_mode) && IsSongListName(path.c_str())) {
         AddList(path, entries, skips);
     } else {

@@ -1,8 +1,8 @@
 // What one path the user gives stands for in the queue: a file is itself, a
 // folder the songs inside it (its subfolders included) that some player
 // plays, in natural order ("Track 2" before "Track 10"), and a song list
-// (.m3u, .m3u8, .pls) its entries in order. Main thread (it reads the player
-// list without its lock).
+// (.m3u, .m3u8, .pls) its entries in order. Main thread (the open dialog's
+// patterns read the player list without its lock).
 #pragma once
 
 #include <string>

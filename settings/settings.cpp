@@ -3,19 +3,20 @@
 
 #include "settings/settings.h"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
-
-#include "app/globals.h"
 
 PROG_DATA* PlayersInfo = nullptr;
 GEN_OPTIONS GenOptions = {0, 1, 1, 1, nullptr, 1};
 SWP swpWinPos = {};
-char szLastFolder[CCHMAXPATH] = "";
+// The folder of the song last opened or dropped; main thread only.
+std::string strLastFolder;
 HINI hINIFile = NULLHANDLE;
 
 namespace {
@@ -31,6 +32,7 @@ bool g_toldUnsaved = false;
 
 constexpr char kProfileName[] = "Tunedeck.INI";
 constexpr char kMainApp[] = "Tunedeck";
+constexpr char kLastFolder[] = "LastFolder";
 // Room for the longest path and one more byte, to tell a value that fits
 // from one that is too long.
 constexpr ULONG kPathProbe = CCHMAXPATH + 1;
@@ -42,6 +44,21 @@ ULONG GetLittleEndian(const BYTE* pb) {
 
 void PutLittleEndian(BYTE* pb, ULONG ul) {
     for (int i = 0; i < 4; ++i) pb[i] = static_cast<BYTE>(ul >> (8 * i));
+}
+
+// The window position's fields in the order "WinPos" keeps them, each as 4
+// bytes little-endian, read and written alike.
+constexpr size_t kWinPosFields = sizeof(SWP) / 4;
+std::array<ULONG*, kWinPosFields> WinPosFields(SWP& swp) {
+    return {&swp.fl,
+            reinterpret_cast<ULONG*>(&swp.cy),
+            reinterpret_cast<ULONG*>(&swp.cx),
+            reinterpret_cast<ULONG*>(&swp.y),
+            reinterpret_cast<ULONG*>(&swp.x),
+            &swp.hwndInsertBehind,
+            &swp.hwnd,
+            &swp.ulReserved1,
+            &swp.ulReserved2};
 }
 
 // Reads a 4-byte value over *pul: a missing key leaves it as it is, and a
@@ -179,10 +196,43 @@ void FreePlayers(PROG_DATA* pPlayer) {
     }
 }
 
-PROG_DATA* CopyPlayerFor(PCSZ pszExtention) {
-    std::lock_guard lock(g_playersMutex);
+namespace {
+
+// What a file's player is looked up by: the extension of its file name,
+// from the last dot, upper case (".MP3"); empty when the name has none.
+std::string ExtensionKey(PCSZ pszPath) {
+    const std::string_view path = pszPath ? pszPath : "";
+    const std::string_view name = path.substr(path.rfind('/') + 1);
+    const size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size()) return "";
+    std::string key(name.substr(dot));
+    for (char& c : key) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return key;
+}
+
+// The first player whose extension list holds key; the players lock held.
+const PROG_DATA* FirstPlayerForLocked(const std::string& key) {
     const PROG_DATA* p = PlayersInfo;
-    while (p && !(p->pszExtentions && std::strstr(p->pszExtentions, pszExtention))) p = p->next;
+    while (p && !(p->pszExtentions && std::strstr(p->pszExtentions, key.c_str()))) p = p->next;
+    return p;
+}
+
+}  // namespace
+
+bool HasPlayer(PCSZ pszPath) {
+    const std::string key = ExtensionKey(pszPath);
+    if (key.empty()) return false;
+    std::lock_guard lock(g_playersMutex);
+    return FirstPlayerForLocked(key) != nullptr;
+}
+
+PROG_DATA* PlayerFor(PCSZ pszPath) {
+    const std::string key = ExtensionKey(pszPath);
+    if (key.empty()) return nullptr;
+    std::lock_guard lock(g_playersMutex);
+    const PROG_DATA* p = FirstPlayerForLocked(key);
     if (!p) return nullptr;
     PROG_DATA* pCopy = NewPlayer(p->pszPlayer ? p->pszPlayer : "", p->pszPath ? p->pszPath : "", "",
                                  p->pszExtentions);
@@ -253,31 +303,24 @@ void LoadINI() {
     std::free(GenOptions.pszMixerExe);
     GenOptions.pszMixerExe = nullptr;
     swpWinPos = SWP{};
-    szLastFolder[0] = '\0';
+    strLastFolder.clear();
     ClearPlayers();
     g_strLongParams.clear();
 
-    hINIFile = PrfOpenProfileChecked(hab, kProfileName, &g_profileOpened);
+    hINIFile = PrfOpenProfileChecked(WinQueryAnchorBlock(HWND_DESKTOP), kProfileName, &g_profileOpened);
 
-    BYTE abWinPos[sizeof(SWP)] = {};
+    BYTE abWinPos[kWinPosFields * 4] = {};
     ULONG cb = sizeof abWinPos;
     PrfQueryProfileData(hINIFile, kMainApp, "WinPos", abWinPos, &cb);
-    swpWinPos.fl = GetLittleEndian(abWinPos + 0);
-    swpWinPos.cy = static_cast<LONG>(GetLittleEndian(abWinPos + 4));
-    swpWinPos.cx = static_cast<LONG>(GetLittleEndian(abWinPos + 8));
-    swpWinPos.y = static_cast<LONG>(GetLittleEndian(abWinPos + 12));
-    swpWinPos.x = static_cast<LONG>(GetLittleEndian(abWinPos + 16));
-    swpWinPos.hwndInsertBehind = GetLittleEndian(abWinPos + 20);
-    swpWinPos.hwnd = GetLittleEndian(abWinPos + 24);
-    swpWinPos.ulReserved1 = GetLittleEndian(abWinPos + 28);
-    swpWinPos.ulReserved2 = GetLittleEndian(abWinPos + 32);
+    const std::array<ULONG*, kWinPosFields> fields = WinPosFields(swpWinPos);
+    for (size_t i = 0; i < kWinPosFields; ++i) *fields[i] = GetLittleEndian(abWinPos + 4 * i);
 
     char szMixer[kPathProbe];
     QueryPath(kMainApp, "ExtMixer", szMixer);
     if (szMixer[0]) GenOptions.pszMixerExe = strdup(szMixer);
     char szFolder[kPathProbe];
-    QueryPath(kMainApp, "LastFolder", szFolder);
-    std::memcpy(szLastFolder, szFolder, std::strlen(szFolder) + 1);
+    QueryPath(kMainApp, kLastFolder, szFolder);
+    strLastFolder = szFolder;
 
     QueryULong(kMainApp, "NewAction", &GenOptions.fNewAction);
     QueryULong(kMainApp, "AutoPlay", &GenOptions.fAutoPlay);
@@ -305,6 +348,25 @@ void LoadINI() {
     LockPlayers();
     PlayersInfo = pFirst;
     UnlockPlayers();
+}
+
+void SaveWinPos() {
+    BYTE abWinPos[kWinPosFields * 4];
+    const std::array<ULONG*, kWinPosFields> fields = WinPosFields(swpWinPos);
+    for (size_t i = 0; i < kWinPosFields; ++i) PutLittleEndian(abWinPos + 4 * i, *fields[i]);
+    PrfWriteProfileData(hINIFile, kMainApp, "WinPos", abWinPos, sizeof abWinPos);
+}
+
+void CloseINI() {
+    if (!strLastFolder.empty()) PrfWriteProfileString(hINIFile, kMainApp, kLastFolder, strLastFolder.c_str());
+    PrfCloseProfile(hINIFile);
+    hINIFile = NULLHANDLE;
+}
+
+std::string QueryLastFolder() { return strLastFolder; }
+
+void KeepLastFolder(const std::string& folder) {
+    if (folder.size() < CCHMAXPATH) strLastFolder = folder;
 }
 
 void ReportProfileProblem(HWND hwndOwner) {
@@ -362,7 +424,7 @@ BOOL SaveINI() {
     WriteULong(kMainApp, "ConfirmDel", GenOptions.fConfirmDel);
     WriteULong(kMainApp, "BMP_BackGround", GenOptions.fBMP_BG);
     WriteULong(kMainApp, "KeepQueue", GenOptions.fKeepQueue);
-    if (szLastFolder[0]) PrfWriteProfileString(hINIFile, kMainApp, "LastFolder", szLastFolder);
+    if (!strLastFolder.empty()) PrfWriteProfileString(hINIFile, kMainApp, kLastFolder, strLastFolder.c_str());
 
     // The player applications there are now, estimated from the size of the
     // name list: "Tunedeck" with its zero and the list's closing zero, then

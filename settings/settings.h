@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "platform/platform.h"
 
@@ -38,7 +39,7 @@ typedef struct stGEN_OPTIONS {
 // strings, holds the players lock. The functions below that change the list
 // or a record in it take the lock themselves; code elsewhere never links,
 // frees or allocates a record or one of its strings. A launcher takes its
-// copy with CopyPlayerFor and never keeps a pointer into the list.
+// copy with PlayerFor and never keeps a pointer into the list.
 extern PROG_DATA* PlayersInfo;
 void LockPlayers();
 void UnlockPlayers();
@@ -47,7 +48,7 @@ void UnlockPlayers();
 // when memory runs out or pszParams is longer than PLAYER_PARAMS_MAX.
 PROG_DATA* NewPlayer(PCSZ pszPlayer, PCSZ pszPath, PCSZ pszParams, PCSZ pszExtentions);
 // Frees a chain of player records that is not the list, strings and all:
-// one from NewPlayer or CopyPlayerFor, or the rest of a chain being built.
+// one from NewPlayer or PlayerFor, or the rest of a chain being built.
 void FreePlayers(PROG_DATA* pPlayer);
 // Links a record at the end of the player list, which then owns it. Main
 // thread; takes the players lock.
@@ -59,11 +60,15 @@ void DeletePlayer(PROG_DATA* pPlayer);
 // players lock.
 void ClearPlayers();
 
-// A copy of the first player whose extension list holds pszExtention
-// ("*.MP3"), strings and all, with no next; null when no player holds it or
-// memory runs out. Any thread; takes the players lock for the copy. Free it
-// with FreePlayers.
-PROG_DATA* CopyPlayerFor(PCSZ pszExtention);
+// Which player plays a file: the first whose extension list holds the
+// extension of the path's file name, from its last dot, upper case (so
+// "song.mp3" goes to a list with "*.MP3;"). A name without a dot, with a dot
+// only at its start or at its end, has no player. PlayerFor gives a copy of
+// that player, strings and all, with no next; null when none plays the file
+// or memory runs out; free it with FreePlayers. Any thread; each takes the
+// players lock.
+PROG_DATA* PlayerFor(PCSZ pszPath);
+bool HasPlayer(PCSZ pszPath);
 
 // These change a record of the list in place: main thread; each takes the
 // players lock for the change only. Those that copy a string return FALSE,
@@ -87,11 +92,7 @@ bool ConfirmDelOn();
 bool BitmapBackgroundOn();
 bool KeepQueueOn();  // on unless 0, so that a damaged value keeps the queue
 extern SWP swpWinPos;           // the saved main-window position; main thread only
-// The folder of the song last opened or dropped ("" when none): kept with
-// the other settings, so that songs arriving from other folders write
-// nothing until the settings are saved or Tunedeck closes. Main thread only.
-extern char szLastFolder[CCHMAXPATH];
-extern HINI hINIFile;           // the open profile
+extern HINI hINIFile;           // the open profile; only this store writes it
 
 // Opens the profile and loads the options, the window position, the last
 // folder and the players. A profile that cannot be opened leaves the
@@ -105,6 +106,20 @@ void ReportProfileProblem(HWND hwndOwner);
 // they are, what could not be written and why. Nothing while every save
 // has worked.
 void ReportUnsavedSettings(HWND hwndOwner);
+// Writes swpWinPos under "WinPos", as LoadINI reads it: its fields in their
+// order, each as 4 bytes little-endian.
+void SaveWinPos();
+// Writes the last folder and closes the profile; what was written is on
+// disk. The settings stay in memory.
+void CloseINI();
+// The folder songs were last opened or dropped from; "" when none is kept
+// (or it is too long for a path).
+std::string QueryLastFolder();
+// Keeps folder as the one songs were last taken from: in memory, with the
+// other settings, so that songs arriving from other folders write nothing
+// until the settings are saved or Tunedeck closes. Main thread only.
+void KeepLastFolder(const std::string& folder);
+
 // Writes the options, the last folder and the whole player list and commits
 // them to disk.
 // FALSE when the profile could not be written; the in-memory settings stay.

@@ -89,8 +89,8 @@ std::optional<TRASH_DIR> TopdirTrash(const std::string& topdir) {
     const std::string base = topdir == "/" ? "" : topdir;
     const std::string uid = std::to_string(getuid());
     struct stat shared {};
-    if (lstat((base + "/.Trash").c_str(), &shared) == 0 && S_ISDIR(shared.st_mode) && (shared.st_mode & S_ISVTX) &&
-        FilesAndInfo(base + "/.Trash/" + uid, true)) {
+    if (lstat((base + "/.Trash").c_str(), &shared) == 0 && S_ISDIR(shared.st_mode) &&
+        (shared.st_mode & S_ISVTX) && FilesAndInfo(base + "/.Trash/" + uid, true)) {
         return TRASH_DIR{base + "/.Trash/" + uid, topdir};
     }
     if (FilesAndInfo(base + "/.Trash-" + uid, true)) return TRASH_DIR{base + "/.Trash-" + uid, topdir};
@@ -102,8 +102,8 @@ std::string Escaped(const std::string& path) {
     static const char kHex[] = "0123456789ABCDEF";
     std::string out;
     for (const unsigned char c : path) {
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                           c == '_' || c == '.' || c == '~' || c == '/';
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                           c == '-' || c == '_' || c == '.' || c == '~' || c == '/';
         if (plain) {
             out += static_cast<char>(c);
         } else {
@@ -117,7 +117,7 @@ std::string Escaped(const std::string& path) {
 
 std::string InfoText(const std::string& path) {
     const std::time_t now = std::time(nullptr);
-    std::tm local {};
+    std::tm local{};
     localtime_r(&now, &local);
     char date[32];
     std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
@@ -156,7 +156,8 @@ bool MoveInto(const TRASH_DIR& trash, const fs::path& source, const std::string&
         const bool closed = close(fd) == 0;
         if (written && closed) {
             const std::string target = trash.dir + "/files/" + name;
-            if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return true;
+            if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+                return true;
             const int error = errno;
             unlink(info.c_str());
             if (error == EEXIST) continue;
@@ -187,7 +188,8 @@ bool MoveToTrash(const char* path, const struct stat& file) {
     const std::string dataHome = DataHome();
     if (!dataHome.empty() && HomeDevice(dataHome) == file.st_dev) {
         const std::optional<TRASH_DIR> home = HomeTrash(dataHome);
-        return home && DeviceOf(home->dir + "/files") == file.st_dev && MoveInto(*home, source, source.string());
+        return home && DeviceOf(home->dir + "/files") == file.st_dev &&
+               MoveInto(*home, source, source.string());
     }
     const std::string topdir = TopdirOf(folder);
     const std::optional<TRASH_DIR> own = TopdirTrash(topdir);

@@ -63,6 +63,17 @@ ERRORID WinGetLastError(HAB) {
 
 HAB WinInitialize(ULONG) { return static_cast<HAB>(CurrentTid()); }
 
+HAB WinQueryAnchorBlock(HWND hwnd) {
+    if (hwnd == HWND_DESKTOP) return static_cast<HAB>(CurrentTid());
+    std::lock_guard<std::mutex> lock(TheState().mutex);
+    const Window* w = FindLocked(hwnd);
+    if (!w || !w->queue) {
+        SetError(PMERR_INVALID_HWND);
+        return NULLHANDLE;
+    }
+    return static_cast<HAB>(w->queue->tid);
+}
+
 BOOL WinTerminate(HAB) { return TRUE; }
 
 HMQ WinCreateMsgQueue(HAB, LONG) {

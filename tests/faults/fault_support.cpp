@@ -12,6 +12,7 @@
 #include <span>
 
 #include "queue/controller.h"
+#include "ui/main/main_window.h"
 
 namespace faulttest {
 

@@ -29,6 +29,7 @@
 #include "tests/faults/fault_support.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/test_support.h"
+#include "ui/main/main_window.h"
 
 namespace {
 

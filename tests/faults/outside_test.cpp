@@ -21,12 +21,13 @@
 #include <thread>
 #include <vector>
 
-#include "app/messages.h"
+#include "player/launcher.h"
 #include "queue/controller.h"
 #include "resources/Tunedeck.h"
 #include "tests/faults/fault_support.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/test_support.h"
+#include "ui/main/main_window.h"
 
 namespace {
 
@@ -318,6 +319,7 @@ TEST_F(Outside, OnlyWhatTheCommandAsksIsTakenFromAnotherProcess) {
     };
     const std::vector<Case> cases = {
         {"a song's end", WM_SONGDONE, 0},
+        {"a launcher's song and player", WM_SONGPLAYER, 0},
         {"an Add without a file", WM_QUEUECMD, QCMD_ADD},
         {"a song's end as a command", WM_QUEUECMD, QCMD_ENDED},
         {"a question for the current song", WM_QUEUECMD, QCMD_CURRENT},

@@ -97,7 +97,8 @@ using TrashTest = InDirectory;
 void ExpectInfo(const std::string& info, const std::string& path) {
     const std::string head = "[Trash Info]\nPath=" + path + "\nDeletionDate=";
     ASSERT_EQ(info.substr(0, head.size()), head);
-    EXPECT_THAT(info.substr(head.size()), ::testing::MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\n"));
+    EXPECT_THAT(info.substr(head.size()),
+                ::testing::MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\n"));
 }
 
 // Each file goes into the home trash under a name of its own, with an info
@@ -157,7 +158,6 @@ TEST_F(TrashTest, AFileOnAnotherFilesystemGoesToThatFilesystemsTrash) {
     }
     ktest::ScopedEnv env({{"XDG_DATA_HOME", dir_ + "/data"}});
     const std::string trash = other + "/.Trash-" + std::to_string(getuid());
-    const bool fTrashWasThere = fs::exists(trash);
     const std::string name = "tunedeck-trash-test-" + std::to_string(getpid()) + ".mp3";
     const std::string song = WriteFile(other + "/" + name, "tune");
 
@@ -168,12 +168,9 @@ TEST_F(TrashTest, AFileOnAnotherFilesystemGoesToThatFilesystemsTrash) {
     EXPECT_EQ(fs::status(trash).permissions(), fs::perms::owner_all);
     EXPECT_FALSE(fs::exists(dir_ + "/data/Trash/files/" + name));
 
+    // The trash folder stays: another run beside this one may be using it.
     fs::remove(trash + "/files/" + name);
     fs::remove(trash + "/info/" + name + ".trashinfo");
-    if (!fTrashWasThere) {
-        std::error_code ec;
-        for (const char* sub : {"/files", "/info", ""}) fs::remove(trash + sub, ec);
-    }
 }
 
 using SearchPathTest = InDirectory;

@@ -11,6 +11,7 @@ namespace {
 
 char* g_pszCurrent = nullptr;
 BOOL g_fPaused = FALSE;
+const QUEUE_VIEW* g_pView = nullptr;
 
 }  // namespace
 
@@ -32,6 +33,8 @@ void SetState(ULONG ulStatus, BOOL fPaused) {
     g_fPaused = fPaused;
 }
 
+const QUEUE_VIEW* View() { return g_pView; }
+
 void Reset() {
     Calls().clear();
     SetCurrent(nullptr);
@@ -47,6 +50,8 @@ LIST_DATA* pSongList = nullptr;
 LIST_DATA* pCurSong = nullptr;
 LONG sQueSize = 0;
 LONG sQueCur = 0;
+
+void SetQueueView(const QUEUE_VIEW* pView) { fakequeue::g_pView = pView; }
 
 BOOL SongPaused() { return fakequeue::g_fPaused; }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "queue/controller.h"
 
 namespace fakequeue {
 
@@ -26,6 +27,8 @@ std::vector<Call>& Calls();
 void SetCurrent(const char* pszEntry);
 // The state the controller reports: Status and SongPaused().
 void SetState(ULONG ulStatus, BOOL fPaused);
+// The view of the queue that the main window gave the controller.
+const QUEUE_VIEW* View();
 void Reset();
 
 }  // namespace fakequeue

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/globals.h"
+#include "player/launcher.h"
 #include "player/session_stop.h"
 #include "queue/controller.h"
 #include "resources/Tunedeck.h"

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/globals.h"
+#include "player/launcher.h"
 #include "queue/controller.h"
 #include "resources/Tunedeck.h"
 #include "settings/settings.h"
@@ -25,6 +26,8 @@
 #include "tests/mainwin/fake_controller.h"
 #include "tests/support/test_support.h"
 #include "tests/support/window_driver.h"
+#include "ui/display/info_zone.h"
+#include "ui/main/queue_display.h"
 
 // Three calls of the layer are watched on their way: the release of file
 // dialog lists; the drawing of part of a bitmap (only the background is
@@ -157,7 +160,7 @@ protected:
         hINIFile = PrfOpenProfile(hab, "Tunedeck.INI");
         // Where the open dialog starts: nothing remembered, a home folder of
         // the test's own and no music folder.
-        szLastFolder[0] = '\0';
+        KeepLastFolder("");
         home_ = tdtest::Scratch("home");
         std::filesystem::create_directories(home_);
         setenv("HOME", home_.c_str(), 1);
@@ -318,6 +321,28 @@ std::vector<ULONG> Commands() {
 
 // What the desktop's media controls ask becomes the queue command that
 // means it in the state the controller is in.
+// The display shows the queue as the controller tells the main window, and
+// the song's player once its launcher names it.
+TEST_F(MainWindow, TheDisplayShowsWhatTheControllerAndTheLauncherTell) {
+    ASSERT_EQ(fakequeue::View(), &DisplayView);
+    HWND hwndDisplay = WinWindowFromID(m_hwndMain, ID_INFOZONE);
+    const auto shown = [hwndDisplay] {
+        IZ_SHOWN izShown = {};
+        WinSendMsg(hwndDisplay, WM_IZ_QUERYSHOWN, MPFROMP(&izShown), nullptr);
+        return std::pair<LONG, std::string>(izShown.lSeconds, izShown.pszPlayer ? izShown.pszPlayer : "?");
+    };
+    static const char szSong[] = "a song.mp3";
+    static const char szPlayer[] = "fake player";
+    WinPostMsg(m_hwndMain, WM_SONGPLAYER, MPFROMP(szSong), MPFROMP(szPlayer));
+    uitest::DispatchUntil([&] { return shown().second == szPlayer; });
+    EXPECT_EQ(shown().second, szPlayer);
+    EXPECT_EQ(PlatTestRunningTimers(hwndDisplay), 1u) << "the time counts from the player's start";
+
+    fakequeue::View()->pfnSong(m_hwndMain, nullptr);
+    EXPECT_EQ(shown().second, IZ_IDLE_CREDIT);
+    EXPECT_EQ(PlatTestRunningTimers(hwndDisplay), 0u);
+}
+
 TEST_F(MainWindow, MediaActionsBecomeTheQueueCommandsThatMeanThem) {
     struct Case {
         const char* name;
@@ -710,9 +735,8 @@ TEST_F(MainWindow, DeleteAsksAsConfiguredAndReportsFailures) {
             // In the Trash, where the user can get it back.
             const std::string trash = home_ + "/.local/share/Trash";
             EXPECT_EQ(tdtest::ReadFile(trash + "/files/my song.mp3"), "music");
-            const std::string escaped = tdtest::Scratch("del/my%20song.mp3");
-            EXPECT_NE(tdtest::ReadFile(trash + "/info/my song.mp3.trashinfo").find("\nPath=" + escaped + "\n"),
-                      std::string::npos);
+            const std::string info = tdtest::ReadFile(trash + "/info/my song.mp3.trashinfo");
+            EXPECT_NE(info.find("\nPath=" + tdtest::Scratch("del/my%20song.mp3") + "\n"), std::string::npos);
             std::filesystem::remove_all(trash);
         }
     }

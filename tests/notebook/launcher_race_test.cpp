@@ -1,9 +1,9 @@
 // A song starts while the Players page removes the song's player: the
 // launcher either plays the song with that player or finds none, and never
 // reads a record that is gone (AddressSanitizer would report it). Half of
-// the songs lose their player while the launcher waits for the display to
-// take the player's name, that is after it chose the player and before it
-// starts it; the others at some moment right after the launcher starts.
+// the songs lose their player as soon as the launcher has named it to the
+// main window, while its player runs; the others at some moment right after
+// the launcher starts.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -18,7 +18,6 @@
 #include "settings/settings.h"
 #include "tests/notebook/notebook_harness.h"
 #include "tests/support/test_support.h"
-#include "ui/display/info_zone.h"
 
 using namespace nbtest;
 
@@ -28,7 +27,7 @@ constexpr int cSongs = 24;
 
 HWND hwndMainStandIn = NULLHANDLE;
 int cSongsDone = 0;
-// The player text of each WM_IZ_SETSONG, "" for none; main thread.
+// The player named by each WM_SONGPLAYER, "" for none; main thread.
 std::vector<std::string> g_playersShown;
 bool g_fRemoveWhenShown = false;
 
@@ -43,11 +42,7 @@ MRESULT MainStandInProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         ++cSongsDone;
         return 0;
     }
-    return WinDefWindowProc(hwnd, msg, mp1, mp2);
-}
-
-MRESULT DisplayStandInProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    if (msg == WM_IZ_SETSONG) {
+    if (msg == WM_SONGPLAYER) {
         g_playersShown.emplace_back(mp2 ? static_cast<const char*>(mp2) : "");
         if (g_fRemoveWhenShown) {
             g_fRemoveWhenShown = false;
@@ -61,18 +56,15 @@ MRESULT DisplayStandInProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 TEST(LauncherRace, RemovingThePlayerWhileItsSongStarts) {
     InitWindowSystem();
     WinRegisterClass(hab, "TDTestMain", MainStandInProc, 0, 0);
-    WinRegisterClass(hab, "TDTestDisplay", DisplayStandInProc, 0, 0);
     hwndMainStandIn = WinCreateWindow(HWND_OBJECT, "TDTestMain", "", 0, 0, 0, 0, 0, NULLHANDLE, HWND_BOTTOM,
                                       DLG_MAIN, nullptr, nullptr);
-    WinCreateWindow(hwndMainStandIn, "TDTestDisplay", "", 0, 0, 0, 0, 0, hwndMainStandIn, HWND_BOTTOM,
-                    ID_INFOZONE, nullptr, nullptr);
 
     const std::string log = tdtest::Scratch("fake_player.log");
     setenv("FAKE_PLAYER_LOG", log.c_str(), 1);
     setenv("FAKE_PLAYER_MS", "20", 1);
     static const std::string song = tdtest::WriteFile(tdtest::Scratch("song.mp3"), "tune");
     static LAUNCHDATA launch = {};
-    launch = {hwndMainStandIn, song.c_str()};
+    launch = {hwndMainStandIn, song.c_str(), {}};
     const std::filesystem::path fakePlayer(FAKE_PLAYER_PATH);
 
     LoadProfile([](HINI) {});

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/testing.h"
 #include "player/launcher.h"
 #include "player/player_log.h"
 #include "queue/controller.h"
 #include "tests/playing/playing_fixture.h"
+#include "tests/support/testing.h"
 
 namespace playing {
 namespace {
@@ -49,6 +49,7 @@ const std::vector<FailureCase> kFailures = {
     {"NoPlayerForTheExtension", "a.ogg", true, false, nullptr, nullptr, false, NO_PLAYER, WARNING,
      "SONG a.ogg / -"},
     {"NoExtension", "noext", true, false, nullptr, nullptr, false, NO_PLAYER, WARNING, "SONG noext / -"},
+    {"ADotOnlyAtTheEnd", "noext.", true, false, nullptr, nullptr, false, NO_PLAYER, WARNING, "SONG noext. / -"},
     {"FileMissing", "gone.mp3", false, false, nullptr, nullptr, false, "File not found..", ERROR,
      "SONG gone.mp3 / -"},
     {"FileMissingWithANamesakeInTheCurrentDirectory", "namesake.mp3", false, false, nullptr, nullptr, false,

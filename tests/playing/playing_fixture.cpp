@@ -11,11 +11,14 @@
 #include <sstream>
 
 #include "app/globals.h"
+#include "player/launcher.h"
 #include "queue/controller.h"
 #include "resources/Tunedeck.h"
 #include "settings/settings.h"
 #include "tests/support/window_driver.h"
 #include "ui/display/info_zone.h"
+#include "ui/main/main_window.h"
+#include "ui/main/queue_display.h"
 
 namespace playing {
 
@@ -89,6 +92,9 @@ MRESULT fnTestMain(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             LoadSongList(hwnd, static_cast<const char*>(mp1), LONGFROMMP(mp2));
             --g_controllerDepth;
             return 0;
+        case WM_SONGPLAYER:
+            ShowSongPlayer(hwnd, static_cast<const char*>(mp1), static_cast<const char*>(mp2));
+            return 0;
         case WM_SONGDONE:
             ++g_reports;
             g_lastReportNs = MonotonicNs();
@@ -99,6 +105,11 @@ MRESULT fnTestMain(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case WM_SONGHELD:
             ++g_controllerDepth;
             LoadSongList(hwnd, nullptr, QCMD_HELD);
+            --g_controllerDepth;
+            return 0;
+        case WM_PLAYERFAILING:
+            ++g_controllerDepth;
+            LoadSongList(hwnd, nullptr, QCMD_STOP);
             --g_controllerDepth;
             return 0;
         case WM_TIMER:
@@ -131,7 +142,7 @@ void CreateWindows(bool fPresented) {
                     nullptr);
     // Wakes the loop so that PumpUntil sees conditions no message announces.
     WinStartTimer(hab, g_hwndMain, 1, 10);
-    SharedHwnd = &g_hwndMain;
+    SetQueueView(&DisplayView);
     AnswerBoxes();
 }
 

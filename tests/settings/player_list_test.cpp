@@ -31,12 +31,12 @@ protected:
     }
 };
 
-TEST_F(PlayerList, CopyForAnExtensionIsTheFirstHolderAndOwnsItsStrings) {
+TEST_F(PlayerList, ThePlayerForAFileIsTheFirstHolderAndOwnsItsStrings) {
     Add("first", "*.MP3;");
     PROG_DATA* pSecond = Add("second", "*.OGG;*.MP3;", "--gain 3");
     pSecond->ulfOptions = 7;
 
-    PROG_DATA* pCopy = CopyPlayerFor("*.OGG");
+    PROG_DATA* pCopy = PlayerFor("/music/song.ogg");
     ASSERT_NE(pCopy, nullptr);
     // The original changes and goes; the copy keeps what it was given.
     ASSERT_TRUE(SetPlayerProgram(pSecond, "renamed", "/elsewhere"));
@@ -52,11 +52,44 @@ TEST_F(PlayerList, CopyForAnExtensionIsTheFirstHolderAndOwnsItsStrings) {
     EXPECT_EQ(pCopy->next, nullptr);
     FreePlayers(pCopy);
 
-    pCopy = CopyPlayerFor("*.MP3");
+    pCopy = PlayerFor("/music/song.mp3");
     ASSERT_NE(pCopy, nullptr);
     EXPECT_STREQ(pCopy->pszPlayer, "first");
     FreePlayers(pCopy);
-    EXPECT_EQ(CopyPlayerFor("*.OGG"), nullptr) << "the player that held it is gone";
+    EXPECT_EQ(PlayerFor("/music/song.ogg"), nullptr) << "the player that held it is gone";
+}
+
+// The one rule for which player plays a file, as the launcher and a
+// folder's walk both take it: the extension of the file name, from its last
+// dot, upper case, within a player's list.
+TEST_F(PlayerList, TheRuleForWhichPlayerPlaysAFile) {
+    Add("mp3", "*.MP3;");
+    Add("tracker", "*.MOD;*.XM;");
+    struct Case {
+        const char* path;
+        const char* player;  // null: none plays it
+    };
+    const Case cases[] = {
+        {"/music/song.mp3", "mp3"},
+        {"/music/SONG.Mp3", "mp3"},
+        {"song.mp3", "mp3"},
+        {"/music/archive.tar.xm", "tracker"},
+        {"/music/song.mp3.wav", nullptr},
+        {"/music.mp3/song", nullptr},      // the folder's dot is not the file's
+        {"/music/mp3", nullptr},           // no dot
+        {"/music/.mp3", nullptr},          // a dot only at the start
+        {"/music/song.", nullptr},         // a dot only at the end
+        {"/music/song.ogg", nullptr},
+        {"", nullptr},
+        {nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path ? c.path : "(null)");
+        PROG_DATA* pCopy = PlayerFor(c.path);
+        EXPECT_EQ(pCopy ? std::string(pCopy->pszPlayer) : "(none)", c.player ? c.player : "(none)");
+        FreePlayers(pCopy);
+        EXPECT_EQ(HasPlayer(c.path), c.player != nullptr);
+    }
 }
 
 TEST_F(PlayerList, DeleteKeepsTheOthersInOrder) {
@@ -130,7 +163,7 @@ TEST_F(PlayerList, ReaderOnAnotherThreadSeesOnlyWholeRecords) {
     std::thread reader([&] {
         while (!fDone) {
             fReading = true;
-            if (PROG_DATA* pCopy = CopyPlayerFor("*.MP3")) {
+            if (PROG_DATA* pCopy = PlayerFor("song.mp3")) {
                 const std::string name = pCopy->pszPlayer;
                 const std::string path = pCopy->pszPath;
                 if ((name != "mp3" && name != "renamed") || (path != "/opt/players" && path != "/elsewhere") ||

@@ -1,7 +1,7 @@
 // The settings store: what LoadINI makes of a profile and what SaveINI
 // leaves in it, across simulated restarts.
-#include "settings/settings.h"
 #include "settings/known_players.h"
+#include "settings/settings.h"
 
 #include <gtest/gtest.h>
 
@@ -192,6 +192,52 @@ TEST_F(SettingsStore, AShortWindowPositionFillsOnlyItsBytes) {
     EXPECT_EQ(swpWinPos.y, 4);
     EXPECT_EQ(swpWinPos.hwndInsertBehind, 0u);
     EXPECT_EQ(swpWinPos.ulReserved2, 0u);
+}
+
+// The window position is written as it is read: each field as 4 bytes
+// little-endian, in the record's order, whatever the machine's byte order.
+TEST_F(SettingsStore, TheWindowPositionIsWrittenAsItIsRead) {
+    LoadINI();
+    swpWinPos = SWP{0x0B, 110, 326, -20, 0x01020304, 3, 0x12345678, 8, 0xFFFFFFFF};
+    SaveWinPos();
+    std::string expected;
+    for (ULONG field :
+         {0x0Bu, 110u, 326u, static_cast<ULONG>(-20), 0x01020304u, 3u, 0x12345678u, 8u, 0xFFFFFFFFu}) {
+        expected += LittleEndian(field);
+    }
+    EXPECT_EQ(Value(hINIFile, "Tunedeck", "WinPos"), expected);
+    CloseINI();
+    EXPECT_EQ(hINIFile, NULLHANDLE);
+
+    swpWinPos = SWP{};
+    LoadINI();
+    EXPECT_EQ(swpWinPos.fl, 0x0Bu);
+    EXPECT_EQ(swpWinPos.cy, 110);
+    EXPECT_EQ(swpWinPos.cx, 326);
+    EXPECT_EQ(swpWinPos.y, -20);
+    EXPECT_EQ(swpWinPos.x, 0x01020304);
+    EXPECT_EQ(swpWinPos.hwndInsertBehind, 3u);
+    EXPECT_EQ(swpWinPos.hwnd, 0x12345678u);
+    EXPECT_EQ(swpWinPos.ulReserved1, 8u);
+    EXPECT_EQ(swpWinPos.ulReserved2, 0xFFFFFFFFu);
+}
+
+// The folder songs last came from is kept, and the profile changes only
+// when another one comes.
+TEST_F(SettingsStore, TheLastSongFolderIsWrittenWithTheSettings) {
+    LoadINI();
+    KeepLastFolder("/music/a b");
+    EXPECT_EQ(QueryLastFolder(), "/music/a b");
+    EXPECT_EQ(Value(hINIFile, "Tunedeck", "LastFolder"), "<absent>") << "a song's folder alone writes nothing";
+    ASSERT_TRUE(SaveINI());
+    EXPECT_EQ(Value(hINIFile, "Tunedeck", "LastFolder"), "/music/a b\0"s);
+    KeepLastFolder("/music/c");
+    CloseINI();
+    LoadINI();
+    EXPECT_EQ(QueryLastFolder(), "/music/c") << "closing writes it too";
+    const std::string tooLong(CCHMAXPATH, 'x');
+    KeepLastFolder("/" + tooLong);
+    EXPECT_EQ(QueryLastFolder(), "/music/c") << "a folder too long for a path is never kept cut";
 }
 
 TEST_F(SettingsStore, GeneralOptionsSurviveASaveAndARestart) {

@@ -325,11 +325,15 @@ TEST_F(QueueKept, AnsweredHandOffsOutliveASigkill) {
         std::atomic<int> acknowledged{0};
         std::atomic<bool> stop{false};
         std::vector<std::thread> senders;
+        // A sender that starts after the kill finds no Tunedeck and would
+        // become one itself; without a display it cannot, and touches no
+        // kept queue.
+        const Env noDisplay = {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}};
         for (int t = 0; t < 8; ++t) {
             senders.emplace_back([&] {
                 while (!stop) {
                     const std::string song = tdtest::Scratch("songs/h" + std::to_string(next++) + ".wav");
-                    const int code = RunProgram({Tunedeck(), song}, {}, 10s).code;
+                    const int code = RunProgram({Tunedeck(), song}, noDisplay, 10s).code;
                     if (code == 0) ++acknowledged;
                     std::lock_guard lock(mu);
                     answered[song] = code;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -661,6 +662,21 @@ TEST_F(Startup, PlayersGetTheEnvironmentAsTheUserLeftIt) {
 
 // The processes, other than this test's, that were started with this
 // test's runtime directory: the program and whatever it left behind.
+// Whether the process still runs on its own: not ending (a zombie, or gone
+// while it is read) and not a child of this test's process, such as the
+// xdotool of a window search, which the test itself waits for.
+bool RunsOnItsOwn(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    if (!std::getline(in, stat)) return false;
+    const size_t paren = stat.rfind(')');
+    if (paren == std::string::npos) return false;
+    char state = 0;
+    long ppid = 0;
+    if (std::sscanf(stat.c_str() + paren + 1, " %c %ld", &state, &ppid) != 2) return false;
+    return state != 'Z' && state != 'X' && ppid != getpid();
+}
+
 std::set<pid_t> ProcessesOfThisTest() {
     const std::string mark = std::string("XDG_RUNTIME_DIR=") + std::getenv("XDG_RUNTIME_DIR");
     std::set<pid_t> found;
@@ -668,7 +684,7 @@ std::set<pid_t> ProcessesOfThisTest() {
         const std::string name = entry.path().filename();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
         const pid_t pid = static_cast<pid_t>(std::stol(name));
-        if (pid == getpid()) continue;
+        if (pid == getpid() || !RunsOnItsOwn(pid)) continue;
         std::ifstream in(entry.path() / "environ", std::ios::binary);
         for (std::string variable; std::getline(in, variable, '\0');) {
             if (variable == mark) {

@@ -90,6 +90,24 @@ TEST_F(ThreadsTest, SendFromAnotherThreadRunsOnTheWindowsThreadAndReturnsItsResu
     plain.join();
 }
 
+// A window's anchor block is its thread's, whichever thread asks; the
+// desktop's is the asking thread's own.
+TEST_F(ThreadsTest, AWindowsAnchorBlockIsItsThreads) {
+    const HWND hwndHere = MakeObject("Echo");
+    LoopThread owner([] { return MakeObject("Echo"); });
+    EXPECT_EQ(WinQueryAnchorBlock(hwndHere), WinInitialize(0));
+    EXPECT_EQ(WinQueryAnchorBlock(owner.window()), static_cast<HAB>(owner.tid()));
+    EXPECT_EQ(WinQueryAnchorBlock(HWND_DESKTOP), WinInitialize(0));
+    const HAB habHere = WinInitialize(0);
+    std::thread([&] {
+        EXPECT_EQ(WinQueryAnchorBlock(hwndHere), habHere);
+        EXPECT_EQ(WinQueryAnchorBlock(HWND_DESKTOP), WinInitialize(0));
+        EXPECT_NE(WinQueryAnchorBlock(HWND_DESKTOP), habHere);
+    }).join();
+    WinDestroyWindow(hwndHere);
+    EXPECT_EQ(WinQueryAnchorBlock(hwndHere), HAB(NULLHANDLE));
+}
+
 TEST_F(ThreadsTest, TwoThreadsThatSendToEachOtherAtOnceBothFinish) {
     LoopThread a([] { return MakeObject("Ping"); });
     LoopThread b([] { return MakeObject("Ping"); });

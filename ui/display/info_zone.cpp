@@ -6,7 +6,6 @@
 #include <limits>
 #include <string>
 
-#include "app/globals.h"
 #include "queue/song_info.h"
 #include "ui/display/draw_time.h"
 
@@ -105,9 +104,9 @@ void DrawTexts(HPS hps) {
 void Count(HWND hwnd, LONG lSeconds) {
     seconds = lSeconds;
     if (seconds == SECONDS_STARTED) {
-        WinStartTimer(hab, hwnd, 0, 1000);
+        WinStartTimer(WinQueryAnchorBlock(hwnd), hwnd, 0, 1000);
     } else if (seconds == SECONDS_IDLE) {
-        WinStopTimer(hab, hwnd, 0);
+        WinStopTimer(WinQueryAnchorBlock(hwnd), hwnd, 0);
     }
 }
 
@@ -130,11 +129,11 @@ void Create(HWND hwnd) {
 void Pause(HWND hwnd, BOOL fPause) {
     if (fPause) {
         if (sStatus != STATUS_PLAYING) return;
-        WinStopTimer(hab, hwnd, 0);
+        WinStopTimer(WinQueryAnchorBlock(hwnd), hwnd, 0);
         sStatus = STATUS_PAUSED;
     } else {
         if (sStatus != STATUS_PAUSED) return;
-        if (seconds > SECONDS_IDLE) WinStartTimer(hab, hwnd, 0, 1000);
+        if (seconds > SECONDS_IDLE) WinStartTimer(WinQueryAnchorBlock(hwnd), hwnd, 0, 1000);
         sStatus = STATUS_PLAYING;
     }
     HPS hps = WinGetPS(hwnd);

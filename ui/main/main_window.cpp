@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
+#include "player/launcher.h"
 #include "queue/controller.h"
 #include "queue/song_info.h"
 #include "queue/song_list.h"
@@ -17,10 +17,13 @@
 #include "ui/display/info_zone.h"
 #include "ui/main/media_commands.h"
 #include "ui/main/placement.h"
+#include "ui/main/queue_display.h"
 #include "ui/main/remote_requests.h"
 #include "ui/main/song_folder.h"
 #include "ui/notebook/notebook.h"
 #include "ui/refused_names.h"
+
+HWND* SharedHwnd = nullptr;
 
 namespace {
 
@@ -200,6 +203,7 @@ constexpr BUTTON_HINT aButtonHints[] = {
 
 void Initialise(HWND hwnd) {
     fClosed = FALSE;
+    SetQueueView(&DisplayView);
     WinCreateWindow(hwnd, INFOZONE_CLASS, nullptr, WS_VISIBLE, 6, 42, 313, 62, hwnd, HWND_TOP, ID_INFOZONE,
                     nullptr, nullptr);
     for (const BUTTON_HINT& hint : aButtonHints) {
@@ -252,10 +256,8 @@ void Close(HWND hwnd) {
     EndPausedSong(hwnd);
     fClosed = TRUE;
     WinQueryWindowPos(hwnd, &swpWinPos);
-    PrfWriteProfileData(hINIFile, "Tunedeck", "WinPos", &swpWinPos, sizeof swpWinPos);
-    if (szLastFolder[0]) PrfWriteProfileString(hINIFile, "Tunedeck", "LastFolder", szLastFolder);
-    PrfCloseProfile(hINIFile);
-    hINIFile = NULLHANDLE;
+    SaveWinPos();
+    CloseINI();
     if (SharedHwnd) DosFreeMem(SharedHwnd);
     SharedHwnd = nullptr;
     WinPostMsg(hwnd, WM_QUIT, nullptr, nullptr);
@@ -323,11 +325,17 @@ MRESULT fnTunedeck(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case WM_REMOTECLOSE:
             WinPostMsg(hwnd, WM_CLOSE, nullptr, nullptr);
             return nullptr;
+        case WM_SONGPLAYER:
+            ShowSongPlayer(hwnd, static_cast<const char*>(mp1), static_cast<const char*>(mp2));
+            return nullptr;
         case WM_SONGDONE:
             if (!fClosed) LoadSongList(hwnd, static_cast<const char*>(mp1), QCMD_ENDED);
             break;
         case WM_SONGHELD:
             if (!fClosed) LoadSongList(hwnd, nullptr, QCMD_HELD);
+            return nullptr;
+        case WM_PLAYERFAILING:
+            if (!fClosed) LoadSongList(hwnd, nullptr, QCMD_STOP);
             return nullptr;
         case WM_MEDIACMD:
             if (!fClosed) MediaCommand(hwnd, LONGFROMMP(mp1));

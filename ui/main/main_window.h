@@ -11,6 +11,27 @@
 #include "platform/platform.h"
 #include "queue/song_sources.h"
 
+// The main window's private messages. Its launchers' three (WM_SONGPLAYER,
+// WM_SONGDONE, WM_SONGHELD) are in player/launcher.h, which stands below this window;
+// a switch over all of them in the window's procedure keeps them distinct.
+#define WM_QUEUECMD (WM_USER + 1)  // mp1: entry string for QCMD_ADD, else 0; mp2: a QCMD_ command
+#define WM_SHOWSELF (WM_USER + 10)  // sent by a later start without a file: come to the front
+#define WM_MEDIACMD (WM_USER + 11)  // posted by the desktop's media controls; mp1: a MEDIA_ action
+#define WM_SONGINFO (WM_USER + 12)  // sent when more is known of the songs (queue/song_info.h)
+// Sent by a later start or remote command: several files in one given block
+// (mp1: the paths as app/path_list.h lays them out).
+#define WM_QUEUEFILES (WM_USER + 20)
+// Sent by `tunedeck --status`: mp1 is a given writable block that the main
+// window fills with its state as "key: value" lines and a zero byte.
+#define WM_QUERYSTATUS (WM_USER + 21)
+// Sent by `tunedeck --quit`: close as the close button does.
+#define WM_REMOTECLOSE (WM_USER + 22)
+
+// Points at offset 0 of the instance block, which holds the main window's
+// handle. Set by start-up; the main window releases the block when it
+// closes, and this is then null. Main thread only.
+extern HWND* SharedHwnd;
+
 MRESULT fnTunedeck(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 // Queues what the user gave (dropped, chosen in the open dialog, named on

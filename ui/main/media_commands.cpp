@@ -1,7 +1,7 @@
 #include "ui/main/media_commands.h"
 
-#include "app/messages.h"
 #include "queue/controller.h"
+#include "ui/main/main_window.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "resources/Tunedeck.h"
 #include "settings/settings.h"
 #include "ui/display/info_zone.h"
+#include "ui/main/main_window.h"
 
 namespace {
 

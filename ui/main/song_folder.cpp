@@ -44,7 +44,7 @@ std::string WithoutTrailingSlash(std::string path) {
 }  // namespace
 
 std::string SongFolder() {
-    for (const std::string& folder : {std::string(szLastFolder), MusicFolder(), Home()}) {
+    for (const std::string& folder : {QueryLastFolder(), MusicFolder(), Home()}) {
         if (IsFolder(folder)) return WithoutTrailingSlash(folder);
     }
     return "/";
@@ -54,6 +54,6 @@ void RememberSongFolder(const char* pszPath) {
     const std::string path = pszPath;
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos) return;
-    const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
-    if (folder.size() < sizeof szLastFolder) std::memcpy(szLastFolder, folder.c_str(), folder.size() + 1);
+    // A drop of thousands of files from one folder changes the profile once.
+    KeepLastFolder(slash == 0 ? "/" : path.substr(0, slash));
 }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-// The folder of the last song opened or dropped (szLastFolder), else
+// The folder of the last song opened or dropped (kept with the settings), else
 // the user's music folder (XDG_MUSIC_DIR), else the home folder; only a
 // folder that exists, without a trailing '/' ("/" for the root). Main thread.
 std::string SongFolder();
