@@ -34,7 +34,7 @@ int main(int argc, char* argv[]) {
     if (const int code = AnswerOptions(options); code >= 0) return code;
     // No message queue: the command has no window, and nothing sends to it.
     const HAB hab = WinInitialize(0);
-    if (options.action == OPTIONS_ACTION::REMOTE) return RemoteControl(hab, options.remote);
+    if (options.action == OPTIONS_ACTION::REMOTE) return RemoteControl(hab, options);
     HWND* phwndCurSession = nullptr;
     if (OpenInstanceBlock(&phwndCurSession) == NO_ERROR) {
         return options.files.empty() ? ShowInstance(hab, phwndCurSession)

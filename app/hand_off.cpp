@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "app/path_list.h"
+#include "app/remote_scripts.h"
 #include "queue/controller.h"
 #include "ui/main/main_window.h"
 
@@ -43,6 +44,10 @@ HWND InstanceWindow(const HWND* phwndCurSession) {
     }
     return hwndInstance;
 }
+
+// The mode commands a remote control sends; the two that only the keys
+// send (R's cycle and A's toggle) are taken too, being as harmless.
+bool IsModeCommand(LONG lCmd) { return lCmd >= QCMD_SHUFFLE_ON && lCmd <= QCMD_STOP_AFTER_TOGGLE; }
 
 }  // namespace
 
@@ -98,14 +103,21 @@ ULONG AcceptedFromOtherProcesses(ULONG msg, BOOL fGivenBlock, MPARAM mp2) {
         case WM_QUERYSTATUS:
             // Its answer is in the block: the asker waits for it.
             return fGivenBlock && lParam == 0 ? REMOTE_TAKE : REMOTE_REFUSE;
+        case WM_QUERYLIST:
+            return fGivenBlock && lParam == 0 ? REMOTE_TAKE : REMOTE_REFUSE;
         case WM_QUEUEFILES:
-            fTaken = fGivenBlock && lParam == 0;
+            fTaken = fGivenBlock && lParam >= QUEUE_AS_SETTING && lParam <= QUEUE_AS_LAST;
+            break;
+        case WM_QUEUEEDIT:
+            // The block's numbers are checked where they are read.
+            fTaken = fGivenBlock && (lParam == QEDIT_JUMP || lParam == QEDIT_REMOVE);
             break;
         case WM_QUEUECMD:
             fTaken = lParam == QCMD_ADD ? fGivenBlock
                                         : !fGivenBlock && (lParam == QCMD_PLAY || lParam == QCMD_PAUSE ||
                                                            lParam == QCMD_STOP || lParam == QCMD_NEXT ||
-                                                           lParam == QCMD_PREV);
+                                                           lParam == QCMD_PREV || lParam == QCMD_CLEAR ||
+                                                           IsModeCommand(lParam));
             break;
         case WM_SHOWSELF:
         case WM_REMOTECLOSE:
@@ -142,8 +154,8 @@ std::string WhatWasNotQueued(const std::vector<const char*>& files) {
     return files.size() == 1 ? std::string(files[0]) + " was" : std::to_string(files.size()) + " files were";
 }
 
-// A block of cb bytes given to the process of hwnd, to write in or only to
-// read (flag PAG_WRITE or PAG_READ); null when memory is out.
+}  // namespace
+
 void* GivenBlock(HWND hwnd, size_t cb, ULONG flag) {
     PID pid = 0;
     TID tid = 0;
@@ -158,30 +170,63 @@ void* GivenBlock(HWND hwnd, size_t cb, ULONG flag) {
     return pBlock;
 }
 
-// Sends msg to the instance; true when it answered.
 bool SendToInstance(HAB hab, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     WinGetLastError(hab);
     WinSendMsg(hwnd, msg, mp1, mp2);
     return WinGetLastError(hab) == 0;
 }
 
+namespace {
+
 // Room for every line of the state: the song's path, escaped, is the
 // longest.
 constexpr size_t kStatusBlockSize = 4 * CCHMAXPATH;
 
-bool AskStatus(HAB hab, HWND hwndInstance) {
+}  // namespace
+
+bool AskStatus(HAB hab, HWND hwndInstance, std::string& text) {
     char* pszStatus = static_cast<char*>(GivenBlock(hwndInstance, kStatusBlockSize, PAG_WRITE));
     if (!pszStatus) return false;
     const bool fAnswered = SendToInstance(hab, hwndInstance, WM_QUERYSTATUS, pszStatus, nullptr);
     pszStatus[kStatusBlockSize - 1] = '\0';
-    if (fAnswered) std::fputs(pszStatus, stdout);
+    if (fAnswered) text = pszStatus;
     DosFreeMem(pszStatus);
     return fAnswered;
 }
 
+namespace {
+
+// The mode controls, each one queue command.
+bool SendModeCommand(HAB hab, HWND hwndInstance, REMOTE_COMMAND command) {
+    ULONG cmd = QCMD_STOP_AFTER;
+    switch (command) {
+        case REMOTE_COMMAND::SHUFFLE_ON:
+            cmd = QCMD_SHUFFLE_ON;
+            break;
+        case REMOTE_COMMAND::SHUFFLE_OFF:
+            cmd = QCMD_SHUFFLE_OFF;
+            break;
+        case REMOTE_COMMAND::SHUFFLE_TOGGLE:
+            cmd = QCMD_SHUFFLE_TOGGLE;
+            break;
+        case REMOTE_COMMAND::REPEAT_OFF:
+            cmd = QCMD_REPEAT_OFF;
+            break;
+        case REMOTE_COMMAND::REPEAT_ALL:
+            cmd = QCMD_REPEAT_ALL;
+            break;
+        case REMOTE_COMMAND::REPEAT_ONE:
+            cmd = QCMD_REPEAT_ONE;
+            break;
+        default:
+            break;
+    }
+    return SendToInstance(hab, hwndInstance, WM_QUEUECMD, nullptr, MPFROMSHORT(cmd));
+}
+
 }  // namespace
 
-int HandOff(HAB hab, const HWND* phwndCurSession, const std::vector<const char*>& files) {
+int HandOff(HAB hab, const HWND* phwndCurSession, const std::vector<const char*>& files, ULONG ulQueueAs) {
     const HWND hwndInstance = InstanceWindow(phwndCurSession);
     if (hwndInstance == NULLHANDLE) {
         std::fprintf(stderr, "tunedeck: the running Tunedeck did not get ready, %s not queued. Try again.\n",
@@ -202,7 +247,7 @@ int HandOff(HAB hab, const HWND* phwndCurSession, const std::vector<const char*>
         return 1;
     }
     std::memcpy(pList, list.data(), list.size());
-    const bool fAnswered = SendToInstance(hab, hwndInstance, WM_QUEUEFILES, pList, nullptr);
+    const bool fAnswered = SendToInstance(hab, hwndInstance, WM_QUEUEFILES, pList, MPFROMLONG(ulQueueAs));
     DosFreeMem(pList);
     if (!fAnswered) {
         std::fprintf(stderr, "tunedeck: the running Tunedeck did not answer, %s not queued.\n",
@@ -212,7 +257,8 @@ int HandOff(HAB hab, const HWND* phwndCurSession, const std::vector<const char*>
     return unqueued.empty() ? 0 : 1;
 }
 
-int RemoteControl(HAB hab, REMOTE_COMMAND command) {
+int RemoteControl(HAB hab, const OPTIONS& options) {
+    const REMOTE_COMMAND command = options.remote;
     HWND* phwndCurSession = nullptr;
     const APIRET rc = OpenInstanceBlock(&phwndCurSession);
     if (rc != NO_ERROR) {
@@ -227,6 +273,10 @@ int RemoteControl(HAB hab, REMOTE_COMMAND command) {
     if (hwndInstance == NULLHANDLE) {
         std::fprintf(stderr, "tunedeck: the running Tunedeck did not get ready. Try again.\n");
         return 1;
+    }
+    if (const int code = ScriptControl(hab, phwndCurSession, hwndInstance, options); code >= 0) {
+        DosFreeMem(phwndCurSession);
+        return code;
     }
     bool fAnswered = false;
     switch (command) {
@@ -245,11 +295,11 @@ int RemoteControl(HAB hab, REMOTE_COMMAND command) {
         case REMOTE_COMMAND::PREVIOUS:
             fAnswered = SendToInstance(hab, hwndInstance, WM_QUEUECMD, nullptr, MPFROMSHORT(QCMD_PREV));
             break;
-        case REMOTE_COMMAND::STATUS:
-            fAnswered = AskStatus(hab, hwndInstance);
-            break;
         case REMOTE_COMMAND::QUIT:
             fAnswered = SendToInstance(hab, hwndInstance, WM_REMOTECLOSE, nullptr, nullptr);
+            break;
+        default:
+            fAnswered = SendModeCommand(hab, hwndInstance, command);
             break;
     }
     DosFreeMem(phwndCurSession);

@@ -62,7 +62,7 @@ int main(int argc, char* argv[]) {
     if (!WinRegisterClass(hab, INFOZONE_CLASS, fnInfoZone, CS_SYNCPAINT, 0)) return 1;
     PlatAcceptFromProcesses(AcceptedFromOtherProcesses);
 
-    if (options.action == OPTIONS_ACTION::REMOTE) return RemoteControl(hab, options.remote);
+    if (options.action == OPTIONS_ACTION::REMOTE) return RemoteControl(hab, options);
 
     HWND* hwndCurSession = nullptr;
     APIRET rc = OpenInstanceBlock(&hwndCurSession);

@@ -16,6 +16,7 @@
 #define ERROR_INVALID_PARAMETER 87
 #define ERROR_INVALID_ADDRESS 487
 #define ERROR_BUFFER_OVERFLOW 111
+#define ERROR_TIMEOUT 640
 #define ERROR_ALREADY_EXISTS 183
 #define ERROR_FILENAME_EXCED_RANGE 206
 #define ERROR_QUE_DUPLICATE 332
@@ -187,6 +188,19 @@ ULONG PlatQuerySessionMembers(ULONG idSession, PROCESSIDENTITY* aMembers, ULONG 
 // when that process no longer runs.
 APIRET PlatAdoptSession(const PROCESSIDENTITY* pIdentity, const PROCESSIDENTITY* aMembers, ULONG cMembers,
                         PCSZ pszTermQ, PULONG pidSession, PBOOL pfHeld);
+
+// ---- Shared words ----------------------------------------------------------
+
+// A four-byte word, aligned, in a shared memory block: one process counts
+// changes in it, others wait for the next one.
+// Reads the word as it stands.
+ULONG PlatReadSharedWord(const ULONG* pul);
+// Returns once the word is no longer ulSeen (at once if it is not), or
+// ERROR_TIMEOUT after msTimeout milliseconds (which a signal may shorten:
+// the caller looks again). A block given only to read will do.
+APIRET PlatWaitSharedWord(const ULONG* pul, ULONG ulSeen, ULONG msTimeout);
+// Adds one to the word and wakes every process that waits on it.
+void PlatBumpSharedWord(ULONG* pul);
 
 // ---- Queues ----------------------------------------------------------------
 

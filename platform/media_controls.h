@@ -14,11 +14,21 @@
 #define MEDIA_PREVIOUS 6
 #define MEDIA_RAISE 7
 #define MEDIA_QUIT 8
+#define MEDIA_SHUFFLE_ON 9
+#define MEDIA_SHUFFLE_OFF 10
+#define MEDIA_REPEAT_OFF 11
+#define MEDIA_REPEAT_ALL 12
+#define MEDIA_REPEAT_ONE 13
 
 // MEDIASTATE.ulStatus.
 #define MEDIA_STOPPED 0
 #define MEDIA_PLAYING 1
 #define MEDIA_PAUSED 2
+
+// MEDIASTATE.ulLoop: what plays after the current song ends.
+#define MEDIA_LOOP_NONE 0      // the next one, none after the last
+#define MEDIA_LOOP_PLAYLIST 1  // the next one, the first after the last
+#define MEDIA_LOOP_TRACK 2     // the same one
 
 typedef struct _MEDIASTATE {
     ULONG ulStatus;  // MEDIA_STOPPED, MEDIA_PLAYING or MEDIA_PAUSED
@@ -36,6 +46,8 @@ typedef struct _MEDIASTATE {
     ULONG ulLengthMs;    // 0 when not known
     LONG lPositionMs;    // played so far, by the program's own clock; -1 when nothing plays
     BOOL fPositionRuns;  // the position goes on from lPositionMs (playing, not held)
+    BOOL fShuffle;  // songs play in a random order
+    ULONG ulLoop;   // a MEDIA_LOOP_ value
 } MEDIASTATE;
 
 // Main thread, once the program's window exists: offers the controls as

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "player/adopted_song.h"
 #include "player/launcher.h"
@@ -113,6 +115,120 @@ LONG PositionOf(const LIST_DATA* pSong) {
     return sPos;
 }
 
+// The shuffled play order: every song of the queue once, in the order of
+// this round. iOrder is where the song last stepped from or to stands.
+// Built when first needed after shuffle comes on or the queue is emptied or
+// replaced (fOrderValid false); songs that join the queue join the rest of
+// the round at a random place.
+std::vector<LIST_DATA*> order;
+size_t iOrder = 0;
+bool fOrderValid = false;
+
+std::mt19937& Random() {
+    static std::mt19937 random{std::random_device{}()};
+    return random;
+}
+
+// A new round of every song in the queue, pFirst (when given) first.
+void NewRound(const LIST_DATA* pFirst) {
+    order.clear();
+    for (LIST_DATA* p = rootSong; p; p = p->Next) order.push_back(p);
+    std::shuffle(order.begin(), order.end(), Random());
+    const auto itFirst = std::find(order.begin(), order.end(), pFirst);
+    if (itFirst != order.end()) std::iter_swap(order.begin(), itFirst);
+    iOrder = 0;
+    fOrderValid = true;
+}
+
+// A round that comes after the last: a new order, whose first song is not the
+// one just played, so that no song plays twice in a row.
+void NextRound(const LIST_DATA* pLast) {
+    NewRound(nullptr);
+    if (order.size() > 1 && order.front() == pLast) std::iter_swap(order.begin(), order.end() - 1);
+}
+
+// Puts iOrder on pSong, starting a round from it when the order does not hold it.
+void FindInOrder(const LIST_DATA* pSong) {
+    if (fOrderValid && iOrder < order.size() && order[iOrder] == pSong) return;
+    const auto it = fOrderValid ? std::find(order.begin(), order.end(), pSong) : order.end();
+    if (it == order.end()) {
+        NewRound(pSong);
+    } else {
+        iOrder = static_cast<size_t>(it - order.begin());
+    }
+}
+
+// A song that joins the queue takes a random place among the songs still to
+// come this round (the place's song moves to the end).
+void JoinOrder(LIST_DATA* pSong) {
+    if (!fOrderValid) return;
+    order.push_back(pSong);
+    const size_t iFirstToCome = std::min(iOrder + 1, order.size() - 1);
+    std::uniform_int_distribution<size_t> place(iFirstToCome, order.size() - 1);
+    std::iter_swap(order.begin() + static_cast<std::ptrdiff_t>(place(Random())), order.end() - 1);
+}
+
+void ForgetOrder() {
+    order.clear();
+    iOrder = 0;
+    fOrderValid = false;
+}
+
+// The song that plays after pFrom, by the shuffle and repeat modes; null
+// when none does. fStep takes it: a new round begins when it wraps.
+LIST_DATA* FollowingSong(const LIST_DATA* pFrom, bool fStep) {
+    if (!pFrom) return nullptr;
+    if (!ShuffleOn()) {
+        if (pFrom->Next) return pFrom->Next;
+        return RepeatMode() == REPEAT_ALL ? rootSong : nullptr;
+    }
+    FindInOrder(pFrom);
+    if (iOrder + 1 < order.size()) {
+        if (fStep) ++iOrder;
+        return order[fStep ? iOrder : iOrder + 1];
+    }
+    if (RepeatMode() != REPEAT_ALL) return nullptr;
+    if (!fStep) return order.size() > 1 ? order.front() : order.back();
+    NextRound(pFrom);
+    return order.front();
+}
+
+// The song before pFrom: back along the shuffled order, or the queue's.
+// With Repeat all, before the first comes the last (outside shuffle only:
+// a round has no song before its first).
+LIST_DATA* PrecedingSong(const LIST_DATA* pFrom, bool fStep) {
+    if (!pFrom) return nullptr;
+    if (!ShuffleOn()) {
+        if (pFrom->Previous) return pFrom->Previous;
+        if (RepeatMode() != REPEAT_ALL || !pFrom->Next) return nullptr;
+        LIST_DATA* pLast = pFrom->Next;
+        while (pLast->Next) pLast = pLast->Next;
+        return pLast;
+    }
+    FindInOrder(pFrom);
+    if (iOrder == 0) return nullptr;
+    if (fStep) --iOrder;
+    return order[fStep ? iOrder : iOrder - 1];
+}
+
+// "Stop after the current song": once, then off.
+BOOL fStopAfter = FALSE;
+
+void SendModes(HWND hwnd) {
+    ULONG flModes = 0;
+    if (ShuffleOn()) flModes |= QMODE_SHUFFLE;
+    if (RepeatMode() == REPEAT_ALL) flModes |= QMODE_REPEAT_ALL;
+    if (RepeatMode() == REPEAT_ONE) flModes |= QMODE_REPEAT_ONE;
+    if (fStopAfter) flModes |= QMODE_STOP_AFTER;
+    if (pQueueView) pQueueView->pfnModes(hwnd, flModes);
+}
+
+// Empties the queue and the order that goes with it.
+void DeleteAllSongs() {
+    SLDeleteAll();
+    ForgetOrder();
+}
+
 void StartLauncherFailed(HWND hwnd) {
     pCurSong = pSongList;
     pSongList = nullptr;
@@ -161,7 +277,7 @@ void* AddSong(HWND hwnd, const char* pszNewSong, ULONG ulNewAction) {
     if (!pszNewSong) return nullptr;
     AskSongInfo(PathOfEntry(pszNewSong));
     if (ulNewAction == 0) {
-        SLDeleteAll();
+        DeleteAllSongs();
         sQueSize = 0;
         sQueCur = 0;
         SLAppend(pszNewSong);
@@ -180,18 +296,10 @@ void* AddSong(HWND hwnd, const char* pszNewSong, ULONG ulNewAction) {
     } else if (Status == QSTAT_SWITCHING) {
         // The pending song stays pending and keeps its position: an inserted
         // song goes right after it, so it is the one that plays next.
-        if (ulNewAction == 2) {
-            SLInsert(pszNewSong, pSongList, sQueCur);
-        } else {
-            SLAppend(pszNewSong);
-        }
+        JoinOrder(ulNewAction == 2 ? SLInsert(pszNewSong, pSongList, sQueCur) : SLAppend(pszNewSong));
     } else {
         // Any value other than 2 appends, which loses no queued song.
-        if (ulNewAction == 2) {
-            SLInsert(pszNewSong, pCurSong, sQueCur);
-        } else {
-            SLAppend(pszNewSong);
-        }
+        JoinOrder(ulNewAction == 2 ? SLInsert(pszNewSong, pCurSong, sQueCur) : SLAppend(pszNewSong));
         pSongList = nullptr;
     }
     ++sQueSize;
@@ -219,7 +327,7 @@ void* StopSong(HWND hwnd) {
         pSongList = nullptr;
         Status = QSTAT_STOPPED;
     } else {
-        SLDeleteAll();
+        DeleteAllSongs();
         Status = QSTAT_EMPTY;
         pCurSong = pSongList = nullptr;
         sQueSize = sQueCur = 0;
@@ -235,17 +343,18 @@ void* StopSong(HWND hwnd) {
 void* StepSong(HWND hwnd, int step) {
     LIST_DATA* pFrom = Status == QSTAT_SWITCHING ? pSongList : pCurSong;
     if (!pFrom) return nullptr;
-    LIST_DATA* pTo = step > 0 ? pFrom->Next : pFrom->Previous;
+    LIST_DATA* pTo = step > 0 ? FollowingSong(pFrom, true) : PrecedingSong(pFrom, true);
     if (!pTo) return nullptr;
+    // A step along the queue moves the position by one; a shuffled or
+    // wrapping one is counted.
+    sQueCur = pTo == pFrom->Next ? sQueCur + 1 : pTo == pFrom->Previous ? sQueCur - 1 : PositionOf(pTo);
     if (Status == QSTAT_STOPPED) {
         pCurSong = pTo;
-        sQueCur += step;
         SendQueCur(hwnd);
         SendSongText(hwnd, pCurSong);
         return nullptr;
     }
     pSongList = pTo;
-    sQueCur += step;
     Status = QSTAT_SWITCHING;
     return CommonEnding(hwnd);
 }
@@ -298,8 +407,12 @@ void PublishMediaState() {
     if (fHeld) state.ulStatus = MEDIA_STOPPED;
     state.pszFile = pCurSong ? file.c_str() : nullptr;
     state.ulTrack = ulTrack;
-    state.fCanNext = pFrom && pFrom->Next;
-    state.fCanPrevious = pFrom && pFrom->Previous;
+    state.fCanNext = FollowingSong(pFrom, false) != nullptr;
+    state.fCanPrevious = PrecedingSong(pFrom, false) != nullptr;
+    state.fShuffle = ShuffleOn();
+    state.ulLoop = RepeatMode() == REPEAT_ALL   ? MEDIA_LOOP_PLAYLIST
+                   : RepeatMode() == REPEAT_ONE ? MEDIA_LOOP_TRACK
+                                                : MEDIA_LOOP_NONE;
     state.fCanPlay = pCurSong != nullptr;
     state.fCanPause = Status == QSTAT_PLAYING;
     const SONG_INFO* pInfo = pCurSong ? QuerySongInfo(file.c_str()) : nullptr;
@@ -347,6 +460,54 @@ void ShowInTitle(HWND hwnd) {
     WinSetWindowText(hwnd, title.c_str());
 }
 
+// Shows pSong as the current song of a stopped deck.
+void StopAt(HWND hwnd, LIST_DATA* pSong) {
+    pCurSong = pSong;
+    pSongList = nullptr;
+    sQueCur = PositionOf(pSong);
+    SendQueCur(hwnd);
+    SendStopped(hwnd);
+    SendSongText(hwnd, pCurSong);
+}
+
+// The playing song has ended (Status is stopped now): the next one by the
+// modes starts, or the deck stops, or the queue ends.
+void* NextAfterEnd(HWND hwnd) {
+    const bool fStopNow = fStopAfter;
+    if (fStopNow) {
+        fStopAfter = FALSE;
+        SendModes(hwnd);
+    }
+    if (RepeatMode() == REPEAT_ONE && !fStopNow) {
+        pSongList = pCurSong;
+        return CommonEnding(hwnd);
+    }
+    LIST_DATA* pNext = FollowingSong(pCurSong, true);
+    if (pNext && fStopNow) {
+        StopAt(hwnd, pNext);
+        return CommonEnding(hwnd);
+    }
+    if (pNext) {
+        pSongList = pNext;
+        sQueCur = pNext == pCurSong->Next ? sQueCur + 1 : PositionOf(pNext);
+        return CommonEnding(hwnd);
+    }
+    if (KeepPlayedOn()) {
+        // Played again, the queue begins a new round.
+        ForgetOrder();
+        StopAt(hwnd, rootSong);
+        return CommonEnding(hwnd);
+    }
+    DeleteAllSongs();
+    Status = QSTAT_EMPTY;
+    sQueSize = sQueCur = 0;
+    pSongList = pCurSong = nullptr;
+    StopSession(hwnd);
+    SendNoSong(hwnd);
+    SendQueCur(hwnd);
+    return CommonEnding(hwnd);
+}
+
 void* SongEnded(HWND hwnd) {
     fLauncherRunning = false;
     fPaused = FALSE;
@@ -354,19 +515,7 @@ void* SongEnded(HWND hwnd) {
     switch (Status) {
         case QSTAT_PLAYING:
             Status = QSTAT_STOPPED;
-            if (pCurSong->Next) {
-                pSongList = pCurSong->Next;
-                ++sQueCur;
-                return CommonEnding(hwnd);
-            }
-            SLDeleteAll();
-            Status = QSTAT_EMPTY;
-            sQueSize = sQueCur = 0;
-            pSongList = pCurSong = nullptr;
-            StopSession(hwnd);
-            SendNoSong(hwnd);
-            SendQueCur(hwnd);
-            return CommonEnding(hwnd);
+            return NextAfterEnd(hwnd);
         case QSTAT_SWITCHING:
             Status = QSTAT_STOPPED;
             if (!pSongList) {
@@ -383,6 +532,47 @@ void* SongEnded(HWND hwnd) {
         default:
             return CommonEnding(hwnd);
     }
+}
+
+void ReplaceQueue(HWND hwnd, const std::vector<std::string>& entries, LONG iCurrent);
+
+// A mode command: the new mode is kept in the profile (stop after the
+// current song is not: it is for this song only).
+void* ModeCommand(HWND hwnd, ULONG cmd) {
+    static constexpr ULONG kRepeatAfter[] = {REPEAT_ALL, REPEAT_ONE, REPEAT_OFF};
+    const ULONG flShuffle = GenOptions.fShuffle;
+    const ULONG ulRepeat = GenOptions.ulRepeat;
+    switch (cmd) {
+        case QCMD_SHUFFLE_ON:
+        case QCMD_SHUFFLE_OFF:
+        case QCMD_SHUFFLE_TOGGLE:
+            GenOptions.fShuffle =
+                cmd == QCMD_SHUFFLE_ON || (cmd == QCMD_SHUFFLE_TOGGLE && !ShuffleOn()) ? 1 : 0;
+            // A new round, from the current song, begins when it is next needed.
+            ForgetOrder();
+            break;
+        case QCMD_REPEAT_OFF:
+            GenOptions.ulRepeat = REPEAT_OFF;
+            break;
+        case QCMD_REPEAT_ALL:
+            GenOptions.ulRepeat = REPEAT_ALL;
+            break;
+        case QCMD_REPEAT_ONE:
+            GenOptions.ulRepeat = REPEAT_ONE;
+            break;
+        case QCMD_REPEAT_CYCLE:
+            GenOptions.ulRepeat = kRepeatAfter[RepeatMode()];
+            break;
+        case QCMD_STOP_AFTER:
+            fStopAfter = TRUE;
+            break;
+        case QCMD_STOP_AFTER_TOGGLE:
+            fStopAfter = !fStopAfter;
+            break;
+    }
+    if (GenOptions.fShuffle != flShuffle || GenOptions.ulRepeat != ulRepeat) SaveModes();
+    SendModes(hwnd);
+    return nullptr;
 }
 
 void* Command(HWND hwnd, const char* pszNewSong, ULONG cmd) {
@@ -405,14 +595,26 @@ void* Command(HWND hwnd, const char* pszNewSong, ULONG cmd) {
             return PauseSong(hwnd);
         case QCMD_HELD:
             return HoldSong(hwnd);
+        case QCMD_SHUFFLE_ON:
+        case QCMD_SHUFFLE_OFF:
+        case QCMD_SHUFFLE_TOGGLE:
+        case QCMD_REPEAT_OFF:
+        case QCMD_REPEAT_ALL:
+        case QCMD_REPEAT_ONE:
+        case QCMD_REPEAT_CYCLE:
+        case QCMD_STOP_AFTER:
+        case QCMD_STOP_AFTER_TOGGLE:
+            return ModeCommand(hwnd, cmd);
+        case QCMD_CLEAR:
+            ReplaceQueue(hwnd, {}, -1);
+            return nullptr;
         default:
             // No sender uses any other code.
             return nullptr;
     }
 }
 
-void AddEntries(HWND hwnd, const std::vector<std::string>& entries) {
-    const ULONG ulNewAction = GenOptions.fNewAction;
+void AddEntries(HWND hwnd, const std::vector<std::string>& entries, ULONG ulNewAction) {
     if (ulNewAction != 2) {
         // Only the first replaces the queue; the others follow it.
         AddSong(hwnd, entries.front().c_str(), ulNewAction);
@@ -436,7 +638,7 @@ void ReplaceQueue(HWND hwnd, const std::vector<std::string>& entries, LONG iCurr
     const bool fGoesOn =
         Status == QSTAT_PLAYING && iCurrent >= 0 && iCurrent < static_cast<LONG>(entries.size());
     if (!fGoesOn && (Status == QSTAT_PLAYING || Status == QSTAT_SWITCHING)) StopSong(hwnd);
-    SLDeleteAll();
+    DeleteAllSongs();
     pSongList = pCurSong = nullptr;
     for (const std::string& entry : entries) {
         SLAppend(entry.c_str());
@@ -488,6 +690,14 @@ BOOL SongHeld() { return fHeld; }
 
 const LIST_DATA* ShownSong() { return Status == QSTAT_SWITCHING && pSongList ? pSongList : pCurSong; }
 
+BOOL StopAfterOn() { return fStopAfter; }
+
+void ShowModes(HWND hwnd) {
+    ForgetOrder();
+    SendModes(hwnd);
+    PublishMediaState();
+}
+
 void* LoadSongList(HWND hwnd, const char* pszNewSong, ULONG cmd) {
     if (cmd == QCMD_CURRENT) return Command(hwnd, pszNewSong, cmd);
     ++ulQueueChanges;
@@ -500,9 +710,13 @@ void* LoadSongList(HWND hwnd, const char* pszNewSong, ULONG cmd) {
 }
 
 void AddSongs(HWND hwnd, const std::vector<std::string>& entries) {
+    AddSongsAs(hwnd, entries, GenOptions.fNewAction);
+}
+
+void AddSongsAs(HWND hwnd, const std::vector<std::string>& entries, ULONG ulNewAction) {
     if (entries.empty()) return;
     ++ulQueueChanges;
-    AddEntries(hwnd, entries);
+    AddEntries(hwnd, entries, ulNewAction);
     KeptCommit(sQueCur - 1);
     PublishNowPlaying(hwnd);
 }
@@ -546,6 +760,58 @@ void TakeUpKeptPlayer(HWND hwnd) {
         HoldClock(TRUE);
         SendPaused(hwnd, TRUE);
     }
+    PublishNowPlaying(hwnd);
+}
+
+
+void JumpTo(HWND hwnd, LONG iEntry) {
+    if (iEntry < 0 || iEntry >= sQueSize) return;
+    LIST_DATA* pTo = rootSong;
+    for (LONG i = 0; i < iEntry && pTo; ++i) pTo = pTo->Next;
+    if (!pTo) return;
+    ++ulQueueChanges;
+    sQueCur = iEntry + 1;
+    if (Status == QSTAT_STOPPED) {
+        pCurSong = pTo;
+        SendQueCur(hwnd);
+        SendSongText(hwnd, pCurSong);
+        PlaySong(hwnd);
+    } else {
+        pSongList = pTo;
+        Status = QSTAT_SWITCHING;
+        CommonEnding(hwnd);
+    }
+    KeptCommit(sQueCur - 1);
+    PublishNowPlaying(hwnd);
+}
+
+void RemoveEntries(HWND hwnd, std::vector<LONG> positions) {
+    std::sort(positions.begin(), positions.end());
+    std::vector<std::string> kept;
+    LONG iCurrent = -1;       // the current song's place among the kept ones
+    LONG iAfterCurrent = -1;  // where the song after a removed current one stands
+    size_t iRemove = 0;
+    LONG iEntry = 0;
+    bool fCurrentGone = false;
+    for (const LIST_DATA* p = rootSong; p; p = p->Next, ++iEntry) {
+        while (iRemove < positions.size() && positions[iRemove] < iEntry) ++iRemove;
+        const bool fRemoved = iRemove < positions.size() && positions[iRemove] == iEntry;
+        if (p == pCurSong) fCurrentGone = fRemoved;
+        if (fRemoved) continue;
+        if (p == pCurSong) iCurrent = static_cast<LONG>(kept.size());
+        if (fCurrentGone && iAfterCurrent < 0) iAfterCurrent = static_cast<LONG>(kept.size());
+        kept.emplace_back(p->pszFile);
+    }
+    if (static_cast<LONG>(kept.size()) == sQueSize) return;
+    ++ulQueueChanges;
+    if (fCurrentGone) {
+        // What plays is stopped as Stop stops it; the song that followed it
+        // is current then, or the last one when it was the last.
+        if (Status == QSTAT_PLAYING || Status == QSTAT_SWITCHING) StopSong(hwnd);
+        iCurrent = iAfterCurrent >= 0 ? iAfterCurrent : static_cast<LONG>(kept.size()) - 1;
+    }
+    ReplaceQueue(hwnd, kept, iCurrent);
+    KeptCommit(sQueCur - 1);
     PublishNowPlaying(hwnd);
 }
 

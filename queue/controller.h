@@ -18,7 +18,21 @@
 #define QCMD_PLAY 9
 #define QCMD_CURRENT 10
 #define QCMD_PAUSE 11
-#define QCMD_HELD 12  // WM_SONGHELD from the running launcher
+// The playing modes: shuffle on, off or the other way; repeat off, all, one
+// or the next of the three; stop after the current song on or the other way.
+#define QCMD_SHUFFLE_ON 12
+#define QCMD_SHUFFLE_OFF 13
+#define QCMD_SHUFFLE_TOGGLE 14
+#define QCMD_REPEAT_OFF 15
+#define QCMD_REPEAT_ALL 16
+#define QCMD_REPEAT_ONE 17
+#define QCMD_REPEAT_CYCLE 18
+#define QCMD_STOP_AFTER 19
+#define QCMD_STOP_AFTER_TOGGLE 20
+// Empties the queue, stopping what plays.
+#define QCMD_CLEAR 21
+// Internal: WM_SONGHELD from the running launcher, never taken from outside.
+#define QCMD_HELD 30
 
 // Controller states.
 #define QSTAT_STOPPED 0    // songs queued, one current, no launcher for it
@@ -46,7 +60,15 @@ typedef struct _QUEUE_VIEW {
     // A player an earlier run left playing is this run's now: its song, its
     // name and how long it has played already.
     void (*pfnTakenUp)(HWND hwnd, const char* pszSong, const char* pszPlayer, ULONG ulPlayedSeconds);
+    // The playing modes that are on, as QMODE_ flags.
+    void (*pfnModes)(HWND hwnd, ULONG flModes);
 } QUEUE_VIEW;
+
+// The flags of QUEUE_VIEW's pfnModes.
+#define QMODE_SHUFFLE 0x1
+#define QMODE_REPEAT_ALL 0x2
+#define QMODE_REPEAT_ONE 0x4
+#define QMODE_STOP_AFTER 0x8
 
 // The view the controller tells from now on; with none (null, as at the
 // start), the queue changes unseen.
@@ -80,6 +102,15 @@ BOOL SongHeld();
 // sQueCur then is. Null when the queue is empty.
 const LIST_DATA* ShownSong();
 
+// Whether the deck stops when the current song ends (QCMD_STOP_AFTER); it
+// goes off once it has.
+BOOL StopAfterOn();
+
+// Shows the playing modes on the display and the media controls, as
+// GenOptions and the controller hold them: at start and after the settings
+// changed them.
+void ShowModes(HWND hwnd);
+
 // Counts the commands and changes that may have changed the queue or its
 // current song, so that whoever keeps a copy can tell when to renew it.
 // Main thread only.
@@ -90,6 +121,20 @@ extern ULONG ulQueueChanges;
 // single song would), Append adds them at the end, and Insert puts them,
 // in their order, right after the current song.
 void AddSongs(HWND hwnd, const std::vector<std::string>& entries);
+// The same with the queuing option ulNewAction (GenOptions.fNewAction's
+// values) in place of the setting.
+void AddSongsAs(HWND hwnd, const std::vector<std::string>& entries, ULONG ulNewAction);
+
+// Makes entry iEntry (0-based) the current song and plays it: at once when
+// one plays, as Next does, or as Play does when stopped. Nothing for an
+// entry the queue does not have.
+void JumpTo(HWND hwnd, LONG iEntry);
+
+// Takes the entries at the 0-based positions given (in any order; those the
+// queue does not have are passed over) out of the queue. A playing song that
+// stays goes on; a removed one stops, and the song after it (or, at the end,
+// before it) becomes current.
+void RemoveEntries(HWND hwnd, std::vector<LONG> positions);
 
 // Start-up, once the kept queue is restored: a player that an earlier run
 // left playing on the queue's current song (closed or killed meanwhile) is

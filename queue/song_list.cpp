@@ -32,33 +32,32 @@ LIST_DATA* pLastAppended = nullptr;
 
 }  // namespace
 
-void SLAppend(const char* pszNewSong) {
+LIST_DATA* SLAppend(const char* pszNewSong) {
     KeptAppended(pszNewSong);
     LIST_DATA* pNode = NewNode(pszNewSong);
     if (!rootSong) {
         rootSong = pNode;
         pLastAppended = pNode;
-        return;
+        return pNode;
     }
     LIST_DATA* pTail = pLastAppended ? pLastAppended : rootSong;
     while (pTail->Next) pTail = pTail->Next;
     pNode->Previous = pTail;
     pTail->Next = pNode;
     pLastAppended = pNode;
+    return pNode;
 }
 
-void SLInsert(const char* pszNewSong, LIST_DATA* CurSong, LONG lCurPos) {
+LIST_DATA* SLInsert(const char* pszNewSong, LIST_DATA* CurSong, LONG lCurPos) {
     // Without a node to follow, a song still must not be lost: it goes last.
-    if (!rootSong || !CurSong) {
-        SLAppend(pszNewSong);
-        return;
-    }
+    if (!rootSong || !CurSong) return SLAppend(pszNewSong);
     KeptInserted(static_cast<ULONG>(lCurPos), pszNewSong);
     LIST_DATA* pNode = NewNode(pszNewSong);
     pNode->Previous = CurSong;
     pNode->Next = CurSong->Next;
     if (CurSong->Next) CurSong->Next->Previous = pNode;
     CurSong->Next = pNode;
+    return pNode;
 }
 
 void SLDeleteAll() {

@@ -18,12 +18,12 @@ typedef struct stLIST_DATA {
 // Main thread only.
 extern LIST_DATA* rootSong;
 
-// Adds a node holding a copy of pszNewSong at the tail.
-void SLAppend(const char* pszNewSong);
+// Adds a node holding a copy of pszNewSong at the tail; returns it.
+LIST_DATA* SLAppend(const char* pszNewSong);
 // Adds a node holding a copy of pszNewSong right after CurSong (a node of
 // this queue), whose 1-based position is lCurPos; in an empty queue the node
-// becomes the only one.
-void SLInsert(const char* pszNewSong, LIST_DATA* CurSong, LONG lCurPos);
+// becomes the only one. Returns it.
+LIST_DATA* SLInsert(const char* pszNewSong, LIST_DATA* CurSong, LONG lCurPos);
 // Releases every node and its string and empties the queue. Every pointer
 // into the queue held elsewhere becomes invalid.
 void SLDeleteAll();

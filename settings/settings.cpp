@@ -13,7 +13,7 @@
 #include <utility>
 
 PROG_DATA* PlayersInfo = nullptr;
-GEN_OPTIONS GenOptions = {0, 1, 1, 1, nullptr, 1};
+GEN_OPTIONS GenOptions = {0, 1, 1, 1, nullptr, 1, 0, REPEAT_OFF, 0};
 SWP swpWinPos = {};
 // The folder of the song last opened or dropped; main thread only.
 std::string strLastFolder;
@@ -74,6 +74,11 @@ void WriteULong(PCSZ pszApp, PCSZ pszKey, ULONG ul) {
     BYTE ab[4];
     PutLittleEndian(ab, ul);
     PrfWriteProfileData(hINIFile, pszApp, pszKey, ab, sizeof ab);
+}
+
+void WriteModes() {
+    WriteULong(kMainApp, "Shuffle", GenOptions.fShuffle);
+    WriteULong(kMainApp, "Repeat", GenOptions.ulRepeat);
 }
 
 // Reads a path value into szPath (kPathProbe bytes). A value too long for a
@@ -293,6 +298,9 @@ bool AutoPlayOn() { return GenOptions.fAutoPlay != 0; }
 bool ConfirmDelOn() { return GenOptions.fConfirmDel == 1; }
 bool BitmapBackgroundOn() { return GenOptions.fBMP_BG == 1; }
 bool KeepQueueOn() { return GenOptions.fKeepQueue != 0; }
+bool ShuffleOn() { return GenOptions.fShuffle == 1; }
+bool KeepPlayedOn() { return GenOptions.fKeepPlayed == 1; }
+ULONG RepeatMode() { return GenOptions.ulRepeat <= REPEAT_ONE ? GenOptions.ulRepeat : REPEAT_OFF; }
 
 void LoadINI() {
     GenOptions.fNewAction = 0;
@@ -300,6 +308,9 @@ void LoadINI() {
     GenOptions.fConfirmDel = 1;
     GenOptions.fBMP_BG = 1;
     GenOptions.fKeepQueue = 1;
+    GenOptions.fShuffle = 0;
+    GenOptions.ulRepeat = REPEAT_OFF;
+    GenOptions.fKeepPlayed = 0;
     std::free(GenOptions.pszMixerExe);
     GenOptions.pszMixerExe = nullptr;
     swpWinPos = SWP{};
@@ -327,6 +338,9 @@ void LoadINI() {
     QueryULong(kMainApp, "ConfirmDel", &GenOptions.fConfirmDel);
     QueryULong(kMainApp, "BMP_BackGround", &GenOptions.fBMP_BG);
     QueryULong(kMainApp, "KeepQueue", &GenOptions.fKeepQueue);
+    QueryULong(kMainApp, "Shuffle", &GenOptions.fShuffle);
+    QueryULong(kMainApp, "Repeat", &GenOptions.ulRepeat);
+    QueryULong(kMainApp, "KeepPlayed", &GenOptions.fKeepPlayed);
 
     // The list ends at the first player application without a "Program".
     PROG_DATA* pFirst = nullptr;
@@ -412,6 +426,12 @@ void ReportUnsavedSettings(HWND hwndOwner) {
     WinMessageBox(HWND_DESKTOP, hwndOwner, text.c_str(), "Tunedeck: Error!", 0, MB_OK | MB_MOVEABLE);
 }
 
+BOOL SaveModes() {
+    if (hINIFile == NULLHANDLE) return FALSE;
+    WriteModes();
+    return PrfCommitProfile(hINIFile);
+}
+
 BOOL SaveINI() {
     if (hINIFile == NULLHANDLE) return FALSE;
 
@@ -425,6 +445,8 @@ BOOL SaveINI() {
     WriteULong(kMainApp, "BMP_BackGround", GenOptions.fBMP_BG);
     WriteULong(kMainApp, "KeepQueue", GenOptions.fKeepQueue);
     if (!strLastFolder.empty()) PrfWriteProfileString(hINIFile, kMainApp, kLastFolder, strLastFolder.c_str());
+    WriteULong(kMainApp, "KeepPlayed", GenOptions.fKeepPlayed);
+    WriteModes();
 
     // The player applications there are now, estimated from the size of the
     // name list: "Tunedeck" with its zero and the list's closing zero, then

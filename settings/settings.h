@@ -31,7 +31,16 @@ typedef struct stGEN_OPTIONS {
     ULONG fBMP_BG;
     char* pszMixerExe;     // null when no mixer is set
     ULONG fKeepQueue;      // the queue is kept from one run to the next
+    ULONG fShuffle;        // songs play in a random order, each once a round
+    ULONG ulRepeat;        // REPEAT_OFF, REPEAT_ALL or REPEAT_ONE
+    ULONG fKeepPlayed;     // when the last song ends the queue stays, stopped at its first song
 } GEN_OPTIONS;
+
+// GEN_OPTIONS.ulRepeat: after the last song the deck stops; after the last
+// song comes the first; the current song plays again until Next.
+#define REPEAT_OFF 0
+#define REPEAT_ALL 1
+#define REPEAT_ONE 2
 
 // The player list, in profile order. Main thread, except that a launcher
 // reads it while a song starts: whoever reads it off the main thread, and the
@@ -91,6 +100,10 @@ bool AutoPlayOn();
 bool ConfirmDelOn();
 bool BitmapBackgroundOn();
 bool KeepQueueOn();  // on unless 0, so that a damaged value keeps the queue
+bool ShuffleOn();
+bool KeepPlayedOn();
+// The repeat mode, REPEAT_OFF for a value outside the three.
+ULONG RepeatMode();
 extern SWP swpWinPos;           // the saved main-window position; main thread only
 extern HINI hINIFile;           // the open profile; only this store writes it
 
@@ -124,3 +137,7 @@ void KeepLastFolder(const std::string& folder);
 // them to disk.
 // FALSE when the profile could not be written; the in-memory settings stay.
 BOOL SaveINI();
+// Writes only the playing modes (shuffle and repeat), which the keys and the
+// remote control change outside the notebook, and commits them. FALSE when
+// the profile could not be written.
+BOOL SaveModes();

@@ -3,21 +3,17 @@
 // scripts/bench turns into its table.
 #pragma once
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-extern char** environ;
+#include "tests/support/child_process.h"
 
 namespace tdbench {
 
@@ -34,30 +30,24 @@ inline double NsToMs(long long ns) { return static_cast<double>(ns) / 1e6; }
     std::exit(2);
 }
 
-// Starts argv[0] with the given arguments (and this process's environment);
-// fails the tool when the program cannot be started.
+// Starts argv[0] with the given arguments, this process's environment and
+// standard streams; fails the tool when the program cannot be started.
 inline pid_t Spawn(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) Fail("cannot start " + args[0]);
-    return pid;
+    tdtest::ChildSetup setup;
+    setup.in = setup.out = setup.err = tdtest::Stream::Inherit;
+    tdtest::Child child(args, setup);
+    if (!child.started()) Fail(child.startError());
+    return child.Release();
 }
 
 // Waits for the process; returns its exit status (128 + signal when killed).
 inline int Reap(pid_t pid) {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) Fail("waitpid failed");
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    const std::optional<int> code = tdtest::WaitExit(pid);
+    if (!code) Fail("waitpid failed");
+    return *code;
 }
 
-inline void KillAndReap(pid_t pid) {
-    kill(pid, SIGKILL);
-    Reap(pid);
-}
+inline void KillAndReap(pid_t pid) { tdtest::KillAndReap(pid); }
 
 // Median and spread (lowest and highest) of repeated samples.
 struct Summary {

@@ -5,10 +5,12 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdio>
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "bench/common/bench_util.h"
 #include "platform/platform.h"
@@ -16,22 +18,21 @@
 
 namespace tdbench {
 
-// What xdotool printed; its arguments are window ids and numbers only.
-inline std::string Xdotool(const std::string& args) {
-    FILE* out = popen(("xdotool " + args + " 2>/dev/null").c_str(), "r");
-    if (!out) Fail("cannot run xdotool");
-    std::string text;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, out)) text += buffer;
-    if (pclose(out) != 0) Fail("xdotool " + args + " failed");
-    return text;
+// What xdotool printed.
+inline std::string Xdotool(const std::vector<std::string>& args) {
+    std::vector<std::string> command = {"xdotool"};
+    command.insert(command.end(), args.begin(), args.end());
+    const tdtest::Exit exit = tdtest::Run(command, {}, std::chrono::minutes(2));
+    if (exit.code != 0) Fail("xdotool " + (args.empty() ? "" : args[0]) + " failed: " + exit.err);
+    return exit.out;
 }
 
 // The main window of the instance process on the X server, by its own
 // title or the one it has while a song plays.
 inline std::string MainWindowOf(pid_t instance) {
-    std::istringstream found(Xdotool("search --sync --onlyvisible --all --pid " + std::to_string(instance) +
-                                     " --name '^Tunedeck V|\xE2\x80\x94 Tunedeck$'"));
+    std::istringstream found(
+        Xdotool({"search", "--sync", "--onlyvisible", "--all", "--pid", std::to_string(instance), "--name",
+                 "^Tunedeck V|\xE2\x80\x94 Tunedeck$"}));
     std::string window;
     if (!(found >> window)) Fail("the instance shows no main window");
     return window;
@@ -42,7 +43,7 @@ inline std::string MainWindowOf(pid_t instance) {
 inline std::pair<int, int> ButtonPoint(const std::string& window, ULONG idButton) {
     const DLGTEMPLATE_DEF* dialog = PlatFindDialog(DLG_MAIN);
     if (!dialog) Fail("no main window template");
-    const std::string geometry = Xdotool("getwindowgeometry " + window);
+    const std::string geometry = Xdotool({"getwindowgeometry", window});
     const size_t at = geometry.find("Geometry:");
     int width = 0, height = 0;
     if (at == std::string::npos || std::sscanf(geometry.c_str() + at + 9, " %dx%d", &width, &height) != 2) {

@@ -115,7 +115,7 @@ void SetEnv(const char* name, const std::string& value) { setenv(name, value.c_s
 // Clicks the main window's Play button.
 void ClickPlay(const std::string& window) {
     const auto [x, y] = tdbench::ButtonPoint(window, PB_PLAY);
-    tdbench::Xdotool("mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+    tdbench::Xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"});
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 // Both Next and the button stop the playing song and start the next one;
 // the figure is the median of each round's runs.
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -121,21 +122,25 @@ int main(int argc, char** argv) {
     const auto [x, y] = tdbench::ButtonPoint(window, PB_NEXT);
 
     // A connected xdotool that carries out each line as it comes.
-    FILE* presser = popen("xdotool - > /dev/null 2>&1", "w");
-    if (!presser) tdbench::Fail("cannot run xdotool");
-    std::fprintf(presser, "mousemove --window %s %d %d\n", window.c_str(), x, y);
-    std::fflush(presser);
+    tdtest::ChildSetup setup;
+    setup.in = tdtest::Stream::Pipe;
+    tdtest::Child presser({"xdotool", "-"}, setup);
+    if (!presser.started()) tdbench::Fail(presser.startError());
+    const auto say = [&](const std::string& line) {
+        if (write(presser.input(), line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
+            tdbench::Fail("xdotool took no more input");
+        }
+    };
+    say("mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) + "\n");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
     size_t seen = Starts(log).size();
     // A button acts when it is released: the press goes first, untimed.
     const auto press = [&] {
-        std::fputs("mousedown 1\n", presser);
-        std::fflush(presser);
+        say("mousedown 1\n");
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         const long long start = tdbench::NowNs();
-        std::fputs("mouseup 1\n", presser);
-        std::fflush(presser);
+        say("mouseup 1\n");
         return tdbench::NsToMs(WaitStart(log, seen++) - start);
     };
     const auto next = [&] {
@@ -156,7 +161,8 @@ int main(int argc, char** argv) {
         references.push_back(b);
         added.push_back(f - b);
     }
-    pclose(presser);
+    presser.CloseInput();
+    presser.Wait();
     tdbench::Result(name)
         .Add("figure", tdbench::Summarise(figures))
         .Add("ref", tdbench::Summarise(references))

@@ -70,6 +70,17 @@ QDBusObjectPath TrackId(const MediaState& state) {
     return QDBusObjectPath(QStringLiteral("/org/tunedeck/track/%1").arg(state.track));
 }
 
+QString LoopText(ULONG loop) {
+    switch (loop) {
+        case MEDIA_LOOP_PLAYLIST:
+            return QStringLiteral("Playlist");
+        case MEDIA_LOOP_TRACK:
+            return QStringLiteral("Track");
+        default:
+            return QStringLiteral("None");
+    }
+}
+
 QVariantMap MetadataOf(const MediaState& state) {
     QVariantMap metadata;
     if (state.file.empty()) return metadata;
@@ -153,6 +164,8 @@ class MprisPlayer : public QDBusAbstractAdaptor {
     Q_PROPERTY(bool CanControl READ yes)
     Q_PROPERTY(qlonglong Position READ position)
     Q_PROPERTY(double Volume READ volume)
+    Q_PROPERTY(bool Shuffle READ shuffle WRITE setShuffle)
+    Q_PROPERTY(QString LoopStatus READ loopStatus WRITE setLoopStatus)
 
 public:
     explicit MprisPlayer(QObject* parent) : QDBusAbstractAdaptor(parent) {}
@@ -167,6 +180,15 @@ public:
     bool canGoPrevious() const { return TheControls().state.canPrevious; }
     bool canPlay() const { return TheControls().state.canPlay; }
     bool canPause() const { return TheControls().state.canPause; }
+    bool shuffle() const { return TheControls().state.shuffle; }
+    void setShuffle(bool on) { Post(on ? MEDIA_SHUFFLE_ON : MEDIA_SHUFFLE_OFF); }
+    QString loopStatus() const { return LoopText(TheControls().state.loop); }
+    // A value outside the three is ignored.
+    void setLoopStatus(const QString& loop) {
+        if (loop == QLatin1String("None")) Post(MEDIA_REPEAT_OFF);
+        if (loop == QLatin1String("Playlist")) Post(MEDIA_REPEAT_ALL);
+        if (loop == QLatin1String("Track")) Post(MEDIA_REPEAT_ONE);
+    }
     bool yes() const { return true; }
     bool no() const { return false; }
 
@@ -267,6 +289,8 @@ void QtPresenter::showMediaState(const MediaState& state) {
         changed.insert(QStringLiteral("CanGoPrevious"), state.canPrevious);
     if (old.canPlay != state.canPlay) changed.insert(QStringLiteral("CanPlay"), state.canPlay);
     if (old.canPause != state.canPause) changed.insert(QStringLiteral("CanPause"), state.canPause);
+    if (old.shuffle != state.shuffle) changed.insert(QStringLiteral("Shuffle"), state.shuffle);
+    if (old.loop != state.loop) changed.insert(QStringLiteral("LoopStatus"), LoopText(state.loop));
     if (changed.isEmpty()) return;
     QDBusMessage signal = QDBusMessage::createSignal(
         kObjectPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"));

@@ -39,6 +39,8 @@ void PlatSetMediaState(const MEDIASTATE* pState) {
     state.canPlay = pState->fCanPlay;
     state.canPause = pState->fCanPause;
     SetSongMetadata(*pState, state);
+    state.shuffle = pState->fShuffle;
+    state.loop = pState->ulLoop;
     if (state == LastState()) return;
     LastState() = state;
     if (plat::Presenter* p = plat::ToolkitIfLoaded()) p->showMediaState(state);

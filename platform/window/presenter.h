@@ -40,6 +40,8 @@ struct MediaState {
     ULONG lengthMs = 0;    // 0 when not known
     LONG positionMs = -1;  // as the state is given; -1 when nothing plays
     bool positionRuns = false;
+    bool shuffle = false;
+    ULONG loop = MEDIA_LOOP_NONE;
     bool operator==(const MediaState&) const = default;
 };
 

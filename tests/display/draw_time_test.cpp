@@ -5,11 +5,11 @@
 
 #include <limits>
 
-#include "tests/display/ui_harness.h"
+#include "tests/support/ui_harness.h"
 
 namespace {
 
-using uitest::Image;
+using tdtest::Image;
 
 // Glyph codes of the expectations: a digit, the blank, or the lit small zero.
 constexpr int B = -1;
@@ -37,10 +37,10 @@ struct Spot {
 class Rendering : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_hwndHost = uitest::CreateHost(320, 70);
-        m_hwndCanvas = uitest::CreateCanvas(m_hwndHost, 0, 0, 313, 62);
+        m_hwndHost = tdtest::CreateHost(320, 70);
+        m_hwndCanvas = tdtest::CreateCanvas(m_hwndHost, 0, 0, 313, 62);
         ASSERT_NE(m_hwndCanvas, NULLHANDLE);
-        uitest::Settle();
+        tdtest::Settle();
         HPS hps = WinGetPS(m_hwndCanvas);
         LoadGlyphs(hps, &m_glyphs);
         WinReleasePS(hps);
@@ -50,22 +50,22 @@ protected:
     // Fills the canvas with a marker colour, draws, and checks that the spots
     // show their bitmaps and that nothing outside them changed.
     void Expect(const std::function<void(HPS)>& draw, const std::vector<Spot>& spots) {
-        uitest::Fill(m_hwndCanvas, CLR_PINK);
-        const Image before = uitest::Grab(m_hwndCanvas);
+        tdtest::Fill(m_hwndCanvas, CLR_PINK);
+        const Image before = tdtest::Grab(m_hwndCanvas);
         HPS hps = WinGetPS(m_hwndCanvas);
         draw(hps);
         WinReleasePS(hps);
-        const Image after = uitest::Grab(m_hwndCanvas);
+        const Image after = tdtest::Grab(m_hwndCanvas);
         std::vector<RECTL> drawn;
         for (const Spot& spot : spots) {
-            const Image bmp = uitest::ResourceImage(spot.idBitmap);
-            EXPECT_TRUE(uitest::ShowsAt(after, bmp, spot.pnt.x, spot.pnt.y)) << "bitmap " << spot.idBitmap;
+            const Image bmp = tdtest::ResourceImage(spot.idBitmap);
+            EXPECT_TRUE(tdtest::ShowsAt(after, bmp, spot.pnt.x, spot.pnt.y)) << "bitmap " << spot.idBitmap;
             drawn.push_back({spot.pnt.x, spot.pnt.y, spot.pnt.x + bmp.cx, spot.pnt.y + bmp.cy});
         }
-        EXPECT_TRUE(uitest::SameOutside(before, after, drawn));
+        EXPECT_TRUE(tdtest::SameOutside(before, after, drawn));
     }
 
-    uitest::Watchdog m_watchdog;
+    tdtest::Watchdog m_watchdog;
     HWND m_hwndHost = NULLHANDLE;
     HWND m_hwndCanvas = NULLHANDLE;
     GLYPHS m_glyphs = {};
@@ -83,7 +83,7 @@ TEST_F(Rendering, GlyphsOfOneSetAreDistinct) {
     for (const auto& set : sets) {
         for (size_t i = 0; i < set.size(); ++i) {
             for (size_t j = i + 1; j < set.size(); ++j) {
-                EXPECT_NE(uitest::ResourceImage(set[i]).px, uitest::ResourceImage(set[j]).px)
+                EXPECT_NE(tdtest::ResourceImage(set[i]).pixels, tdtest::ResourceImage(set[j]).pixels)
                     << set[i] << " and " << set[j];
             }
         }

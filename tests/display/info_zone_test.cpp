@@ -9,15 +9,15 @@
 
 #include "queue/song_info.h"
 #include "resources/Tunedeck.h"
-#include "tests/display/ui_harness.h"
 #include "tests/support/message_names.h"
 #include "tests/support/tagged_files.h"
 #include "tests/support/test_support.h"
+#include "tests/support/ui_harness.h"
 #include "tests/support/window_driver.h"
 
 namespace {
 
-using uitest::Image;
+using tdtest::Image;
 
 // The display's layout (left, bottom, right, top).
 constexpr RECTL kSong = {3, 35, 310, 58};
@@ -52,66 +52,66 @@ std::vector<RECTL> With(std::vector<RECTL> a, const std::vector<RECTL>& b) {
 class Display : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_hwndHost = uitest::CreateHost(330, 110);
+        m_hwndHost = tdtest::CreateHost(330, 110);
         ASSERT_NE(m_hwndHost, NULLHANDLE);
         m_hwndDisplay = CreateDisplay(INFOZONE_CLASS);
         ASSERT_NE(m_hwndDisplay, NULLHANDLE);
         // As the main window does at its initialisation.
         WinInvalidateRect(m_hwndHost, nullptr, TRUE);
-        uitest::Settle();
+        tdtest::Settle();
     }
     void TearDown() override {
-        uitest::WatchTimer(NULLHANDLE);
-        uitest::OnHostMessage(nullptr);
+        tdtest::WatchTimer(NULLHANDLE);
+        tdtest::OnHostMessage(nullptr);
         WinDestroyWindow(m_hwndHost);
     }
 
     HWND CreateDisplay(const char* pszClass) {
-        m_t0 = uitest::Now();
+        m_t0 = tdtest::Now();
         HWND hwnd = WinCreateWindow(m_hwndHost, pszClass, nullptr, WS_VISIBLE, 6, 42, 313, 62, m_hwndHost,
                                     HWND_TOP, ID_INFOZONE, nullptr, nullptr);
-        uitest::WatchTimer(hwnd);
+        tdtest::WatchTimer(hwnd);
         return hwnd;
     }
 
     // The k-th tick of the display's timer since the last song started.
-    void Tick(int k) { uitest::TickAt(m_tStart + 1000 * static_cast<uint64_t>(k)); }
+    void Tick(int k) { tdtest::TickAt(m_tStart + 1000 * static_cast<uint64_t>(k)); }
 
     // Nothing is counted: no timer runs, and time passing draws nothing.
     void ExpectClockAtRest(uint64_t tUntil) {
         EXPECT_EQ(PlatTestRunningTimers(m_hwndDisplay), 0u) << "a timer runs while nothing is counted";
         const Image before = Marked();
-        uitest::PassTimeUntil(tUntil);
-        EXPECT_TRUE(uitest::SameOutside(before, uitest::Grab(m_hwndDisplay), {})) << "drawn while at rest";
+        tdtest::PassTimeUntil(tUntil);
+        EXPECT_TRUE(tdtest::SameOutside(before, tdtest::Grab(m_hwndDisplay), {})) << "drawn while at rest";
     }
 
     // Covers the display with a marker colour, so that what a message draws
     // stands out from what it leaves alone.
     Image Marked() {
-        uitest::Fill(m_hwndDisplay, CLR_PINK);
-        return uitest::Grab(m_hwndDisplay);
+        tdtest::Fill(m_hwndDisplay, CLR_PINK);
+        return tdtest::Grab(m_hwndDisplay);
     }
 
     void Send(ULONG msg, MPARAM mp1 = nullptr, MPARAM mp2 = nullptr) {
         WinSendMsg(m_hwndDisplay, msg, mp1, mp2);
     }
     void SetSong(const char* pszSong, const char* pszPlayer) {
-        if (pszSong && pszPlayer) m_tStart = uitest::Now();
+        if (pszSong && pszPlayer) m_tStart = tdtest::Now();
         Send(WM_IZ_SETSONG, MPFROMP(pszSong), MPFROMP(pszPlayer));
     }
 
     // The text as WinDrawText draws it, red on black, in the rectangle of a
     // display-sized canvas.
     Image TextAsDrawn(const char* pszText, const RECTL& rcl) {
-        HWND hwndHost = uitest::CreateHost(320, 70);
-        HWND hwndCanvas = uitest::CreateCanvas(hwndHost, 0, 0, 313, 62);
-        uitest::Settle();
-        uitest::Fill(hwndCanvas, CLR_BLACK);
+        HWND hwndHost = tdtest::CreateHost(320, 70);
+        HWND hwndCanvas = tdtest::CreateCanvas(hwndHost, 0, 0, 313, 62);
+        tdtest::Settle();
+        tdtest::Fill(hwndCanvas, CLR_BLACK);
         HPS hps = WinGetPS(hwndCanvas);
         RECTL r = rcl;
         WinDrawText(hps, -1, pszText, &r, CLR_RED, CLR_BLACK, DT_ERASERECT);
         WinReleasePS(hps);
-        Image img = uitest::Grab(hwndCanvas);
+        Image img = tdtest::Grab(hwndCanvas);
         WinDestroyWindow(hwndHost);
         return img;
     }
@@ -120,9 +120,9 @@ protected:
         const Image drawn = TextAsDrawn(pszText, rcl);
         // A text that draws nothing would make the comparison say nothing.
         if (*pszText) {
-            ASSERT_FALSE(uitest::AllInside(drawn, rcl, kBlack)) << "no pixels for " << pszText;
+            ASSERT_FALSE(tdtest::AllInside(drawn, rcl, kBlack)) << "no pixels for " << pszText;
         }
-        EXPECT_TRUE(uitest::SameInside(img, drawn, rcl)) << "text " << pszText;
+        EXPECT_TRUE(tdtest::SameInside(img, drawn, rcl)) << "text " << pszText;
     }
     void ExpectTexts(const Image& img, const char* pszSong, const char* pszPlayer) {
         ExpectText(img, pszSong, kSong);
@@ -132,35 +132,35 @@ protected:
     // Large glyph resources for the four time places, or blanks.
     void ExpectTime(const Image& img, ULONG idMin10, ULONG idMin01, ULONG idSec10, ULONG idSec01,
                     ULONG idColon) {
-        EXPECT_TRUE(uitest::ShowsAt(img, uitest::ResourceImage(idMin10), 216, 3)) << "tens of minutes";
-        EXPECT_TRUE(uitest::ShowsAt(img, uitest::ResourceImage(idMin01), 237, 3)) << "minutes";
-        EXPECT_TRUE(uitest::ShowsAt(img, uitest::ResourceImage(idColon), 258, 3)) << "colon";
-        EXPECT_TRUE(uitest::ShowsAt(img, uitest::ResourceImage(idSec10), 268, 3)) << "tens of seconds";
-        EXPECT_TRUE(uitest::ShowsAt(img, uitest::ResourceImage(idSec01), 289, 3)) << "seconds";
+        EXPECT_TRUE(tdtest::ShowsAt(img, tdtest::ResourceImage(idMin10), 216, 3)) << "tens of minutes";
+        EXPECT_TRUE(tdtest::ShowsAt(img, tdtest::ResourceImage(idMin01), 237, 3)) << "minutes";
+        EXPECT_TRUE(tdtest::ShowsAt(img, tdtest::ResourceImage(idColon), 258, 3)) << "colon";
+        EXPECT_TRUE(tdtest::ShowsAt(img, tdtest::ResourceImage(idSec10), 268, 3)) << "tens of seconds";
+        EXPECT_TRUE(tdtest::ShowsAt(img, tdtest::ResourceImage(idSec01), 289, 3)) << "seconds";
     }
     void ExpectBlankTime(const Image& img) {
         ExpectTime(img, kLargeBlank, kLargeBlank, kLargeBlank, kLargeBlank, kColonUnlit);
     }
     void ExpectLabel(const Image& img, ULONG idLabel) {
-        EXPECT_TRUE(uitest::ShowsAt(img, uitest::ResourceImage(idLabel), 162, 18)) << "status label";
+        EXPECT_TRUE(tdtest::ShowsAt(img, tdtest::ResourceImage(idLabel), 162, 18)) << "status label";
     }
     void ExpectCounters(const Image& img, ULONG idCur10, ULONG idCur01, ULONG idTot10, ULONG idTot01) {
-        EXPECT_TRUE(uitest::ShowsAt(img, uitest::ResourceImage(idCur10), 162, 3)) << "position tens";
-        EXPECT_TRUE(uitest::ShowsAt(img, uitest::ResourceImage(idCur01), 172, 3)) << "position ones";
-        EXPECT_TRUE(uitest::ShowsAt(img, uitest::ResourceImage(kSlashGlyph), 182, 3)) << "slash";
-        EXPECT_TRUE(uitest::ShowsAt(img, uitest::ResourceImage(idTot10), 192, 3)) << "length first place";
-        EXPECT_TRUE(uitest::ShowsAt(img, uitest::ResourceImage(idTot01), 202, 3)) << "length second place";
+        EXPECT_TRUE(tdtest::ShowsAt(img, tdtest::ResourceImage(idCur10), 162, 3)) << "position tens";
+        EXPECT_TRUE(tdtest::ShowsAt(img, tdtest::ResourceImage(idCur01), 172, 3)) << "position ones";
+        EXPECT_TRUE(tdtest::ShowsAt(img, tdtest::ResourceImage(kSlashGlyph), 182, 3)) << "slash";
+        EXPECT_TRUE(tdtest::ShowsAt(img, tdtest::ResourceImage(idTot10), 192, 3)) << "length first place";
+        EXPECT_TRUE(tdtest::ShowsAt(img, tdtest::ResourceImage(idTot01), 202, 3)) << "length second place";
     }
     // A whole painted panel: the sunken border, and black wherever nothing
     // is drawn.
     void ExpectPanel(const Image& img) {
-        EXPECT_TRUE(uitest::AllInside(img, {1, 0, 312, 1}, kWhite)) << "bottom edge";
-        EXPECT_TRUE(uitest::AllInside(img, {312, 0, 313, 61}, kWhite)) << "right edge";
-        EXPECT_TRUE(uitest::AllInside(img, {0, 61, 313, 62}, kDarkGray)) << "top edge";
-        EXPECT_TRUE(uitest::AllInside(img, {0, 0, 1, 62}, kDarkGray)) << "left edge";
+        EXPECT_TRUE(tdtest::AllInside(img, {1, 0, 312, 1}, kWhite)) << "bottom edge";
+        EXPECT_TRUE(tdtest::AllInside(img, {312, 0, 313, 61}, kWhite)) << "right edge";
+        EXPECT_TRUE(tdtest::AllInside(img, {0, 61, 313, 62}, kDarkGray)) << "top edge";
+        EXPECT_TRUE(tdtest::AllInside(img, {0, 0, 1, 62}, kDarkGray)) << "left edge";
         Image black = img;
-        std::fill(black.px.begin(), black.px.end(), kBlack);
-        EXPECT_TRUE(uitest::SameOutside(black, img,
+        std::fill(black.pixels.begin(), black.pixels.end(), kBlack);
+        EXPECT_TRUE(tdtest::SameOutside(black, img,
                                         With({kSong,
                                               kPlayer,
                                               kLabel,
@@ -174,7 +174,7 @@ protected:
                                              kTime)));
     }
 
-    uitest::Watchdog m_watchdog;
+    tdtest::Watchdog m_watchdog;
     HWND m_hwndHost = NULLHANDLE;
     HWND m_hwndDisplay = NULLHANDLE;
     uint64_t m_t0 = 0;
@@ -222,7 +222,7 @@ TEST_F(Display, AScreenReaderReadsWhatItShows) {
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         step.act();
-        uitest::Settle();
+        tdtest::Settle();
         const std::optional<tdtest::Hint> hint = tdtest::ReadHint(m_hwndDisplay);
         ASSERT_TRUE(hint);
         EXPECT_EQ(hint->name, "Display");
@@ -240,34 +240,34 @@ TEST_F(Display, NamesASongByWhatItsFileSays) {
     const std::string bare = tdtest::TaggedWav(tdtest::Scratch("bare.wav"), {}, 500);
     AskSongInfo(known.c_str());
     AskSongInfo(bare.c_str());
-    uitest::DispatchUntil([&] { return QuerySongInfo(known.c_str()) && QuerySongInfo(bare.c_str()); });
+    tdtest::RunLoopUntil([&] { return QuerySongInfo(known.c_str()) && QuerySongInfo(bare.c_str()); });
 
     SetSong(later.c_str(), "fake player");
-    uitest::Settle();
-    ExpectTexts(uitest::Grab(m_hwndDisplay), "later.wav", "fake player");
+    tdtest::Settle();
+    ExpectTexts(tdtest::Grab(m_hwndDisplay), "later.wav", "fake player");
 
     const Image before = Marked();
     AskSongInfo(later.c_str());
-    uitest::DispatchUntil([&] { return QuerySongInfo(later.c_str()) != nullptr; });
-    uitest::Settle();
-    const Image img = uitest::Grab(m_hwndDisplay);
+    tdtest::RunLoopUntil([&] { return QuerySongInfo(later.c_str()) != nullptr; });
+    tdtest::Settle();
+    const Image img = tdtest::Grab(m_hwndDisplay);
     ExpectText(img, "Late Artist \xE2\x80\x93 Late Title", kSong);
-    EXPECT_TRUE(uitest::SameOutside(before, img, {kSong})) << "more than the song area drawn";
+    EXPECT_TRUE(tdtest::SameOutside(before, img, {kSong})) << "more than the song area drawn";
     const std::optional<tdtest::Hint> hint = tdtest::ReadHint(m_hwndDisplay);
     ASSERT_TRUE(hint);
     EXPECT_EQ(hint->description.rfind("Late Artist \xE2\x80\x93 Late Title, fake player, playing", 0), 0u)
         << hint->description;
 
     SetSong(known.c_str(), nullptr);
-    uitest::Settle();
-    ExpectTexts(uitest::Grab(m_hwndDisplay), "Known Title", "");
+    tdtest::Settle();
+    ExpectTexts(tdtest::Grab(m_hwndDisplay), "Known Title", "");
     SetSong(bare.c_str(), nullptr);
-    uitest::Settle();
-    ExpectTexts(uitest::Grab(m_hwndDisplay), "bare.wav", "");
+    tdtest::Settle();
+    ExpectTexts(tdtest::Grab(m_hwndDisplay), "bare.wav", "");
 }
 
 TEST_F(Display, ShowsTheIdlePictureAfterItsFirstPaint) {
-    const Image img = uitest::Grab(m_hwndDisplay);
+    const Image img = tdtest::Grab(m_hwndDisplay);
     ExpectPanel(img);
     ExpectTexts(img, IZ_IDLE_TITLE, IZ_IDLE_CREDIT);
     ExpectLabel(img, kNoStatus);
@@ -281,28 +281,28 @@ TEST_F(Display, ShowsTheIdlePictureAfterItsFirstPaint) {
 TEST_F(Display, StartedSongShowsZeroAtTheSecondTickAndCountsOn) {
     Image before = Marked();
     SetSong("song.mp3", "fake player");
-    Image img = uitest::Grab(m_hwndDisplay);
+    Image img = tdtest::Grab(m_hwndDisplay);
     ExpectLabel(img, kPlaying);
     ExpectBlankTime(img);
     ExpectTexts(img, "song.mp3", "fake player");
-    EXPECT_TRUE(uitest::SameOutside(before, img, With({kLabel, kSong, kPlayer}, kTime)));
+    EXPECT_TRUE(tdtest::SameOutside(before, img, With({kLabel, kSong, kPlayer}, kTime)));
 
     before = Marked();
     Tick(1);
-    EXPECT_TRUE(uitest::SameOutside(before, uitest::Grab(m_hwndDisplay), {}))
+    EXPECT_TRUE(tdtest::SameOutside(before, tdtest::Grab(m_hwndDisplay), {}))
         << "the first tick draws nothing";
 
     before = Marked();
     Tick(2);
-    img = uitest::Grab(m_hwndDisplay);
+    img = tdtest::Grab(m_hwndDisplay);
     ExpectTime(img, kLargeBlank, LargeDigit(0), LargeDigit(0), LargeDigit(0), kColonLit);
-    EXPECT_TRUE(uitest::SameOutside(before, img, kTime));
+    EXPECT_TRUE(tdtest::SameOutside(before, img, kTime));
 
     before = Marked();
     Tick(3);
-    img = uitest::Grab(m_hwndDisplay);
+    img = tdtest::Grab(m_hwndDisplay);
     ExpectTime(img, kLargeBlank, LargeDigit(0), LargeDigit(0), LargeDigit(1), kColonUnlit);
-    EXPECT_TRUE(uitest::SameOutside(before, img, kTime));
+    EXPECT_TRUE(tdtest::SameOutside(before, img, kTime));
 }
 
 TEST_F(Display, TextWithoutPlayerKeepsTheTimeRunningAndEmptiesThePlayerArea) {
@@ -313,14 +313,14 @@ TEST_F(Display, TextWithoutPlayerKeepsTheTimeRunningAndEmptiesThePlayerArea) {
 
     const Image before = Marked();
     SetSong("second.mp3", nullptr);
-    Image img = uitest::Grab(m_hwndDisplay);
+    Image img = tdtest::Grab(m_hwndDisplay);
     ExpectLabel(img, kPlaying);
-    EXPECT_TRUE(uitest::AllInside(img, kPlayer, kBlack)) << "player area";
+    EXPECT_TRUE(tdtest::AllInside(img, kPlayer, kBlack)) << "player area";
     ExpectTexts(img, "second.mp3", "");
-    EXPECT_TRUE(uitest::SameOutside(before, img, With({kLabel, kSong, kPlayer}, kTime)));
+    EXPECT_TRUE(tdtest::SameOutside(before, img, With({kLabel, kSong, kPlayer}, kTime)));
 
     Tick(4);
-    ExpectTime(uitest::Grab(m_hwndDisplay), kLargeBlank, LargeDigit(0), LargeDigit(0), LargeDigit(2),
+    ExpectTime(tdtest::Grab(m_hwndDisplay), kLargeBlank, LargeDigit(0), LargeDigit(0), LargeDigit(2),
                kColonLit);
 }
 
@@ -333,7 +333,7 @@ TEST_F(Display, StoppedShowsAtTheRepaintAndStopsTheClock) {
 
     // The display's class paints at once when it is invalidated.
     Send(WM_IZ_STOPPED);
-    Image img = uitest::Grab(m_hwndDisplay);
+    Image img = tdtest::Grab(m_hwndDisplay);
     ExpectPanel(img);
     ExpectLabel(img, kStopped);
     ExpectBlankTime(img);
@@ -353,29 +353,30 @@ TEST_F(Display, PausedHoldsTheTimeUntilPlayingAgain) {
 
     Image before = Marked();
     Send(WM_IZ_PAUSED, MPFROMLONG(TRUE));
-    Image img = uitest::Grab(m_hwndDisplay);
+    Image img = tdtest::Grab(m_hwndDisplay);
     ExpectLabel(img, kPaused);
-    EXPECT_TRUE(uitest::SameOutside(before, img, {kLabel})) << "a pause draws only the label";
+    EXPECT_TRUE(tdtest::SameOutside(before, img, {kLabel})) << "a pause draws only the label";
     ExpectClockAtRest(m_tStart + 7500);
 
     WinInvalidateRect(m_hwndDisplay, nullptr, FALSE);
-    img = uitest::Grab(m_hwndDisplay);
+    img = tdtest::Grab(m_hwndDisplay);
     ExpectLabel(img, kPaused);
     ExpectTime(img, kLargeBlank, LargeDigit(0), LargeDigit(0), LargeDigit(1), kColonUnlit);
 
-    const uint64_t tResumed = uitest::Now();
+    const uint64_t tResumed = tdtest::Now();
     Send(WM_IZ_PAUSED, MPFROMLONG(FALSE));
-    ExpectLabel(uitest::Grab(m_hwndDisplay), kPlaying);
+    ExpectLabel(tdtest::Grab(m_hwndDisplay), kPlaying);
     EXPECT_EQ(PlatTestRunningTimers(m_hwndDisplay), 1u);
-    uitest::TickAt(tResumed + 1000);
-    ExpectTime(uitest::Grab(m_hwndDisplay), kLargeBlank, LargeDigit(0), LargeDigit(0), LargeDigit(2), kColonLit);
+    tdtest::TickAt(tResumed + 1000);
+    ExpectTime(tdtest::Grab(m_hwndDisplay), kLargeBlank, LargeDigit(0), LargeDigit(0), LargeDigit(2),
+               kColonLit);
 
     // Stopped while paused: STOPPED and a blank time, and a pause asked for
     // then changes nothing.
     Send(WM_IZ_PAUSED, MPFROMLONG(TRUE));
     Send(WM_IZ_STOPPED);
     Send(WM_IZ_PAUSED, MPFROMLONG(FALSE));
-    img = uitest::Grab(m_hwndDisplay);
+    img = tdtest::Grab(m_hwndDisplay);
     ExpectLabel(img, kStopped);
     ExpectBlankTime(img);
     EXPECT_EQ(PlatTestRunningTimers(m_hwndDisplay), 0u);
@@ -403,17 +404,19 @@ TEST_F(Display, EachStartCountsFromItsOwnMoment) {
         Tick(1);
         Tick(2);
         if (c.stopFirst) Send(WM_IZ_STOPPED);
-        uitest::PassTimeUntil(tFirst + c.startAfterMs);
+        tdtest::PassTimeUntil(tFirst + c.startAfterMs);
 
         SetSong("second.mp3", "fake player");
         EXPECT_EQ(PlatTestRunningTimers(m_hwndDisplay), 1u);
         Image before = Marked();
         Tick(1);
-        EXPECT_TRUE(uitest::SameOutside(before, uitest::Grab(m_hwndDisplay), {})) << "the first tick draws nothing";
+        EXPECT_TRUE(tdtest::SameOutside(before, tdtest::Grab(m_hwndDisplay), {}))
+            << "the first tick draws nothing";
         Tick(2);
-        ExpectTime(uitest::Grab(m_hwndDisplay), kLargeBlank, LargeDigit(0), LargeDigit(0), LargeDigit(0), kColonLit);
+        ExpectTime(tdtest::Grab(m_hwndDisplay), kLargeBlank, LargeDigit(0), LargeDigit(0), LargeDigit(0),
+                   kColonLit);
         Tick(3);
-        ExpectTime(uitest::Grab(m_hwndDisplay), kLargeBlank, LargeDigit(0), LargeDigit(0), LargeDigit(1),
+        ExpectTime(tdtest::Grab(m_hwndDisplay), kLargeBlank, LargeDigit(0), LargeDigit(0), LargeDigit(1),
                    kColonUnlit);
 
         Send(WM_IZ_STOPPED);
@@ -423,19 +426,19 @@ TEST_F(Display, EachStartCountsFromItsOwnMoment) {
 
 TEST_F(Display, StoppedDrawsNothingBeforeThePaint) {
     WinDestroyWindow(m_hwndDisplay);
-    m_hwndDisplay = CreateDisplay(uitest::kDeferredDisplayClass);
+    m_hwndDisplay = CreateDisplay(tdtest::kDeferredDisplayClass);
     ASSERT_NE(m_hwndDisplay, NULLHANDLE);
-    uitest::Settle();
+    tdtest::Settle();
     SetSong("song.mp3", "fake player");
     Tick(1);
     Tick(2);
 
     const Image before = Marked();
     Send(WM_IZ_STOPPED);
-    EXPECT_TRUE(uitest::SameOutside(before, uitest::Grab(m_hwndDisplay), {}));
+    EXPECT_TRUE(tdtest::SameOutside(before, tdtest::Grab(m_hwndDisplay), {}));
 
-    uitest::Settle();
-    const Image img = uitest::Grab(m_hwndDisplay);
+    tdtest::Settle();
+    const Image img = tdtest::Grab(m_hwndDisplay);
     ExpectPanel(img);
     ExpectLabel(img, kStopped);
     ExpectBlankTime(img);
@@ -445,28 +448,28 @@ TEST_F(Display, ShorterTextLeavesNothingOfALongerOne) {
     SetSong("A long song title that runs well past the end of the panel, WWWWWWWWWW.mp3",
             "A player with a long name, WWWWWWWW");
     SetSong("i.mp3", "p");
-    ExpectTexts(uitest::Grab(m_hwndDisplay), "i.mp3", "p");
+    ExpectTexts(tdtest::Grab(m_hwndDisplay), "i.mp3", "p");
 }
 
 TEST_F(Display, CountersDrawAtOnceAndAtEveryPaint) {
     Image before = Marked();
     Send(WM_IZ_SETQUECUR, MPFROMLONG(0x10005));  // only the low 16 bits count
-    Image img = uitest::Grab(m_hwndDisplay);
-    EXPECT_TRUE(uitest::ShowsAt(img, uitest::ResourceImage(kSmallBlank), 162, 3));
-    EXPECT_TRUE(uitest::ShowsAt(img, uitest::ResourceImage(SmallDigit(5)), 172, 3));
-    EXPECT_TRUE(uitest::SameOutside(before, img, {kQueCur}));
+    Image img = tdtest::Grab(m_hwndDisplay);
+    EXPECT_TRUE(tdtest::ShowsAt(img, tdtest::ResourceImage(kSmallBlank), 162, 3));
+    EXPECT_TRUE(tdtest::ShowsAt(img, tdtest::ResourceImage(SmallDigit(5)), 172, 3));
+    EXPECT_TRUE(tdtest::SameOutside(before, img, {kQueCur}));
 
     before = Marked();
     Send(WM_IZ_SETQUETOT, MPFROMLONG(12));
-    img = uitest::Grab(m_hwndDisplay);
-    EXPECT_TRUE(uitest::ShowsAt(img, uitest::ResourceImage(SmallDigit(1)), 192, 3));
-    EXPECT_TRUE(uitest::ShowsAt(img, uitest::ResourceImage(SmallDigit(2)), 202, 3));
-    EXPECT_TRUE(uitest::SameOutside(before, img, {kQueTot}));
+    img = tdtest::Grab(m_hwndDisplay);
+    EXPECT_TRUE(tdtest::ShowsAt(img, tdtest::ResourceImage(SmallDigit(1)), 192, 3));
+    EXPECT_TRUE(tdtest::ShowsAt(img, tdtest::ResourceImage(SmallDigit(2)), 202, 3));
+    EXPECT_TRUE(tdtest::SameOutside(before, img, {kQueTot}));
 
     Marked();
     WinInvalidateRect(m_hwndDisplay, nullptr, FALSE);
-    uitest::Settle();
-    img = uitest::Grab(m_hwndDisplay);
+    tdtest::Settle();
+    img = tdtest::Grab(m_hwndDisplay);
     ExpectPanel(img);
     ExpectCounters(img, kSmallBlank, SmallDigit(5), SmallDigit(1), SmallDigit(2));
 }
@@ -476,7 +479,7 @@ TEST_F(Display, IdleTextsComeBackAndTheClockStops) {
     Tick(1);
     Tick(2);
     SetSong(nullptr, nullptr);
-    Image img = uitest::Grab(m_hwndDisplay);
+    Image img = tdtest::Grab(m_hwndDisplay);
     ExpectLabel(img, kNoStatus);
     ExpectBlankTime(img);
     ExpectTexts(img, IZ_IDLE_TITLE, IZ_IDLE_CREDIT);
@@ -491,7 +494,7 @@ TEST_F(Display, PassesPressesAndDropsToItsParent) {
         std::vector<std::string> names;
     };
     std::vector<Seen> seen;
-    uitest::OnHostMessage([&seen](HWND hwnd, ULONG msg, MPARAM mp1, MPARAM) {
+    tdtest::OnHostMessage([&seen](HWND hwnd, ULONG msg, MPARAM mp1, MPARAM) {
         Seen s{hwnd, msg, {}};
         if (msg == DM_DROP) {
             PDRAGINFO pdinfo = static_cast<PDRAGINFO>(mp1);
@@ -510,9 +513,9 @@ TEST_F(Display, PassesPressesAndDropsToItsParent) {
         SCOPED_TRACE(testing::Message() << "button " << button);
         seen.clear();
         PlatTestMouseDown(m_hwndDisplay, button, 20, 20);
-        uitest::DispatchUntil([&seen] { return !seen.empty(); });
+        tdtest::RunLoopUntil([&seen] { return !seen.empty(); });
         PlatTestMouseUp(m_hwndDisplay, button, 20, 20);
-        uitest::Settle();
+        tdtest::Settle();
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_EQ(seen[0].hwnd, m_hwndHost);
         EXPECT_EQ(tdtest::MessageName(seen[0].msg), button == 1 ? "WM_BUTTON1DOWN" : "WM_BUTTON2DOWN");
@@ -524,7 +527,7 @@ TEST_F(Display, PassesPressesAndDropsToItsParent) {
     const std::string b = tdtest::WriteFile(tdtest::Scratch("songs/b.ogg"), "b");
     PCSZ paths[] = {a.c_str(), b.c_str()};
     EXPECT_TRUE(PlatTestDropFiles(m_hwndDisplay, paths, 2));
-    uitest::DispatchUntil([&seen] { return !seen.empty(); });
+    tdtest::RunLoopUntil([&seen] { return !seen.empty(); });
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].hwnd, m_hwndHost);
     EXPECT_EQ(tdtest::MessageName(seen[0].msg), "DM_DROP");

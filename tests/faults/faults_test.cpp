@@ -33,7 +33,7 @@
 
 namespace {
 
-using namespace proctest;
+using namespace tdtest;
 using namespace faulttest;
 
 class Faults : public ProgramTest {
@@ -125,7 +125,7 @@ TEST_F(Faults, InstanceKilledAtRandomMoments) {
 }
 
 TEST_F(Faults, SettingsWriterKilledWhileSaving) {
-    const std::string writer = SETTINGS_WRITER_PATH;
+    const std::string writer = PROFILE_WRITER_PATH;
     ASSERT_EQ(RunProgram({writer, "save-a"}).code, 0);
     const std::string first = RunProgram({writer, "show"}).out;
     ASSERT_EQ(RunProgram({writer, "save-b"}).code, 0);
@@ -512,7 +512,7 @@ TEST_F(Faults, PlayersThatMisbehave) {
 // ---- Writing the profile under injected faults
 
 TEST_F(Faults, ProfileWriteFaultsKeepTheOldFile) {
-    const std::string writer = SETTINGS_WRITER_PATH;
+    const std::string writer = PROFILE_WRITER_PATH;
     ASSERT_EQ(RunProgram({writer, "save-a"}).code, 0);
     const std::string old = tdtest::ReadFile(ProfilePath());
     const std::string directory = std::filesystem::path(ProfilePath()).parent_path();

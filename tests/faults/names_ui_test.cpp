@@ -11,9 +11,10 @@
 #include "queue/controller.h"
 #include "resources/Tunedeck.h"
 #include "settings/settings.h"
-#include "tests/display/ui_harness.h"
-#include "tests/mainwin/main_window_instance.h"
+#include "tests/support/main_window_instance.h"
+#include "tests/support/program_driver.h"
 #include "tests/support/test_support.h"
+#include "tests/support/ui_harness.h"
 #include "ui/main/main_window.h"
 
 namespace {
@@ -21,12 +22,12 @@ namespace {
 class HostileNames : public ::testing::Test {
 protected:
     void SetUp() override {
-        mwtest::UseFakePlayer("*.WAV;");
+        tdtest::UseFakePlayer("*.WAV;");
         GenOptions.fNewAction = 1;
         GenOptions.fAutoPlay = 1;
-        setenv("FAKE_PLAYER_LOG", tdtest::Scratch("player.log").c_str(), 1);
+        setenv("FAKE_PLAYER_LOG", tdtest::PlayerLog().c_str(), 1);
         setenv("FAKE_PLAYER_MS", "0", 1);
-        m_hwndMain = mwtest::OpenMainWindow();
+        m_hwndMain = tdtest::OpenMainWindow();
         ASSERT_NE(m_hwndMain, NULLHANDLE);
     }
     void TearDown() override {
@@ -35,15 +36,7 @@ protected:
         SharedHwnd = nullptr;
     }
 
-    static std::vector<std::string> Played() {
-        std::vector<std::string> songs;
-        for (const auto& run : tdtest::ReadFakePlayerLog(tdtest::Scratch("player.log"))) {
-            songs.push_back(run.args.empty() ? "" : run.args.back());
-        }
-        return songs;
-    }
-
-    uitest::Watchdog m_watchdog{std::chrono::seconds(120)};
+    tdtest::Watchdog m_watchdog{std::chrono::seconds(120)};
     HWND m_hwndMain = NULLHANDLE;
 };
 
@@ -75,27 +68,28 @@ TEST_F(HostileNames, ThroughADropAndTheOpenDialog) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + (viaDialog ? ", chosen in the open dialog" : ", dropped"));
             std::filesystem::remove(tdtest::Scratch("player.log"));
-            uitest::ResetBoxes();
+            tdtest::ResetBoxes();
             if (viaDialog) {
-                uitest::ResetFileDlgs();
-                uitest::FileDlgs().choose = {c.path};
+                tdtest::ResetFileDlgLog();
+                tdtest::FileDlgLog().choose = {c.path};
                 PlatTestClick(WinWindowFromID(m_hwndMain, PB_OPEN));
             } else {
                 PCSZ paths[] = {c.path.c_str()};
                 PlatTestDropFiles(m_hwndMain, paths, 1);
             }
-            uitest::DispatchUntil([] { return !Played().empty() || !uitest::Boxes().shown.empty(); });
-            uitest::DispatchUntil([] { return Status == QSTAT_EMPTY; });
-            uitest::Settle();
+            tdtest::RunLoopUntil(
+                [] { return !tdtest::PlayedSongs().empty() || !tdtest::Boxes().shown.empty(); });
+            tdtest::RunLoopUntil([] { return Status == QSTAT_EMPTY; });
+            tdtest::Settle();
             const bool mayRefuse = !c.played || (viaDialog && c.chooserMayRefuse);
-            if (!mayRefuse || !Played().empty()) {
-                EXPECT_EQ(Played(), std::vector<std::string>{c.path});
-                EXPECT_TRUE(uitest::Boxes().shown.empty()) << uitest::Boxes().shown[0].text;
+            if (!mayRefuse || !tdtest::PlayedSongs().empty()) {
+                EXPECT_EQ(tdtest::PlayedSongs(), std::vector<std::string>{c.path});
+                EXPECT_TRUE(tdtest::Boxes().shown.empty()) << tdtest::Boxes().shown[0].text;
             } else {
-                ASSERT_EQ(uitest::Boxes().shown.size(), 1u);
+                ASSERT_EQ(tdtest::Boxes().shown.size(), 1u);
                 // Every file here exists (or is refused for its length):
                 // not finding it means its name was changed on the way.
-                EXPECT_NE(uitest::Boxes().shown[0].text, "File not found..");
+                EXPECT_NE(tdtest::Boxes().shown[0].text, "File not found..");
             }
         }
     }

@@ -6,7 +6,6 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,7 +30,7 @@
 
 namespace {
 
-using namespace proctest;
+using namespace tdtest;
 using namespace faulttest;
 
 class Outside : public ProgramTest {};
@@ -326,6 +325,8 @@ TEST_F(Outside, OnlyWhatTheCommandAsksIsTakenFromAnotherProcess) {
         {"a command no sender uses", WM_QUEUECMD, 99},
         {"files without their block", WM_QUEUEFILES, 0},
         {"a status request without its block", WM_QUERYSTATUS, 0},
+        {"a list request without its block", WM_QUERYLIST, 0},
+        {"a jump without its numbers", WM_QUEUEEDIT, QEDIT_JUMP},
         {"a close with a parameter", WM_REMOTECLOSE, 1},
         {"a message of the display", WM_USER + 4, 0},
     };
@@ -347,6 +348,57 @@ TEST_F(Outside, OnlyWhatTheCommandAsksIsTakenFromAnotherProcess) {
     ClickButton(instance.window(), PB_NEXT);
     ASSERT_TRUE(WaitPlayed(2));
     EXPECT_EQ(PlayedSongs().back(), Song("queued.wav"));
+    EXPECT_EQ(instance.Close(), 0);
+}
+
+// Entry numbers from another process are checked where they are read: a
+// block that is no whole number of numbers, a number outside the queue, more
+// numbers than entries, and an edit no sender uses change nothing, and
+// nothing crashes.
+TEST_F(Outside, EntryNumbersFromAnotherProcessOutsideTheQueueChangeNothing) {
+    WriteProfile({.newAction = 1, .autoPlay = 1, .extra = ""});
+    const std::string a = Song("a.wav"), b = Song("b.wav");
+    Instance instance({a, b}, {{"FAKE_PLAYER_MS", "600000"}});
+    ASSERT_TRUE(instance.shown());
+    ASSERT_TRUE(WaitPlayed(1));
+    const std::string listed = "> " + a + "\n  " + b + "\n";
+    ASSERT_EQ(RunProgram({Tunedeck(), "--list"}).out, listed);
+
+    struct Case {
+        const char* what;
+        ULONG edit;
+        std::string numbers;  // the block's bytes, before its zero byte
+        uint32_t status;
+    };
+    const std::string one("\x01\0\0\0", 4);
+    const std::vector<Case> cases = {
+        {"three bytes", QEDIT_REMOVE, std::string("\x01\0\0", 3), remote::kDelivered},
+        {"a byte too many", QEDIT_REMOVE, one + "\x01", remote::kDelivered},
+        {"entry 0", QEDIT_REMOVE, std::string(4, '\0'), remote::kDelivered},
+        {"entry 3 of 2", QEDIT_JUMP, std::string("\x03\0\0\0", 4), remote::kDelivered},
+        {"the largest number", QEDIT_REMOVE, std::string(4, '\xFF'), remote::kDelivered},
+        {"three numbers for two entries", QEDIT_REMOVE, one + one + one, remote::kDelivered},
+        {"two numbers to jump to", QEDIT_JUMP, one + one, remote::kDelivered},
+        {"an edit no sender uses", 7, one, remote::kRefused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Peer peer;
+        ASSERT_TRUE(peer.connected());
+        remote::Request request = QueueRequest(c.edit);
+        request.msg = WM_QUEUEEDIT;
+        request.hasBlock = 2;
+        const std::string block = c.numbers + '\0';
+        request.inlineSize = static_cast<uint32_t>(block.size());
+        request.mp1 = 1;
+        const std::string frame =
+            std::string(reinterpret_cast<const char*>(&request), sizeof request) + block;
+        peer.Send(frame.data(), frame.size());
+        EXPECT_EQ(peer.Reply(), std::optional<uint32_t>(c.status));
+        EXPECT_EQ(RunProgram({Tunedeck(), "--list"}).out, listed);
+    }
+    EXPECT_EQ(PlayedSongs().size(), 1u);
+    EXPECT_TRUE(Alive(instance.pid()));
     EXPECT_EQ(instance.Close(), 0);
 }
 
@@ -384,9 +436,9 @@ TEST_F(Outside, ACrowdOfHalfSentRequestsLetsHandOffsThrough) {
 
 // A pid that no process has any more.
 pid_t DeadPid() {
-    const pid_t pid = fork();
-    if (pid == 0) _exit(0);
-    waitpid(pid, nullptr, 0);
+    Child child({"true"});
+    const pid_t pid = child.pid();
+    EXPECT_EQ(child.Wait(), 0) << child.startError();
     return pid;
 }
 

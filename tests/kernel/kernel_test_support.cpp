@@ -1,10 +1,6 @@
 #include "tests/kernel/kernel_test_support.h"
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -12,81 +8,18 @@
 #include <fstream>
 #include <future>
 
-extern char** environ;
-
 namespace ktest {
 
 std::string HelperPath() { return KERNEL_HELPER_PATH; }
 std::string FakePlayerPath() { return FAKE_PLAYER_PATH; }
 
-Child SpawnChild(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
-    std::map<std::string, std::string> vars;
-    for (char** e = environ; *e; ++e) {
-        std::string entry = *e;
-        vars[entry.substr(0, entry.find('='))] = entry;
-    }
-    for (const std::string& change : env) {
-        const size_t eq = change.find('=');
-        if (eq == std::string::npos) {
-            vars.erase(change);
-        } else {
-            vars[change.substr(0, eq)] = change;
-        }
-    }
-    std::vector<std::string> entries;
-    for (auto& [name, entry] : vars) entries.push_back(entry);
-    std::vector<char*> envp;
-    for (std::string& entry : entries) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> args = argv;
-    std::vector<char*> argp;
-    for (std::string& arg : args) argp.push_back(arg.data());
-    argp.push_back(nullptr);
-
-    Child child;
-    int in[2], out[2];
-    if (pipe2(in, O_CLOEXEC) != 0) return child;
-    if (pipe2(out, O_CLOEXEC) != 0) {
-        close(in[0]);
-        close(in[1]);
-        return child;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    if (posix_spawn(&child.pid, argp[0], &actions, nullptr, argp.data(), envp.data()) != 0) child.pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(in[0]);
-    close(out[1]);
-    child.toChild = in[1];
-    child.fromChild = out[0];
-    return child;
-}
-
-std::optional<std::string> ReadLine(Child& child, std::chrono::seconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    std::string line;
-    for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return std::nullopt;
-        pollfd fd{child.fromChild, POLLIN, 0};
-        if (poll(&fd, 1, static_cast<int>(left.count())) <= 0) continue;
-        char c;
-        if (read(child.fromChild, &c, 1) != 1) return std::nullopt;
-        if (c == '\n') return line;
-        line += c;
-    }
-}
-
-int Finish(Child& child) {
-    if (child.toChild >= 0) close(child.toChild);
-    if (child.fromChild >= 0) close(child.fromChild);
-    child.toChild = child.fromChild = -1;
-    int status = -1;
-    if (child.pid > 0) waitpid(child.pid, &status, 0);
-    child.pid = -1;
-    return status;
+tdtest::Child SpawnChild(const std::vector<std::string>& argv, const tdtest::Env& env) {
+    tdtest::ChildSetup setup;
+    setup.env = env;
+    setup.in = tdtest::Stream::Pipe;
+    setup.out = tdtest::Stream::Pipe;
+    setup.err = tdtest::Stream::Inherit;
+    return tdtest::Child(argv, setup);
 }
 
 namespace {

@@ -12,23 +12,13 @@
 #include <vector>
 
 #include "platform/kernel.h"
+#include "tests/support/child_process.h"
 
 namespace ktest {
 
-// A helper process started with posix_spawn, its stdin and stdout piped.
-struct Child {
-    pid_t pid = -1;
-    int toChild = -1;    // its stdin
-    int fromChild = -1;  // its stdout
-};
-// argv[0] is the program. env entries ("NAME=value", or "NAME" to remove it)
-// change this process's environment for the child.
-Child SpawnChild(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
-// One line of the child's output, without its newline; nullopt when none
-// comes within the timeout (a hang guard) or the child closed its output.
-std::optional<std::string> ReadLine(Child& child, std::chrono::seconds timeout = std::chrono::seconds(20));
-// Closes the pipes and reaps the child; returns its wait status.
-int Finish(Child& child);
+// A helper process with its stdin and stdout piped (stderr is this
+// process's), its environment changed by env.
+tdtest::Child SpawnChild(const std::vector<std::string>& argv, const tdtest::Env& env = {});
 
 std::string HelperPath();
 std::string FakePlayerPath();

@@ -224,12 +224,12 @@ TEST_F(SessionTest, PauseHoldsTheWholeGroupAndAStopWhileHeldEndsItByTerm) {
 TEST_F(SessionTest, AProcessStartedElsewhereIsKnownByItsStartAndTakenUp) {
     ktest::ScopedEnv env({{"FAKE_PLAYER_MS", "600000"}});
     // Its own group and session, as a player's.
-    ktest::Child player = ktest::SpawnChild({"/usr/bin/setsid", ktest::FakePlayerPath(), "song"});
-    ASSERT_GT(player.pid, 0);
+    tdtest::Child player = ktest::SpawnChild({"/usr/bin/setsid", ktest::FakePlayerPath(), "song"});
+    ASSERT_TRUE(player.started()) << player.startError();
     ASSERT_TRUE(PlayerStarted());
     PROCESSIDENTITY identity{};
-    ASSERT_EQ(PlatQueryProcessIdentity(static_cast<PID>(player.pid), &identity), NO_ERROR);
-    EXPECT_EQ(identity.pgid, static_cast<PID>(player.pid));
+    ASSERT_EQ(PlatQueryProcessIdentity(static_cast<PID>(player.pid()), &identity), NO_ERROR);
+    EXPECT_EQ(identity.pgid, static_cast<PID>(player.pid()));
     ULONG ulAge = 1000;
     EXPECT_TRUE(PlatProcessLives(&identity, &ulAge));
     EXPECT_LT(ulAge, 60u);
@@ -247,9 +247,9 @@ TEST_F(SessionTest, AProcessStartedElsewhereIsKnownByItsStartAndTakenUp) {
     ASSERT_EQ(PlatAdoptSession(&identity, nullptr, 0, ktest::TermQueue::kName, &idSession, &fHeld), NO_ERROR);
     EXPECT_FALSE(fHeld);
     EXPECT_EQ(DosPauseSession(idSession, TRUE), NO_ERROR);
-    EXPECT_TRUE(AllHeld({static_cast<long>(player.pid)}, true));
+    EXPECT_TRUE(AllHeld({static_cast<long>(player.pid())}, true));
     EXPECT_EQ(DosPauseSession(idSession, FALSE), NO_ERROR);
-    EXPECT_TRUE(AllHeld({static_cast<long>(player.pid)}, false));
+    EXPECT_TRUE(AllHeld({static_cast<long>(player.pid())}, false));
     EXPECT_EQ(DosStopSession(STOP_SESSION_SPECIFIED, idSession), NO_ERROR);
     auto record = queue_.Next();
     ASSERT_TRUE(record);
@@ -257,7 +257,8 @@ TEST_F(SessionTest, AProcessStartedElsewhereIsKnownByItsStartAndTakenUp) {
     EXPECT_EQ(Runs()[0].stopHow, "term");
     EXPECT_FALSE(PlatProcessLives(&identity, nullptr));
     EXPECT_THAT(queue_.RecordsBeforeSentinel(), IsEmpty());
-    Finish(player);
+    player.CloseInput();
+    player.Wait();
 }
 
 TEST_F(SessionTest, PlayerThatIgnoresTermIsKilled) {

@@ -85,10 +85,12 @@ TEST(RuntimeDir, ADirectoryThatIsNotPrivatelyOursIsRefused) {
         const std::string runtime = tdtest::Scratch(std::string("runtime ") + c.name);
         std::filesystem::create_directories(runtime);
         c.prepare(runtime);
-        ktest::Child child = ktest::SpawnChild({ktest::HelperPath(), "runtime-dir"}, {"XDG_RUNTIME_DIR=" + runtime});
-        ASSERT_GT(child.pid, 0);
-        auto line = ktest::ReadLine(child);
-        EXPECT_EQ(ktest::Finish(child), 0);
+        tdtest::Child child =
+            ktest::SpawnChild({ktest::HelperPath(), "runtime-dir"}, {{"XDG_RUNTIME_DIR", runtime}});
+        ASSERT_TRUE(child.started()) << child.startError();
+        auto line = child.ReadLine();
+        child.CloseInput();
+        EXPECT_EQ(child.Wait(), 0);
         ASSERT_TRUE(line);
         EXPECT_EQ(*line, c.accepted ? runtime + "/tunedeck" : "");
     }
@@ -156,26 +158,25 @@ TEST(NamedSharedMemory, NamesThatLeaveTheBlockDirectoryAreRefused) {
 }
 
 // A helper process that has created a named block and holds it.
-ktest::Child StartHolder(const std::string& name, ULONG size) {
-    ktest::Child holder = ktest::SpawnChild({ktest::HelperPath(), "shm-create", name, std::to_string(size)});
-    EXPECT_GT(holder.pid, 0);
-    EXPECT_EQ(write(holder.toChild, "g", 1), 1);
-    EXPECT_EQ(ktest::ReadLine(holder), std::to_string(NO_ERROR));
+tdtest::Child StartHolder(const std::string& name, ULONG size) {
+    tdtest::Child holder = ktest::SpawnChild({ktest::HelperPath(), "shm-create", name, std::to_string(size)});
+    EXPECT_TRUE(holder.started()) << holder.startError();
+    EXPECT_EQ(write(holder.input(), "g", 1), 1);
+    EXPECT_EQ(holder.ReadLine(), std::to_string(NO_ERROR));
     return holder;
 }
 
-void Kill(ktest::Child& child) {
-    kill(child.pid, SIGKILL);
-    const int status = ktest::Finish(child);
-    EXPECT_TRUE(WIFSIGNALED(status));
+void Kill(tdtest::Child& child) {
+    kill(child.pid(), SIGKILL);
+    EXPECT_EQ(child.Wait(), 128 + SIGKILL);
 }
 
 TEST(NamedSharedMemory, AKilledHolderHoldsNothing) {
     const char* name = "\\SHAREMEM\\KTEST.KILLED";
-    ktest::Child holder = StartHolder(name, 64);
+    tdtest::Child holder = StartHolder(name, 64);
     PVOID block = nullptr;
     ASSERT_EQ(DosGetNamedSharedMem(&block, name, PAG_READ), NO_ERROR);
-    EXPECT_EQ(static_cast<const char*>(block), "held by " + std::to_string(holder.pid));
+    EXPECT_EQ(static_cast<const char*>(block), "held by " + std::to_string(holder.pid()));
     EXPECT_EQ(DosFreeMem(block), NO_ERROR);
     Kill(holder);
     EXPECT_EQ(DosGetNamedSharedMem(&block, name, PAG_READ), ERROR_FILE_NOT_FOUND);
@@ -195,20 +196,20 @@ TEST(NamedSharedMemory, AKilledHolderHoldsNothing) {
 TEST(NamedSharedMemory, OfRacingCreatorsExactlyOneWins) {
     const char* name = "\\SHAREMEM\\KTEST.RACE";
     constexpr int kRacers = 8;
-    std::vector<ktest::Child> racers;
+    std::vector<tdtest::Child> racers;
     for (int i = 0; i < kRacers; ++i) {
         racers.push_back(ktest::SpawnChild({ktest::HelperPath(), "shm-create", name, "64"}));
-        ASSERT_GT(racers.back().pid, 0);
+        ASSERT_TRUE(racers.back().started()) << racers.back().startError();
     }
     // Every racer is waiting for its byte; let them all go at once.
-    for (auto& racer : racers) ASSERT_EQ(write(racer.toChild, "g", 1), 1);
+    for (auto& racer : racers) ASSERT_EQ(write(racer.input(), "g", 1), 1);
     std::multiset<std::string> results;
     long winner = 0;
     for (auto& racer : racers) {
-        auto line = ktest::ReadLine(racer);
+        auto line = racer.ReadLine();
         ASSERT_TRUE(line);
         results.insert(*line);
-        if (*line == std::to_string(NO_ERROR)) winner = racer.pid;
+        if (*line == std::to_string(NO_ERROR)) winner = racer.pid();
     }
     EXPECT_EQ(results.count(std::to_string(NO_ERROR)), 1u);
     EXPECT_EQ(results.count(std::to_string(ERROR_ALREADY_EXISTS)), static_cast<size_t>(kRacers - 1));
@@ -218,7 +219,10 @@ TEST(NamedSharedMemory, OfRacingCreatorsExactlyOneWins) {
     ASSERT_EQ(DosGetNamedSharedMem(&block, name, PAG_READ), NO_ERROR);
     EXPECT_EQ(static_cast<const char*>(block), "held by " + std::to_string(winner));
     EXPECT_EQ(DosFreeMem(block), NO_ERROR);
-    for (auto& racer : racers) EXPECT_EQ(ktest::Finish(racer), 0);
+    for (auto& racer : racers) {
+        racer.CloseInput();
+        EXPECT_EQ(racer.Wait(), 0);
+    }
     EXPECT_EQ(DosGetNamedSharedMem(&block, name, PAG_READ), ERROR_FILE_NOT_FOUND);
 }
 

@@ -59,6 +59,10 @@ BOOL SongHeld() { return FALSE; }
 
 const LIST_DATA* ShownSong() { return pCurSong; }
 
+BOOL StopAfterOn() { return FALSE; }
+
+void ShowModes(HWND) {}
+
 void* LoadSongList(HWND hwnd, const char* pszNewSong, ULONG cmd) {
     fakequeue::Calls().push_back({hwnd, pszNewSong != nullptr, pszNewSong ? pszNewSong : "", cmd});
     return cmd == QCMD_CURRENT ? fakequeue::g_pszCurrent : nullptr;
@@ -66,6 +70,22 @@ void* LoadSongList(HWND hwnd, const char* pszNewSong, ULONG cmd) {
 
 void AddSongs(HWND hwnd, const std::vector<std::string>& entries) {
     for (const std::string& entry : entries) fakequeue::Calls().push_back({hwnd, true, entry, QCMD_ADD});
+}
+
+void AddSongsAs(HWND hwnd, const std::vector<std::string>& entries, ULONG ulNewAction) {
+    for (const std::string& entry : entries) {
+        fakequeue::Calls().push_back({hwnd, true, entry, QCMD_ADD + 100 + ulNewAction});
+    }
+}
+
+void JumpTo(HWND hwnd, LONG iEntry) {
+    fakequeue::Calls().push_back({hwnd, false, std::to_string(iEntry), fakequeue::JUMP_TO});
+}
+
+void RemoveEntries(HWND hwnd, std::vector<LONG> positions) {
+    std::string what;
+    for (LONG position : positions) what += std::to_string(position) + " ";
+    fakequeue::Calls().push_back({hwnd, false, what, fakequeue::REMOVE_ENTRIES});
 }
 
 void SetQueue(HWND hwnd, const std::vector<std::string>& entries, LONG iCurrent) {

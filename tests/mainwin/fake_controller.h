@@ -1,6 +1,7 @@
 // A recording stand-in for the queue controller: the main window's tests
 // see every call it makes, and choose what the current song is. An addition
-// of several songs is recorded as one QCMD_ADD each.
+// of several songs is recorded as one QCMD_ADD each (with a queuing option
+// other than the setting's, as one QCMD_ADD + 100 + the option each).
 #pragma once
 
 #include <string>
@@ -11,8 +12,12 @@
 
 namespace fakequeue {
 
-// The cmd of a recorded SetQueue, whose song is "count@current".
+// The cmd of a recorded SetQueue, whose song is "count@current", of a
+// JumpTo, whose song is the position, and of a RemoveEntries, whose song is
+// the positions with a blank after each.
 constexpr ULONG SET_QUEUE = 0x5E7;
+constexpr ULONG JUMP_TO = 0x5E8;
+constexpr ULONG REMOVE_ENTRIES = 0x5E9;
 
 struct Call {
     HWND hwnd;

@@ -17,29 +17,19 @@
 #include "queue/controller.h"
 #include "resources/Tunedeck.h"
 #include "settings/settings.h"
-#include "tests/display/ui_harness.h"
-#include "tests/mainwin/main_window_instance.h"
+#include "tests/support/main_window_instance.h"
 #include "tests/support/test_support.h"
+#include "tests/support/ui_harness.h"
 #include "ui/main/main_window.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-bool HoldsOpen(long pid, const std::string& path) {
-    std::error_code ec;
-    for (const auto& entry :
-         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
-        std::error_code ecLink;
-        if (std::filesystem::read_symlink(entry.path(), ecLink) == path) return true;
-    }
-    return false;
-}
-
 class WithController : public ::testing::Test {
 protected:
     void SetUp() override {
-        mwtest::UseFakePlayer("*.MP3;");
+        tdtest::UseFakePlayer("*.MP3;");
         GenOptions.fNewAction = 1;
         GenOptions.fAutoPlay = 1;
         GenOptions.fConfirmDel = 0;
@@ -50,7 +40,7 @@ protected:
         setenv("FAKE_PLAYER_OPEN", "1", 1);
         setenv("FAKE_PLAYER_LOG", m_log.c_str(), 1);
 
-        m_hwndMain = mwtest::OpenMainWindow();
+        m_hwndMain = tdtest::OpenMainWindow();
         ASSERT_NE(m_hwndMain, NULLHANDLE);
     }
     void TearDown() override {
@@ -71,13 +61,13 @@ protected:
 
     void Click(ULONG id, const std::function<bool()>& pred) {
         PlatTestClick(WinWindowFromID(m_hwndMain, id));
-        uitest::DispatchUntil(pred);
-        uitest::Settle();
+        tdtest::RunLoopUntil(pred);
+        tdtest::Settle();
     }
 
     std::vector<tdtest::FakePlayerRun> Runs() { return tdtest::ReadFakePlayerLog(m_log); }
 
-    uitest::Watchdog m_watchdog;
+    tdtest::Watchdog m_watchdog;
     HWND m_hwndMain = NULLHANDLE;
     std::string m_log;
 };
@@ -88,34 +78,35 @@ TEST_F(WithController, DeleteIsRefusedWhilePlayingAndKeepsTheQueueAfterwards) {
     PCSZ paths[] = {song.c_str()};
     ASSERT_TRUE(PlatTestDropFiles(m_hwndMain, paths, 1));
     HWND hwndDisplay = WinWindowFromID(m_hwndMain, ID_INFOZONE);
-    uitest::DispatchUntil([&] {
+    tdtest::RunLoopUntil([&] {
         const auto runs = Runs();
-        return runs.size() == 1 && HoldsOpen(runs[0].pid, song) && PlatTestRunningTimers(hwndDisplay) == 1;
+        return runs.size() == 1 && tdtest::HoldsOpen(runs[0].pid, song) &&
+               PlatTestRunningTimers(hwndDisplay) == 1;
     });
     EXPECT_EQ(Runs()[0].args, (std::vector<std::string>{song}));
-    EXPECT_TRUE(uitest::ShowsAt(uitest::Grab(hwndDisplay), uitest::ResourceImage(BMP_PLAYING), 162, 18));
+    EXPECT_TRUE(tdtest::ShowsAt(tdtest::Grab(hwndDisplay), tdtest::ResourceImage(BMP_PLAYING), 162, 18));
 
-    Click(PB_DELETE, [] { return !uitest::Boxes().shown.empty(); });
-    ASSERT_EQ(uitest::Boxes().shown.size(), 1u);
-    EXPECT_EQ(uitest::Boxes().shown[0].text, "Unable to delete, file is locked..\n(Common for MP3 players!)");
+    Click(PB_DELETE, [] { return !tdtest::Boxes().shown.empty(); });
+    ASSERT_EQ(tdtest::Boxes().shown.size(), 1u);
+    EXPECT_EQ(tdtest::Boxes().shown[0].text, "Unable to delete, file is locked..\n(Common for MP3 players!)");
     EXPECT_TRUE(std::filesystem::exists(song));
     EXPECT_EQ(Status, ULONG(QSTAT_PLAYING));
 
     Click(PB_STOP, [this] { return !Runs().empty() && !Runs()[0].stopHow.empty(); });
     EXPECT_EQ(Status, ULONG(QSTAT_STOPPED));
 
-    uitest::ResetBoxes();
+    tdtest::ResetBoxes();
     PlatTestClick(WinWindowFromID(m_hwndMain, PB_DELETE));
-    uitest::DispatchUntil([&song] { return !std::filesystem::exists(song); });
-    uitest::Settle();
-    EXPECT_TRUE(uitest::Boxes().shown.empty());
+    tdtest::RunLoopUntil([&song] { return !std::filesystem::exists(song); });
+    tdtest::Settle();
+    EXPECT_TRUE(tdtest::Boxes().shown.empty());
     EXPECT_EQ(sQueSize, 1);
     ASSERT_NE(rootSong, nullptr);
     EXPECT_EQ(std::string(rootSong->pszFile), entry);
     EXPECT_EQ(Status, ULONG(QSTAT_STOPPED));
-    EXPECT_TRUE(uitest::ShowsAt(uitest::Grab(hwndDisplay), uitest::ResourceImage(BMP_STOPPED), 162, 18));
+    EXPECT_TRUE(tdtest::ShowsAt(tdtest::Grab(hwndDisplay), tdtest::ResourceImage(BMP_STOPPED), 162, 18));
 
-    Click(PB_CLOSE, [] { return uitest::QuitSeen(); });
+    Click(PB_CLOSE, [] { return tdtest::QuitSeen(); });
     SharedHwnd = nullptr;
     HINI hini = PrfOpenProfile(hab, "Tunedeck.INI");
     ULONG cb = 0;
@@ -133,21 +124,21 @@ TEST_F(WithController, ThePauseKeyHoldsTheSongAndTheDisplaysClock) {
     ASSERT_TRUE(PlatTestDropFiles(m_hwndMain, paths, 1));
     HWND hwndDisplay = WinWindowFromID(m_hwndMain, ID_INFOZONE);
     // The display counts once the launcher has named the song and player.
-    uitest::DispatchUntil([&] { return Runs().size() == 1 && PlatTestRunningTimers(hwndDisplay) == 1; });
+    tdtest::RunLoopUntil([&] { return Runs().size() == 1 && PlatTestRunningTimers(hwndDisplay) == 1; });
     ASSERT_EQ(PlatTestRunningTimers(hwndDisplay), 1u);
 
     PlatTestKey(WinWindowFromID(m_hwndMain, PB_PLAY), 0, 'p');
-    uitest::DispatchUntil([] { return SongPaused(); });
-    uitest::Settle();
+    tdtest::RunLoopUntil([] { return SongPaused(); });
+    tdtest::Settle();
     EXPECT_TRUE(SongPaused());
     EXPECT_EQ(Status, ULONG(QSTAT_PLAYING));
-    EXPECT_TRUE(uitest::ShowsAt(uitest::Grab(hwndDisplay), uitest::ResourceImage(BMP_PAUSED), 162, 18));
+    EXPECT_TRUE(tdtest::ShowsAt(tdtest::Grab(hwndDisplay), tdtest::ResourceImage(BMP_PAUSED), 162, 18));
     EXPECT_EQ(PlatTestRunningTimers(hwndDisplay), 0u);
 
     PlatTestKey(WinWindowFromID(m_hwndMain, PB_PLAY), 0, 'p');
-    uitest::DispatchUntil([] { return !SongPaused(); });
-    uitest::Settle();
-    EXPECT_TRUE(uitest::ShowsAt(uitest::Grab(hwndDisplay), uitest::ResourceImage(BMP_PLAYING), 162, 18));
+    tdtest::RunLoopUntil([] { return !SongPaused(); });
+    tdtest::Settle();
+    EXPECT_TRUE(tdtest::ShowsAt(tdtest::Grab(hwndDisplay), tdtest::ResourceImage(BMP_PLAYING), 162, 18));
     EXPECT_EQ(PlatTestRunningTimers(hwndDisplay), 1u);
 }
 
@@ -160,17 +151,17 @@ TEST_F(WithController, NothingStartsBetweenTheCloseAndTheEnd) {
     const std::string handedEntry = "\"" + tdtest::WriteFile(tdtest::Scratch("music/handed.mp3"), "music");
     PCSZ paths[] = {first.c_str(), second.c_str()};
     ASSERT_TRUE(PlatTestDropFiles(m_hwndMain, paths, 2));
-    uitest::DispatchUntil([&] { return Runs().size() == 1; });
+    tdtest::RunLoopUntil([&] { return Runs().size() == 1; });
     ASSERT_EQ(Runs().size(), 1u);
 
-    uitest::ResetQuit();
+    tdtest::ResetQuit();
     WinPostMsg(m_hwndMain, WM_CLOSE, nullptr, nullptr);
     WinPostMsg(m_hwndMain, WM_SONGDONE, nullptr, nullptr);
     WinPostMsg(m_hwndMain, WM_QUEUECMD, MPFROMP(handedEntry.c_str()), MPFROMLONG(QCMD_ADD));
     WinPostMsg(m_hwndMain, WM_QUEUECMD, nullptr, MPFROMLONG(QCMD_NEXT));
-    uitest::DispatchUntil([] { return uitest::QuitSeen(); });
+    tdtest::RunLoopUntil([] { return tdtest::QuitSeen(); });
     SharedHwnd = nullptr;
-    uitest::Settle();
+    tdtest::Settle();
 
     EXPECT_EQ(sQueSize, 2) << "a song was queued after the close";
     ASSERT_NE(pCurSong, nullptr);
@@ -191,7 +182,7 @@ TEST_F(WithController, NoTimerRunsWhileNothingPlays) {
     const std::string song = tdtest::WriteFile(tdtest::Scratch("music/timer.mp3"), "music");
     PCSZ paths[] = {song.c_str()};
     ASSERT_TRUE(PlatTestDropFiles(m_hwndMain, paths, 1));
-    uitest::DispatchUntil([&] {
+    tdtest::RunLoopUntil([&] {
         return Runs().size() == 1 && Status == QSTAT_PLAYING && PlatTestRunningTimers(hwndDisplay) == 1;
     });
     EXPECT_EQ(PlatTestRunningTimers(NULLHANDLE), 1u) << "playing";
@@ -203,8 +194,8 @@ TEST_F(WithController, NoTimerRunsWhileNothingPlays) {
     // Played again, to its end: the queue runs out.
     setenv("FAKE_PLAYER_MS", "0", 1);
     Click(PB_PLAY, [this] { return Runs().size() == 2; });
-    uitest::DispatchUntil([this] { return Runs()[1].stopHow == "done" && Status == QSTAT_EMPTY; });
-    uitest::Settle();
+    tdtest::RunLoopUntil([this] { return Runs()[1].stopHow == "done" && Status == QSTAT_EMPTY; });
+    tdtest::Settle();
     EXPECT_EQ(PlatTestRunningTimers(NULLHANDLE), 0u) << "played out";
 }
 

@@ -22,9 +22,9 @@
 #include "queue/controller.h"
 #include "resources/Tunedeck.h"
 #include "settings/settings.h"
-#include "tests/display/ui_harness.h"
 #include "tests/mainwin/fake_controller.h"
 #include "tests/support/test_support.h"
+#include "tests/support/ui_harness.h"
 #include "tests/support/window_driver.h"
 #include "ui/display/info_zone.h"
 #include "ui/main/queue_display.h"
@@ -80,7 +80,7 @@ MRESULT WinDefDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 namespace {
 
 using fakequeue::Calls;
-using uitest::Image;
+using tdtest::Image;
 
 constexpr ULONG kErrorStyle = MB_OK | MB_MOVEABLE;
 constexpr ULONG kQuestionStyle = MB_YESNO | MB_MOVEABLE;
@@ -122,7 +122,7 @@ bool Inside(const RECTL& r, LONG x, LONG y) {
 // no child window lies.
 void ExpectBackground(HWND hwnd, const std::function<ULONG(LONG, LONG)>& expected) {
     const std::vector<RECTL> children = ChildRects(hwnd);
-    const Image shown = uitest::Grab(hwnd);
+    const Image shown = tdtest::Grab(hwnd);
     int cWrong = 0;
     for (LONG y = 3; y < 107; ++y) {
         for (LONG x = 3; x < 323; ++x) {
@@ -134,17 +134,6 @@ void ExpectBackground(HWND hwnd, const std::function<ULONG(LONG, LONG)>& expecte
             }
         }
     }
-}
-
-// Whether process pid has path open.
-bool HoldsOpen(PID pid, const std::string& path) {
-    const std::string dir = "/proc/" + std::to_string(pid) + "/fd";
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-        std::error_code ecLink;
-        if (std::filesystem::read_symlink(entry.path(), ecLink) == path) return true;
-    }
-    return false;
 }
 
 class MainWindow : public ::testing::Test {
@@ -168,13 +157,13 @@ protected:
         unsetenv("XDG_DATA_HOME");
         SharedHwnd = nullptr;
         fakequeue::Reset();
-        uitest::ResetBoxes();
-        uitest::ResetFileDlgs();
-        uitest::ResetQuit();
+        tdtest::ResetBoxes();
+        tdtest::ResetFileDlgLog();
+        tdtest::ResetQuit();
         g_cFreedLists = 0;
         m_hwndMain = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, fnTunedeck, NULLHANDLE, DLG_MAIN, nullptr);
         ASSERT_NE(m_hwndMain, NULLHANDLE);
-        uitest::Settle();
+        tdtest::Settle();
         Calls().clear();
     }
     void TearDown() override {
@@ -190,9 +179,9 @@ protected:
     HWND Button(ULONG id) { return WinWindowFromID(m_hwndMain, id); }
     // The folder the open dialog starts in, from its initial name.
     std::string OpenDialogFolder() {
-        uitest::ResetFileDlgs();
-        Click(PB_OPEN, [] { return uitest::FileDlgs().count == 1; });
-        const std::string full = uitest::FileDlgs().fullFile;
+        tdtest::ResetFileDlgLog();
+        Click(PB_OPEN, [] { return tdtest::FileDlgLog().count == 1; });
+        const std::string full = tdtest::FileDlgLog().fullFile;
         return full.substr(0, full.rfind('/'));
     }
     // Clicks a button and runs the loop until pred holds.
@@ -200,8 +189,8 @@ protected:
         HWND hwndButton = Button(id);
         ASSERT_NE(hwndButton, NULLHANDLE) << "button " << id;
         PlatTestClick(hwndButton);
-        uitest::DispatchUntil(pred);
-        uitest::Settle();
+        tdtest::RunLoopUntil(pred);
+        tdtest::Settle();
     }
     // Clicks a button whose command first asks the controller something.
     void ClickAndWaitForController(ULONG id) {
@@ -230,17 +219,17 @@ protected:
         std::thread clock([&fStop] {
             while (!fStop.load()) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                uitest::SetClock(uitest::Now() + 1);
+                tdtest::SetClock(tdtest::Now() + 1);
             }
         });
         PlatTestClick(Button(PB_SETTINGS));
-        uitest::DispatchUntil(done);
+        tdtest::RunLoopUntil(done);
         fStop.store(true);
         clock.join();
         WinDestroyWindow(hwndProbe);
     }
 
-    uitest::Watchdog m_watchdog;
+    tdtest::Watchdog m_watchdog;
     HWND m_hwndMain = NULLHANDLE;
 };
 
@@ -304,7 +293,7 @@ TEST_F(MainWindow, HandsQueueMessagesToTheController) {
     const char* pszEntry = "\"/music/a song.mp3";
     WinSendMsg(m_hwndMain, WM_QUEUECMD, MPFROMP(pszEntry), MPFROMSHORT(QCMD_ADD));
     WinPostMsg(m_hwndMain, WM_SONGDONE, nullptr, nullptr);
-    uitest::DispatchUntil([] { return Calls().size() == 2; });
+    tdtest::RunLoopUntil([] { return Calls().size() == 2; });
     EXPECT_EQ(Calls()[0].hwnd, m_hwndMain);
     EXPECT_EQ(Calls()[0].cmd, ULONG(QCMD_ADD));
     EXPECT_EQ(Calls()[0].song, pszEntry);
@@ -334,7 +323,7 @@ TEST_F(MainWindow, TheDisplayShowsWhatTheControllerAndTheLauncherTell) {
     static const char szSong[] = "a song.mp3";
     static const char szPlayer[] = "fake player";
     WinPostMsg(m_hwndMain, WM_SONGPLAYER, MPFROMP(szSong), MPFROMP(szPlayer));
-    uitest::DispatchUntil([&] { return shown().second == szPlayer; });
+    tdtest::RunLoopUntil([&] { return shown().second == szPlayer; });
     EXPECT_EQ(shown().second, szPlayer);
     EXPECT_EQ(PlatTestRunningTimers(hwndDisplay), 1u) << "the time counts from the player's start";
 
@@ -374,7 +363,7 @@ TEST_F(MainWindow, MediaActionsBecomeTheQueueCommandsThatMeanThem) {
         fakequeue::SetState(c.status, c.paused);
         Calls().clear();
         WinPostMsg(m_hwndMain, WM_MEDIACMD, MPFROMLONG(c.action), nullptr);
-        uitest::Settle();
+        tdtest::Settle();
         EXPECT_EQ(Commands(), c.cmds);
     }
 }
@@ -387,18 +376,18 @@ TEST_F(MainWindow, ThePauseKeyAndTheMediaKeysWorkBesideTheFocusedButton) {
         SCOPED_TRACE(ch);
         Calls().clear();
         PlatTestKey(Button(PB_NEXT), 0, ch);
-        uitest::DispatchUntil([] { return !Calls().empty(); });
-        uitest::Settle();
+        tdtest::RunLoopUntil([] { return !Calls().empty(); });
+        tdtest::Settle();
         EXPECT_EQ(Commands(), std::vector<ULONG>{QCMD_PAUSE});
     }
     Calls().clear();
     PlatTestKey(Button(PB_NEXT), VK_SPACE, 0);
-    uitest::DispatchUntil([] { return !Calls().empty(); });
-    uitest::Settle();
+    tdtest::RunLoopUntil([] { return !Calls().empty(); });
+    tdtest::Settle();
     EXPECT_EQ(Commands(), std::vector<ULONG>{QCMD_NEXT});
     Calls().clear();
     PlatTestKey(Button(PB_NEXT), 0, 'x');
-    uitest::Settle();
+    tdtest::Settle();
     EXPECT_TRUE(Calls().empty()) << "another key did something";
 
     const std::pair<USHORT, ULONG> mediaKeys[] = {{VK_MEDIA_PLAY, QCMD_PAUSE},
@@ -411,7 +400,7 @@ TEST_F(MainWindow, ThePauseKeyAndTheMediaKeysWorkBesideTheFocusedButton) {
         Calls().clear();
         WinPostMsg(m_hwndMain, WM_CHAR, MPFROM2SHORT(KC_VIRTUALKEY, 1), MPFROM2SHORT(0, vkey));
         WinPostMsg(m_hwndMain, WM_CHAR, MPFROM2SHORT(KC_VIRTUALKEY | KC_KEYUP, 1), MPFROM2SHORT(0, vkey));
-        uitest::Settle();
+        tdtest::Settle();
         EXPECT_EQ(Commands(), std::vector<ULONG>{cmd});
     }
 }
@@ -432,8 +421,8 @@ TEST_F(MainWindow, EitherMouseButtonStartsMovingTheWindow) {
         g_trackFrames.clear();
         PlatTestMouseDown(c.hwnd, c.button, c.x, c.y);
         PlatTestMouseUp(c.hwnd, c.button, c.x, c.y);
-        uitest::DispatchUntil([] { return !g_trackFrames.empty(); });
-        uitest::Settle();
+        tdtest::RunLoopUntil([] { return !g_trackFrames.empty(); });
+        tdtest::Settle();
         ASSERT_EQ(g_trackFrames.size(), 1u);
         EXPECT_EQ(g_trackFrames[0].hwnd, m_hwndMain);
         EXPECT_EQ(g_trackFrames[0].flTrack, ULONG(TF_MOVE));
@@ -443,8 +432,8 @@ TEST_F(MainWindow, EitherMouseButtonStartsMovingTheWindow) {
 TEST_F(MainWindow, EscapeDoesNotDismissTheWindow) {
     PlatTestKey(Button(PB_PLAY), VK_ESC, 0);
     WinPostMsg(m_hwndMain, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPFROM2SHORT(CMDSRC_OTHER, 0));
-    uitest::Settle();
-    uitest::Settle();
+    tdtest::Settle();
+    tdtest::Settle();
     EXPECT_TRUE(WinQueryWindowULong(m_hwndMain, QWL_STYLE) & WS_VISIBLE);
     EXPECT_TRUE(Calls().empty());
 }
@@ -455,10 +444,10 @@ TEST_F(MainWindow, OpenDialogSelectionFollowsTheQueuingMode) {
     for (const auto& [fNewAction, fl] : cases) {
         SCOPED_TRACE(testing::Message() << "fNewAction " << fNewAction);
         GenOptions.fNewAction = fNewAction;
-        uitest::ResetFileDlgs();
-        Click(PB_OPEN, [] { return uitest::FileDlgs().count == 1; });
-        EXPECT_EQ(uitest::FileDlgs().fl, fl);
-        EXPECT_EQ(uitest::FileDlgs().title, "Select a song");
+        tdtest::ResetFileDlgLog();
+        Click(PB_OPEN, [] { return tdtest::FileDlgLog().count == 1; });
+        EXPECT_EQ(tdtest::FileDlgLog().fl, fl);
+        EXPECT_EQ(tdtest::FileDlgLog().title, "Select a song");
     }
     EXPECT_TRUE(Calls().empty()) << "cancelled dialogs queue nothing";
 }
@@ -469,19 +458,19 @@ TEST_F(MainWindow, OpenDialogQueuesTheChosenFiles) {
     const std::string c = tdtest::WriteFile(tdtest::Scratch("music/three.wav"), "3");
 
     GenOptions.fNewAction = 0;
-    uitest::FileDlgs().choose = {a};
-    Click(PB_OPEN, [] { return uitest::FileDlgs().count == 1; });
+    tdtest::FileDlgLog().choose = {a};
+    Click(PB_OPEN, [] { return tdtest::FileDlgLog().count == 1; });
     ExpectAdds({a});
     EXPECT_EQ(g_cFreedLists, 0);
 
     Calls().clear();
-    uitest::ResetFileDlgs();
+    tdtest::ResetFileDlgLog();
     GenOptions.fNewAction = 1;
-    uitest::FileDlgs().choose = {b, a, c};
-    Click(PB_OPEN, [] { return uitest::FileDlgs().count == 1; });
+    tdtest::FileDlgLog().choose = {b, a, c};
+    Click(PB_OPEN, [] { return tdtest::FileDlgLog().count == 1; });
     ExpectAdds({b, a, c});
     EXPECT_EQ(g_cFreedLists, 1) << "the list of chosen files is released once";
-    EXPECT_TRUE(uitest::Boxes().shown.empty());
+    EXPECT_TRUE(tdtest::Boxes().shown.empty());
 }
 
 TEST_F(MainWindow, OpenDialogRefusesNamesTooLongForAnEntry) {
@@ -493,24 +482,24 @@ TEST_F(MainWindow, OpenDialogRefusesNamesTooLongForAnEntry) {
         SCOPED_TRACE(testing::Message() << "fNewAction " << fNewAction);
         GenOptions.fNewAction = fNewAction;
         Calls().clear();
-        uitest::ResetBoxes();
-        uitest::ResetFileDlgs();
-        uitest::FileDlgs().choose = {tooLong};
-        Click(PB_OPEN, [] { return uitest::FileDlgs().count == 1; });
+        tdtest::ResetBoxes();
+        tdtest::ResetFileDlgLog();
+        tdtest::FileDlgLog().choose = {tooLong};
+        Click(PB_OPEN, [] { return tdtest::FileDlgLog().count == 1; });
         EXPECT_TRUE(Calls().empty());
-        ASSERT_EQ(uitest::Boxes().shown.size(), 1u);
-        EXPECT_EQ(uitest::Boxes().shown[0].caption, "Tunedeck: Error!");
-        EXPECT_EQ(uitest::Boxes().shown[0].style, kErrorStyle);
-        EXPECT_EQ(uitest::Boxes().shown[0].text, TooLongText(tooLong));
+        ASSERT_EQ(tdtest::Boxes().shown.size(), 1u);
+        EXPECT_EQ(tdtest::Boxes().shown[0].caption, "Tunedeck: Error!");
+        EXPECT_EQ(tdtest::Boxes().shown[0].style, kErrorStyle);
+        EXPECT_EQ(tdtest::Boxes().shown[0].text, TooLongText(tooLong));
     }
 
     Calls().clear();
-    uitest::ResetBoxes();
-    uitest::ResetFileDlgs();
-    uitest::FileDlgs().choose = {shortOne, tooLong, fits};
-    Click(PB_OPEN, [] { return uitest::FileDlgs().count == 1; });
+    tdtest::ResetBoxes();
+    tdtest::ResetFileDlgLog();
+    tdtest::FileDlgLog().choose = {shortOne, tooLong, fits};
+    Click(PB_OPEN, [] { return tdtest::FileDlgLog().count == 1; });
     ExpectAdds({shortOne, fits});
-    EXPECT_EQ(uitest::Boxes().shown.size(), 1u);
+    EXPECT_EQ(tdtest::Boxes().shown.size(), 1u);
 }
 
 // The dialog shows a name that is not valid text changed (U+FFFD where it
@@ -527,20 +516,20 @@ TEST_F(MainWindow, OpenDialogNamesFilesWhoseNamesAreNotValidText) {
     for (const Row& row : {Row{{changed, good}, {good}}, Row{{changed}, {}}}) {
         SCOPED_TRACE(row.choose.size());
         Calls().clear();
-        uitest::ResetBoxes();
-        uitest::ResetFileDlgs();
-        uitest::FileDlgs().choose = row.choose;
-        Click(PB_OPEN, [] { return uitest::FileDlgs().count == 1; });
+        tdtest::ResetBoxes();
+        tdtest::ResetFileDlgLog();
+        tdtest::FileDlgLog().choose = row.choose;
+        Click(PB_OPEN, [] { return tdtest::FileDlgLog().count == 1; });
         if (row.queued.empty()) {
             EXPECT_TRUE(Calls().empty());
         } else {
             ExpectAdds(row.queued);
         }
-        ASSERT_EQ(uitest::Boxes().shown.size(), 1u);
-        EXPECT_EQ(uitest::Boxes().shown[0].caption, "Tunedeck: Error!");
-        EXPECT_EQ(uitest::Boxes().shown[0].text,
-                  "The name of this file is not valid text, so it cannot be opened from the dialog:\n" + changed +
-                      "\nDrop the file on the window instead.");
+        ASSERT_EQ(tdtest::Boxes().shown.size(), 1u);
+        EXPECT_EQ(tdtest::Boxes().shown[0].caption, "Tunedeck: Error!");
+        EXPECT_EQ(tdtest::Boxes().shown[0].text,
+                  "The name of this file is not valid text, so it cannot be opened from the dialog:\n" +
+                      changed + "\nDrop the file on the window instead.");
     }
 }
 
@@ -564,10 +553,10 @@ TEST_F(MainWindow, TheOpenDialogOffersNamedFilters) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "songs " << c.songs);
         SetPlayers(c.lists);
-        uitest::ResetFileDlgs();
-        Click(PB_OPEN, [] { return uitest::FileDlgs().count == 1; });
-        EXPECT_EQ(uitest::FileDlgs().fullFile, folder);
-        EXPECT_EQ(uitest::FileDlgs().filters,
+        tdtest::ResetFileDlgLog();
+        Click(PB_OPEN, [] { return tdtest::FileDlgLog().count == 1; });
+        EXPECT_EQ(tdtest::FileDlgLog().fullFile, folder);
+        EXPECT_EQ(tdtest::FileDlgLog().filters,
                   (std::vector<std::string>{"Songs (" + c.songs + ")", "Song lists (" + lists + ")",
                                             "All files (*)"}));
     }
@@ -589,15 +578,15 @@ TEST_F(MainWindow, TheOpenDialogStartsWhereTheSongsAre) {
     EXPECT_EQ(OpenDialogFolder(), music) << "XDG_MUSIC_DIR";
 
     const std::string chosen = tdtest::WriteFile(tdtest::Scratch("chosen/one.wav"), "1");
-    uitest::ResetFileDlgs();
-    uitest::FileDlgs().choose = {chosen};
-    Click(PB_OPEN, [] { return uitest::FileDlgs().count == 1; });
+    tdtest::ResetFileDlgLog();
+    tdtest::FileDlgLog().choose = {chosen};
+    Click(PB_OPEN, [] { return tdtest::FileDlgLog().count == 1; });
     EXPECT_EQ(OpenDialogFolder(), tdtest::Scratch("chosen")) << "the folder of the song last opened";
 
     const std::string dropped = tdtest::WriteFile(tdtest::Scratch("dropped/two.wav"), "2");
     PCSZ paths[] = {dropped.c_str()};
     ASSERT_TRUE(PlatTestDropFiles(m_hwndMain, paths, 1));
-    uitest::Settle();
+    tdtest::Settle();
     EXPECT_EQ(OpenDialogFolder(), tdtest::Scratch("dropped")) << "the folder of the song last dropped";
 
     std::filesystem::remove_all(tdtest::Scratch("dropped"));
@@ -626,8 +615,8 @@ TEST_F(MainWindow, DropQueuesTheFilesAsTheQueuingModeSays) {
         Calls().clear();
         EXPECT_TRUE(PlatTestDropFiles(cs.hwndTarget, paths, 3));
         const size_t n = cs.queued.size();
-        uitest::DispatchUntil([n] { return Calls().size() >= n; });
-        uitest::Settle();
+        tdtest::RunLoopUntil([n] { return Calls().size() >= n; });
+        tdtest::Settle();
         ExpectAdds(cs.queued);
     }
 }
@@ -645,12 +634,12 @@ TEST_F(MainWindow, DropQueuesFoldersAndListsAsTheSongsTheyHold) {
     PCSZ paths[] = {album.c_str(), list.c_str()};
     GenOptions.fNewAction = 1;
     EXPECT_TRUE(PlatTestDropFiles(m_hwndMain, paths, 2));
-    uitest::DispatchUntil([] { return Calls().size() >= 5 && !uitest::Boxes().shown.empty(); });
-    uitest::Settle();
+    tdtest::RunLoopUntil([] { return Calls().size() >= 5 && !tdtest::Boxes().shown.empty(); });
+    tdtest::Settle();
     ExpectAdds({album + "/CD2/01.mp3", album + "/Track 9.ogg", album + "/Track 10.mp3",
                 tdtest::Scratch("lists/sub/a.mp3"), "/abs/b.ogg"});
-    ASSERT_EQ(uitest::Boxes().shown.size(), 1u);
-    EXPECT_EQ(uitest::Boxes().shown[0].text,
+    ASSERT_EQ(tdtest::Boxes().shown.size(), 1u);
+    EXPECT_EQ(tdtest::Boxes().shown[0].text,
               "2 entries of the song lists were left out: they are web addresses, not files on this "
               "computer. Tunedeck queues only files.");
 }
@@ -660,12 +649,12 @@ TEST_F(MainWindow, DropRefusesNamesTooLongForAnEntry) {
     const std::string tooLong = PathOfLength(CCHMAXPATH + 1);
     PCSZ paths[] = {tooLong.c_str(), fits.c_str()};
     EXPECT_TRUE(PlatTestDropFiles(m_hwndMain, paths, 2));
-    uitest::DispatchUntil([] { return !Calls().empty(); });
-    uitest::Settle();
+    tdtest::RunLoopUntil([] { return !Calls().empty(); });
+    tdtest::Settle();
     ExpectAdds({fits});
-    ASSERT_EQ(uitest::Boxes().shown.size(), 1u);
-    EXPECT_EQ(uitest::Boxes().shown[0].caption, "Tunedeck: Error!");
-    EXPECT_EQ(uitest::Boxes().shown[0].text, TooLongText(tooLong));
+    ASSERT_EQ(tdtest::Boxes().shown.size(), 1u);
+    EXPECT_EQ(tdtest::Boxes().shown[0].caption, "Tunedeck: Error!");
+    EXPECT_EQ(tdtest::Boxes().shown[0].text, TooLongText(tooLong));
 }
 
 TEST_F(MainWindow, DeleteAsksAsConfiguredAndReportsFailures) {
@@ -675,7 +664,7 @@ TEST_F(MainWindow, DeleteAsksAsConfiguredAndReportsFailures) {
         bool fFileExists;
         ULONG fConfirmDel;
         std::deque<ULONG> answers;
-        std::vector<uitest::ShownBox> boxes;
+        std::vector<tdtest::ShownBox> boxes;
         bool fDeleted;
     } cases[] = {
         {"no song",
@@ -717,18 +706,18 @@ TEST_F(MainWindow, DeleteAsksAsConfiguredAndReportsFailures) {
         if (c.fFileExists) tdtest::WriteFile(path, "music");
         fakequeue::SetCurrent(c.fSong ? ("\"" + path).c_str() : nullptr);
         GenOptions.fConfirmDel = c.fConfirmDel;
-        uitest::ResetBoxes();
-        uitest::Boxes().answers = c.answers;
+        tdtest::ResetBoxes();
+        tdtest::Boxes().answers = c.answers;
         Calls().clear();
 
         ClickAndWaitForController(PB_DELETE);
         ASSERT_EQ(Calls().size(), 1u) << "the queue is only asked, never changed";
         EXPECT_EQ(Calls()[0].cmd, ULONG(QCMD_CURRENT));
-        ASSERT_EQ(uitest::Boxes().shown.size(), c.boxes.size());
+        ASSERT_EQ(tdtest::Boxes().shown.size(), c.boxes.size());
         for (size_t i = 0; i < c.boxes.size(); ++i) {
-            EXPECT_EQ(uitest::Boxes().shown[i].text, c.boxes[i].text);
-            EXPECT_EQ(uitest::Boxes().shown[i].caption, c.boxes[i].caption);
-            EXPECT_EQ(uitest::Boxes().shown[i].style, c.boxes[i].style);
+            EXPECT_EQ(tdtest::Boxes().shown[i].text, c.boxes[i].text);
+            EXPECT_EQ(tdtest::Boxes().shown[i].caption, c.boxes[i].caption);
+            EXPECT_EQ(tdtest::Boxes().shown[i].style, c.boxes[i].style);
         }
         EXPECT_EQ(std::filesystem::exists(path), c.fFileExists && !c.fDeleted);
         if (c.fDeleted) {
@@ -747,21 +736,22 @@ TEST_F(MainWindow, DeleteWithoutATrashAsksBeforeDeletingForGood) {
     const std::string path = tdtest::Scratch("del/my song.mp3");
     const std::string blocker = tdtest::WriteFile(tdtest::Scratch("not-a-folder"), "");
     setenv("XDG_DATA_HOME", (blocker + "/data").c_str(), 1);
-    const uitest::ShownBox question = {"The song cannot be moved to the Trash:\nmy song.mp3\nDelete it for good?",
-                                       "Tunedeck: Warning!", kQuestionStyle};
+    const tdtest::ShownBox question = {
+        "The song cannot be moved to the Trash:\nmy song.mp3\nDelete it for good?", "Tunedeck: Warning!",
+        kQuestionStyle};
     for (const ULONG answer : {ULONG(MBID_NO), ULONG(MBID_YES)}) {
         SCOPED_TRACE(answer == MBID_YES ? "yes" : "no");
         tdtest::WriteFile(path, "music");
         fakequeue::SetCurrent(("\"" + path).c_str());
         GenOptions.fConfirmDel = 0;
-        uitest::ResetBoxes();
-        uitest::Boxes().answers = {answer};
+        tdtest::ResetBoxes();
+        tdtest::Boxes().answers = {answer};
         Calls().clear();
         ClickAndWaitForController(PB_DELETE);
-        ASSERT_EQ(uitest::Boxes().shown.size(), 1u);
-        EXPECT_EQ(uitest::Boxes().shown[0].text, question.text);
-        EXPECT_EQ(uitest::Boxes().shown[0].caption, question.caption);
-        EXPECT_EQ(uitest::Boxes().shown[0].style, question.style);
+        ASSERT_EQ(tdtest::Boxes().shown.size(), 1u);
+        EXPECT_EQ(tdtest::Boxes().shown[0].text, question.text);
+        EXPECT_EQ(tdtest::Boxes().shown[0].caption, question.caption);
+        EXPECT_EQ(tdtest::Boxes().shown[0].style, question.style);
         EXPECT_EQ(std::filesystem::exists(path), answer == MBID_NO);
         EXPECT_FALSE(std::filesystem::exists(tdtest::Scratch("files"))) << "nothing lands in the current folder";
     }
@@ -772,12 +762,12 @@ TEST_F(MainWindow, DeleteWorksOnTheSongAsItWasWhenAsked) {
     const std::string other = tdtest::WriteFile(tdtest::Scratch("del/second.mp3"), "2");
     fakequeue::SetCurrent(("\"" + path).c_str());
     GenOptions.fConfirmDel = 1;
-    uitest::Boxes().answers = {MBID_YES};
+    tdtest::Boxes().answers = {MBID_YES};
     // The queue moves on while the question is open.
-    uitest::Boxes().onShow = [&other] { fakequeue::SetCurrent(("\"" + other).c_str()); };
+    tdtest::Boxes().onShow = [&other] { fakequeue::SetCurrent(("\"" + other).c_str()); };
 
     ClickAndWaitForController(PB_DELETE);
-    EXPECT_EQ(uitest::Boxes().shown.size(), 1u);
+    EXPECT_EQ(tdtest::Boxes().shown.size(), 1u);
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_TRUE(std::filesystem::exists(other));
 }
@@ -804,15 +794,15 @@ TEST_F(MainWindow, DeleteOfAFileAPlayerHoldsReportsTheLock) {
     ASSERT_EQ(DosStartSession(&sd, &idSession, &pid), NO_ERROR);
     unsetenv("FAKE_PLAYER_OPEN");
     unsetenv("FAKE_PLAYER_LOG");
-    ASSERT_TRUE(tdtest::WaitUntil([&] { return HoldsOpen(pid, song); }));
+    ASSERT_TRUE(tdtest::WaitUntil([&] { return tdtest::HoldsOpen(static_cast<long>(pid), song); }));
 
     fakequeue::SetCurrent(("\"" + song).c_str());
     GenOptions.fConfirmDel = 0;
     ClickAndWaitForController(PB_DELETE);
-    ASSERT_EQ(uitest::Boxes().shown.size(), 1u);
-    EXPECT_EQ(uitest::Boxes().shown[0].text, "Unable to delete, file is locked..\n(Common for MP3 players!)");
-    EXPECT_EQ(uitest::Boxes().shown[0].caption, "Tunedeck: Error!");
-    EXPECT_EQ(uitest::Boxes().shown[0].style, kErrorStyle);
+    ASSERT_EQ(tdtest::Boxes().shown.size(), 1u);
+    EXPECT_EQ(tdtest::Boxes().shown[0].text, "Unable to delete, file is locked..\n(Common for MP3 players!)");
+    EXPECT_EQ(tdtest::Boxes().shown[0].caption, "Tunedeck: Error!");
+    EXPECT_EQ(tdtest::Boxes().shown[0].style, kErrorStyle);
     EXPECT_TRUE(std::filesystem::exists(song));
 
     DosStopSession(STOP_SESSION_SPECIFIED, idSession);
@@ -825,15 +815,15 @@ TEST_F(MainWindow, DeleteOfAFileAPlayerHoldsReportsTheLock) {
     DosCloseQueue(hq);
 
     // Once the player is gone the same delete goes through, silently.
-    uitest::ResetBoxes();
+    tdtest::ResetBoxes();
     Calls().clear();
     ClickAndWaitForController(PB_DELETE);
-    EXPECT_TRUE(uitest::Boxes().shown.empty());
+    EXPECT_TRUE(tdtest::Boxes().shown.empty());
     EXPECT_FALSE(std::filesystem::exists(song));
 }
 
 TEST_F(MainWindow, BackgroundBitmapStaysInsideTheBorder) {
-    const Image bmp = uitest::ResourceImage(BMP_BACKGROUND);
+    const Image bmp = tdtest::ResourceImage(BMP_BACKGROUND);
     ASSERT_GE(bmp.cx, 323);
     ASSERT_GE(bmp.cy, 107);
     const std::vector<RECTL> children = ChildRects(m_hwndMain);
@@ -851,11 +841,11 @@ TEST_F(MainWindow, BackgroundBitmapStaysInsideTheBorder) {
         const RECTL drawn = {std::max(update.xLeft, inner.xLeft), std::max(update.yBottom, inner.yBottom),
                              std::min(update.xRight, inner.xRight), std::min(update.yTop, inner.yTop)};
         const bool fDrawn = drawn.xLeft < drawn.xRight && drawn.yBottom < drawn.yTop;
-        uitest::Fill(m_hwndMain, CLR_PINK);
-        const Image before = uitest::Grab(m_hwndMain);
+        tdtest::Fill(m_hwndMain, CLR_PINK);
+        const Image before = tdtest::Grab(m_hwndMain);
         g_partialDraws.clear();
         WinInvalidateRect(m_hwndMain, &update, FALSE);
-        uitest::Settle();
+        tdtest::Settle();
 
         ASSERT_EQ(g_partialDraws.size(), fDrawn ? 1u : 0u);
         if (fDrawn) {
@@ -867,7 +857,7 @@ TEST_F(MainWindow, BackgroundBitmapStaysInsideTheBorder) {
         }
 
         // On screen: the bitmap's pixels in place, the rest as it was.
-        const Image after = uitest::Grab(m_hwndMain);
+        const Image after = tdtest::Grab(m_hwndMain);
         int cWrong = 0;
         for (LONG y = 0; y < after.cy; ++y) {
             for (LONG x = 0; x < after.cx; ++x) {
@@ -888,9 +878,9 @@ TEST_F(MainWindow, PlainBackgroundUnlessTheOptionIsExactlyOne) {
     for (ULONG fBMP_BG : {0u, 2u}) {
         SCOPED_TRACE(testing::Message() << "fBMP_BG " << fBMP_BG);
         GenOptions.fBMP_BG = fBMP_BG;
-        uitest::Fill(m_hwndMain, CLR_PINK);
+        tdtest::Fill(m_hwndMain, CLR_PINK);
         WinInvalidateRect(m_hwndMain, nullptr, FALSE);
-        uitest::Settle();
+        tdtest::Settle();
         ExpectBackground(m_hwndMain, [](LONG, LONG) { return 0xFFCCCCCCu; });
     }
 }
@@ -914,7 +904,7 @@ TEST_F(MainWindow, SettingsButtonOpensTheNotebookModally) {
             }
             return WinDefWindowProc(hwnd, msg, mp1, mp2);
         },
-        [] { return uitest::QuitSeen(); });
+        [] { return tdtest::QuitSeen(); });
 
     EXPECT_TRUE(s_fOwnerDisabled) << "the main window is disabled while the notebook is open";
     EXPECT_NE(s_hwndNotebook, NULLHANDLE);
@@ -926,12 +916,12 @@ TEST_F(MainWindow, SettingsButtonOpensTheNotebookModally) {
 // window shows the new background as soon as the notebook closes.
 TEST_F(MainWindow, ClosingTheNotebookRepaintsTheBackground) {
     static int s_step;
-    const Image bmp = uitest::ResourceImage(BMP_BACKGROUND);
+    const Image bmp = tdtest::ResourceImage(BMP_BACKGROUND);
     for (ULONG fFrom : {1u, 0u}) {
         SCOPED_TRACE(testing::Message() << "fBMP_BG from " << fFrom);
         GenOptions.fBMP_BG = fFrom;
         WinInvalidateRect(m_hwndMain, nullptr, FALSE);
-        uitest::Settle();
+        tdtest::Settle();
         s_step = 0;
         // Inside the notebook's loop: click the box, then close with Escape's
         // command once it shows the click.
@@ -954,7 +944,7 @@ TEST_F(MainWindow, ClosingTheNotebookRepaintsTheBackground) {
             },
             [this] { return s_step == 2 && WinIsWindowEnabled(m_hwndMain); });
         EXPECT_EQ(GenOptions.fBMP_BG, fFrom ? 0u : 1u);
-        uitest::Settle();
+        tdtest::Settle();
 
         ExpectBackground(m_hwndMain, [&bmp, fFrom](LONG x, LONG y) { return fFrom ? 0xFFCCCCCCu : bmp.At(x, y); });
     }
@@ -967,11 +957,11 @@ TEST_F(MainWindow, CloseSavesThePlaceAndANewWindowTakesIt) {
     *SharedHwnd = m_hwndMain;
     ASSERT_TRUE(WinSetWindowPos(m_hwndMain, HWND_TOP, 50, 60, 0, 0, SWP_MOVE));
 
-    Click(PB_CLOSE, [] { return uitest::QuitSeen(); });
+    Click(PB_CLOSE, [] { return tdtest::QuitSeen(); });
     // A second close already on its way changes nothing.
     WinSendMsg(m_hwndMain, WM_CLOSE, nullptr, nullptr);
-    uitest::Settle();
-    EXPECT_EQ(uitest::QuitCount(), 1);
+    tdtest::Settle();
+    EXPECT_EQ(tdtest::QuitCount(), 1);
     SharedHwnd = nullptr;
 
     EXPECT_EQ(hINIFile, NULLHANDLE) << "the profile is closed";
@@ -997,7 +987,7 @@ TEST_F(MainWindow, CloseSavesThePlaceAndANewWindowTakesIt) {
     GenOptions.fBMP_BG = 1;
     m_hwndMain = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, fnTunedeck, NULLHANDLE, DLG_MAIN, nullptr);
     ASSERT_NE(m_hwndMain, NULLHANDLE);
-    uitest::Settle();
+    tdtest::Settle();
     ASSERT_TRUE(WinQueryWindowPos(m_hwndMain, &swp));
     EXPECT_EQ((std::vector<LONG>{swp.x, swp.y, swp.cx, swp.cy}), (std::vector<LONG>{50, 60, 326, 110}));
 }

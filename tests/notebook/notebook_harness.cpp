@@ -323,10 +323,10 @@ int Lightness(ULONG argb) {
 
 IndicatorLook LookOfIndicator(HWND hwndButton) {
     IndicatorLook look;
-    LONG cx = 0, cy = 0;
-    const std::vector<ULONG> pixels = tdtest::GrabPixels(hwndButton, cx, cy);
-    if (pixels.empty() || cx < cy) return look;
-    const auto at = [&](LONG x, LONG y) { return Lightness(pixels[static_cast<size_t>(y) * cx + x]); };
+    const tdtest::Image image = tdtest::Grab(hwndButton);
+    const LONG cx = image.cx, cy = image.cy;
+    if (image.pixels.empty() || cx < cy) return look;
+    const auto at = [&](LONG x, LONG y) { return Lightness(image.At(x, y)); };
     // The indicator is at most as wide as the control is high, and the text
     // starts right of it; a corner shows the background.
     look.page = at(0, 0);

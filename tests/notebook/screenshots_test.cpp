@@ -14,19 +14,16 @@ using namespace nbtest;
 
 namespace {
 
-std::vector<ULONG> GrabNotebook() {
-    LONG cx = 0, cy = 0;
-    return tdtest::GrabPixels(Notebook(), cx, cy);
-}
+std::vector<ULONG> GrabNotebook() { return tdtest::Grab(Notebook()).pixels; }
 
 // A picture of the window as it shows on the X server, in the scratch
 // directory.
 void Screenshot(HWND hwnd, const std::string& name) {
-    LONG cx = 0, cy = 0;
-    const std::vector<ULONG> pixels = tdtest::GrabPixels(hwnd, cx, cy);
+    const tdtest::Image image = tdtest::Grab(hwnd);
     const std::string path = tdtest::Scratch(name + ".png");
     static_assert(sizeof(ULONG) == sizeof(uint32_t));
-    EXPECT_TRUE(tdtest::WritePng(path, reinterpret_cast<const uint32_t*>(pixels.data()), cx, cy))
+    EXPECT_TRUE(
+        tdtest::WritePng(path, reinterpret_cast<const uint32_t*>(image.pixels.data()), image.cx, image.cy))
         << path;
 }
 

@@ -2,7 +2,9 @@
 // and where it leaves the queue, from every state, as one table of cases.
 #include <sys/types.h>
 
+#include <algorithm>
 #include <optional>
+#include <set>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -150,11 +152,11 @@ const std::vector<Case> kCases = {
     {"An empty list empties the queue", APPEND, OFF, "add a",
      {{"setqueue -1", {"SONG idle", "QUECUR 0", "QUETOT 0"}, "EMPTY 0/0 [] cur=-"}}},
     {"Unused codes, a null Add and Current change nothing", APPEND, ON, "add a; add b; launch",
-     {{"cmd 1; cmd 2; cmd 3; cmd 4; cmd 13; cmd 65535; addnull; current", {}, "PLAYING 1/2 [a b] cur=a"}}},
+     {{"cmd 1; cmd 2; cmd 3; cmd 4; cmd 22; cmd 65535; addnull; current", {}, "PLAYING 1/2 [a b] cur=a"}}},
     {"A launcher's box stops the display until its song ends; without a launcher nothing changes", APPEND, ON,
      "add a; add b; launch",
-     {{"cmd 12", {"STOPPED"}, "PLAYING 1/2 [a b] cur=a"},
-      {"stop; report; cmd 12", {"STOPPED", "QUETOT 2", "QUETOT 2"}, "STOPPED 1/2 [a b] cur=a"}}},
+     {{"cmd 30", {"STOPPED"}, "PLAYING 1/2 [a b] cur=a"},
+      {"stop; report; cmd 30", {"STOPPED", "QUETOT 2", "QUETOT 2"}, "STOPPED 1/2 [a b] cur=a"}}},
     {"Pause holds the playing song, a second Pause lets it go on", APPEND, ON, "add a; add b; launch",
      {{"pause", {"PAUSED 1"}, "PLAYING 1/2 [a b] cur=a paused"},
       {"pause", {"PAUSED 0"}, "PLAYING 1/2 [a b] cur=a"}}},
@@ -176,6 +178,73 @@ const std::vector<Case> kCases = {
     {"No Queuing while paused", NO_QUEUING, ON, "add a; launch; pause",
      {{"add b", {"QUETOT 1", "PAUSED 0"}, "SWITCHING 1/1 [b] cur=b next=b"},
       {"report; launch", {"QUETOT 1", "QUECUR 1", "SONG b.mp3 / fp"}, "PLAYING 1/1 [b] cur=b"}}},
+    {"Repeat all: after the last song comes the first", APPEND, ON,
+     "repeat all; add a; add b; launch; end; report; launch",
+     {{"end; report; launch", {"QUETOT 2", "QUECUR 1", "SONG a.mp3 / fp"}, "PLAYING 1/2 [a b] cur=a"}}},
+    {"Repeat all: Next on the last goes to the first, Previous on the first to the last", APPEND, OFF,
+     "repeat all; add a; add b; add c; next; next",
+     {{"next", {"QUECUR 1", "SONG a.mp3 / -"}, "STOPPED 1/3 [a b c] cur=a"},
+      {"prev", {"QUECUR 3", "SONG c.mp3 / -"}, "STOPPED 3/3 [a b c] cur=c"}}},
+    {"Repeat all with one song plays it again", APPEND, ON, "repeat all; add a; launch",
+     {{"end; report; launch", {"QUETOT 1", "QUECUR 1", "SONG a.mp3 / fp"}, "PLAYING 1/1 [a] cur=a"}}},
+    {"Repeat one plays the current song again until Next", APPEND, ON, "repeat one; add a; add b; launch",
+     {{"end; report; launch", {"QUETOT 2", "QUECUR 1", "SONG a.mp3 / fp"}, "PLAYING 1/2 [a b] cur=a"},
+      {"next; report; launch", {"QUETOT 2", "QUETOT 2", "QUECUR 2", "SONG b.mp3 / fp"},
+       "PLAYING 2/2 [a b] cur=b"},
+      {"end; report; launch", {"QUETOT 2", "QUECUR 2", "SONG b.mp3 / fp"}, "PLAYING 2/2 [a b] cur=b"}}},
+    {"Repeat one: Next on the last song does nothing", APPEND, ON, "repeat one; add a; launch",
+     {{"next", {}, "PLAYING 1/1 [a] cur=a"}}},
+    {"R goes from off to all to one and back to off", APPEND, OFF, "",
+     {{"repeat cycle", {"MODES repeat-all"}, "EMPTY 0/0 [] cur=-"},
+      {"repeat cycle", {"MODES repeat-one"}, "EMPTY 0/0 [] cur=-"},
+      {"repeat cycle", {"MODES -"}, "EMPTY 0/0 [] cur=-"}}},
+    {"Stop after the current song: the next one waits, once", APPEND, ON, "add a; add b; add c; launch",
+     {{"stopafter", {"MODES stop-after"}, "PLAYING 1/3 [a b c] cur=a stop-after"},
+      {"end; report", {"MODES -", "QUECUR 2", "STOPPED", "SONG b.mp3 / -", "QUETOT 3"},
+       "STOPPED 2/3 [a b c] cur=b"},
+      {"play; launch; end; report; launch",
+       {"QUETOT 3", "QUECUR 2", "SONG b.mp3 / fp", "QUETOT 3", "QUECUR 3", "SONG c.mp3 / fp"},
+       "PLAYING 3/3 [a b c] cur=c"}}},
+    {"Stop after the last song ends the queue as its end does", APPEND, ON, "add a; launch; stopafter",
+     {{"end; report", {"MODES -", "SONG idle", "QUECUR 0", "QUETOT 0"}, "EMPTY 0/0 [] cur=-"}}},
+    {"Stop after the current song beats Repeat one", APPEND, ON, "repeat one; add a; add b; launch; stopafter",
+     {{"end; report", {"MODES repeat-one", "QUECUR 2", "STOPPED", "SONG b.mp3 / -", "QUETOT 2"},
+       "STOPPED 2/2 [a b] cur=b"}}},
+    {"A toggles stop after the current song", APPEND, ON, "add a; add b; launch",
+     {{"stopafter toggle; stopafter toggle", {"MODES stop-after", "MODES -"}, "PLAYING 1/2 [a b] cur=a"},
+      {"end; report; launch", {"QUETOT 2", "QUECUR 2", "SONG b.mp3 / fp"}, "PLAYING 2/2 [a b] cur=b"}}},
+    {"Keep played songs: the queue stays, stopped at its first song", APPEND, ON,
+     "keepplayed on; add a; add b; launch; end; report; launch",
+     {{"end; report", {"QUECUR 1", "STOPPED", "SONG a.mp3 / -", "QUETOT 2"}, "STOPPED 1/2 [a b] cur=a"},
+      {"play; launch", {"QUETOT 2", "QUECUR 1", "SONG a.mp3 / fp"}, "PLAYING 1/2 [a b] cur=a"}}},
+    {"Keep played songs: Stop while stopped still empties the queue", APPEND, ON,
+     "keepplayed on; add a; launch; end; report",
+     {{"stop", {"SONG idle", "QUECUR 0", "QUETOT 0", "QUETOT 0"}, "EMPTY 0/0 [] cur=-"}}},
+    {"Jump while stopped plays the entry", APPEND, OFF, "add a; add b; add c",
+     {{"jump 2; launch", {"QUECUR 3", "SONG c.mp3 / -", "QUETOT 3", "QUECUR 3", "SONG c.mp3 / fp"},
+       "PLAYING 3/3 [a b c] cur=c"}}},
+    {"Jump while playing switches to the entry", APPEND, ON, "add a; add b; add c; launch",
+     {{"jump 2", {"QUETOT 3"}, "SWITCHING 3/3 [a b c] cur=a next=c"},
+      {"report; launch", {"QUETOT 3", "QUECUR 3", "SONG c.mp3 / fp"}, "PLAYING 3/3 [a b c] cur=c"}}},
+    {"Jump outside the queue does nothing", APPEND, ON, "add a; add b; launch",
+     {{"jump 2; jump -1", {}, "PLAYING 1/2 [a b] cur=a"}}},
+    {"Removing other songs lets the playing one go on at its new place", APPEND, ON,
+     "add a; add b; add c; add d; launch; end; report; launch",
+     {{"remove 0 3 3 9", {"QUECUR 1", "QUETOT 2"}, "PLAYING 1/2 [b c] cur=b"},
+      {"end; report; launch", {"QUETOT 2", "QUECUR 2", "SONG c.mp3 / fp"}, "PLAYING 2/2 [b c] cur=c"}}},
+    {"Removing the playing song stops it; the one after it is current", APPEND, ON,
+     "add a; add b; add c; launch; end; report; launch",
+     {{"remove 1", {"STOPPED", "QUETOT 3", "QUECUR 2", "QUETOT 2", "STOPPED", "SONG c.mp3 / -"},
+       "STOPPED 2/2 [a c] cur=c"},
+      {"report", {"QUETOT 2"}, "STOPPED 2/2 [a c] cur=c"}}},
+    {"Removing the last song when it is current makes the one before it current", APPEND, OFF,
+     "add a; add b; next",
+     {{"remove 1", {"QUECUR 1", "QUETOT 1", "STOPPED", "SONG a.mp3 / -"}, "STOPPED 1/1 [a] cur=a"}}},
+    {"Removing every song empties the queue", APPEND, OFF, "add a; add b",
+     {{"remove 1 0", {"SONG idle", "QUECUR 0", "QUETOT 0"}, "EMPTY 0/0 [] cur=-"}}},
+    {"Clear stops what plays and empties the queue", APPEND, ON, "add a; add b; launch",
+     {{"clear", {"STOPPED", "QUETOT 2", "SONG idle", "QUECUR 0", "QUETOT 0"}, "EMPTY 0/0 [] cur=-"},
+      {"report", {"QUETOT 0"}, "EMPTY 0/0 [] cur=-"}}},
 };
 
 class ControllerTest : public PlayingTest, public ::testing::WithParamInterface<Case> {};
@@ -213,6 +282,97 @@ TEST_F(PlayingTest, CurrentGivesTheCurrentSongsOwnEntry) {
 
     RunSteps("prev; play; launch");
     EXPECT_EQ(static_cast<const char*>(LoadSongList(MainWindow(), nullptr, QCMD_CURRENT)), Entry(Song("a.mp3")));
+}
+
+// The file names (without extension) the current song takes while the
+// deck, stopped, is stepped count times by step ("next" or "prev").
+std::vector<std::string> Walk(const char* step, int count) {
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) {
+        RunSteps(step);
+        const std::string state = StateText();
+        names.push_back(state.substr(state.find("cur=") + 4, 1));
+    }
+    return names;
+}
+
+std::string Current() {
+    const std::string state = StateText();
+    return state.substr(state.find("cur=") + 4, 1);
+}
+
+// Shuffle: each song once a round, from the current one, in a random order;
+// Previous goes back along it; a song that joins comes in the same round.
+TEST_F(PlayingTest, ShufflePlaysEachSongOnceARoundAndPreviousGoesBack) {
+    GenOptions.fAutoPlay = OFF;
+    RunSteps("add a; add b; add c; add d; add e; add f; shuffle on");
+    ASSERT_EQ(Current(), "a");
+    std::vector<std::string> forth = Walk("next", 5);
+    std::vector<std::string> round = forth;
+    round.insert(round.begin(), "a");
+    std::vector<std::string> sorted = round;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, (std::vector<std::string>{"a", "b", "c", "d", "e", "f"}))
+        << "one round: " << ::testing::PrintToString(round);
+    RunSteps("next");
+    EXPECT_EQ(Current(), round.back()) << "without Repeat a round ends at its last song";
+    EXPECT_EQ(sQueCur, static_cast<LONG>(std::string("abcdef").find(round.back()) + 1));
+
+    std::vector<std::string> back = Walk("prev", 5);
+    std::vector<std::string> expected(round.rbegin() + 1, round.rend());
+    EXPECT_EQ(back, expected);
+    RunSteps("prev");
+    EXPECT_EQ(Current(), "a");
+
+    // Rounds differ: six songs have 120 orders from a.
+    std::set<std::vector<std::string>> orders{forth};
+    RunSteps("repeat all");
+    for (int i = 0; i < 4; ++i) {
+        RunSteps("shuffle off; shuffle on");
+        orders.insert(Walk("next", 5));
+        RunSteps("prev; prev; prev; prev; prev");
+    }
+    EXPECT_GT(orders.size(), 1u) << "five rounds in the same order";
+}
+
+TEST_F(PlayingTest, SongsThatJoinAShuffledQueueJoinTheRound) {
+    GenOptions.fAutoPlay = OFF;
+    RunSteps("add a; add b; add c; shuffle on; next");
+    std::vector<std::string> round{"a", Current()};
+    RunSteps("add x; add y");
+    for (const std::string& name : Walk("next", 3)) round.push_back(name);
+    RunSteps("next");
+    EXPECT_EQ(Current(), round.back()) << "the round has five songs";
+    std::sort(round.begin(), round.end());
+    EXPECT_EQ(round, (std::vector<std::string>{"a", "b", "c", "x", "y"}));
+}
+
+// With Repeat all, round follows round, each of every song once, and no
+// song plays twice in a row where one round meets the next.
+TEST_F(PlayingTest, RepeatAllWithShuffleGoesOnRoundAfterRound) {
+    GenOptions.fAutoPlay = OFF;
+    RunSteps("repeat all; add a; add b; add c; shuffle on");
+    std::vector<std::string> played{Current()};
+    for (const std::string& name : Walk("next", 29)) played.push_back(name);
+    for (size_t round = 0; round < played.size(); round += 3) {
+        std::set<std::string> songs(played.begin() + round, played.begin() + round + 3);
+        EXPECT_EQ(songs.size(), 3u) << "round " << round / 3 << " of " << ::testing::PrintToString(played);
+    }
+    EXPECT_EQ(std::adjacent_find(played.begin(), played.end()), played.end())
+        << ::testing::PrintToString(played);
+}
+
+TEST_F(PlayingTest, AShuffledQueuePlaysEachSongOnceThenEnds) {
+    RunSteps("shuffle on; add a; add b; add c; launch");
+    std::set<std::string> played{Current()};
+    RunSteps("end; report; launch");
+    played.insert(Current());
+    RunSteps("end; report; launch");
+    played.insert(Current());
+    EXPECT_EQ(played, (std::set<std::string>{"a", "b", "c"}));
+    g_display.clear();
+    RunSteps("end; report");
+    EXPECT_EQ(StateText(), "EMPTY 0/0 [] cur=-");
 }
 
 // Whether the player process is held (state T), waiting for it.

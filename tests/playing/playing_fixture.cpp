@@ -77,6 +77,16 @@ MRESULT fnTestDisplay(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case WM_IZ_PAUSED:
             text = "PAUSED " + std::to_string(LONGFROMMP(mp1));
             break;
+        case WM_IZ_SETMODES: {
+            const ULONG fl = static_cast<ULONG>(LONGFROMMP(mp1));
+            text = "MODES";
+            if (fl & IZ_MODE_SHUFFLE) text += " shuffle";
+            if (fl & IZ_MODE_REPEAT_ALL) text += " repeat-all";
+            if (fl & IZ_MODE_REPEAT_ONE) text += " repeat-one";
+            if (fl & IZ_MODE_STOP_AFTER) text += " stop-after";
+            if (fl == 0) text += " -";
+            break;
+        }
         default:
             return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
@@ -199,6 +209,29 @@ void RunStep(const std::string& step) {
         Send(QCMD_PLAY);
     } else if (verb == "pause") {
         Send(QCMD_PAUSE);
+    } else if (verb == "shuffle" && words.size() == 2) {
+        Send(words[1] == "on" ? QCMD_SHUFFLE_ON : words[1] == "off" ? QCMD_SHUFFLE_OFF : QCMD_SHUFFLE_TOGGLE);
+    } else if (verb == "repeat" && words.size() == 2) {
+        Send(words[1] == "off"   ? QCMD_REPEAT_OFF
+             : words[1] == "all" ? QCMD_REPEAT_ALL
+             : words[1] == "one" ? QCMD_REPEAT_ONE
+                                 : QCMD_REPEAT_CYCLE);
+    } else if (verb == "stopafter") {
+        Send(words.size() == 2 && words[1] == "toggle" ? QCMD_STOP_AFTER_TOGGLE : QCMD_STOP_AFTER);
+    } else if (verb == "jump" && words.size() == 2) {
+        ++g_controllerDepth;
+        JumpTo(MainWindow(), std::stoi(words[1]));
+        --g_controllerDepth;
+    } else if (verb == "remove") {
+        std::vector<LONG> positions;
+        for (size_t i = 1; i < words.size(); ++i) positions.push_back(std::stoi(words[i]));
+        ++g_controllerDepth;
+        RemoveEntries(MainWindow(), positions);
+        --g_controllerDepth;
+    } else if (verb == "clear") {
+        Send(QCMD_CLEAR);
+    } else if (verb == "keepplayed" && words.size() == 2) {
+        GenOptions.fKeepPlayed = words[1] == "on" ? 1 : 0;
     } else if (verb == "current") {
         LoadSongList(MainWindow(), nullptr, QCMD_CURRENT);
     } else if (verb == "cmd" && words.size() == 2) {
@@ -289,6 +322,7 @@ std::string StateText() {
     text += "] cur=" + (pCurSong ? Stem(pCurSong) : "-");
     if (Status == QSTAT_SWITCHING) text += " next=" + (pSongList ? Stem(pSongList) : "-");
     if (SongPaused()) text += " paused";
+    if (StopAfterOn()) text += " stop-after";
     return text;
 }
 
@@ -308,6 +342,10 @@ void PlayingTest::SetUp() {
     unsetenv("FAKE_PLAYER_MS");
     GenOptions.fNewAction = 1;
     GenOptions.fAutoPlay = 1;
+    GenOptions.fShuffle = 0;
+    GenOptions.ulRepeat = REPEAT_OFF;
+    GenOptions.fKeepPlayed = 0;
+    if (StopAfterOn()) Send(QCMD_STOP_AFTER_TOGGLE);
     g_display.clear();
     g_boxes.clear();
     g_runsLaunched = 0;

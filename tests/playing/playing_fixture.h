@@ -19,7 +19,8 @@ namespace playing {
 
 // The display's messages, one text each: "QUECUR 2", "QUETOT 3", "STOPPED",
 // "SONG a.mp3 / fp" (song, by its file name, and player), "SONG a.mp3 / -" (no player),
-// "SONG idle" (the idle texts), "PAUSED 1" and "PAUSED 0".
+// "SONG idle" (the idle texts), "PAUSED 1", "PAUSED 0" and the modes shown,
+// "MODES shuffle repeat-all repeat-one stop-after" or "MODES -".
 extern std::vector<std::string> g_display;
 // Songs sent by launchers (each launcher sends exactly one) and reports
 // (WM_SONGDONE) handled by the main window.
@@ -69,13 +70,16 @@ bool PumpUntil(const std::function<bool()>& pred, std::chrono::milliseconds time
 std::vector<tdtest::FakePlayerRun> Runs();
 
 // The controller's state: "PLAYING 1/2 [a b] cur=a", with " next=b" while
-// switching and " paused" while held (songs by file name without
-// extension).
+// switching, " paused" while held and " stop-after" while the deck is to
+// stop after the current song (songs by file name without extension).
 std::string StateText();
 
 // Carries out steps separated by ';': "add a" (queues a.mp3 of the music
 // directory; a name with a dot is taken as it is), "addnull", "stop",
-// "next", "prev", "play", "pause", "current", "cmd N", "addall a b ..."
+// "next", "prev", "play", "pause", "current", "cmd N", "shuffle on|off|toggle",
+// "repeat off|all|one|cycle", "stopafter" (on), "stopafter toggle",
+// "keepplayed on|off" (the setting), "jump N" (entry N from 0), "remove N M
+// ..." (entries from 0), "clear", "addall a b ..."
 // (several songs as one addition), "setqueue N a b ..." (the songs made the
 // queue, the N-th from 0 current, -1 none), "launch" (waits until a
 // launcher has sent its song and its player has started, and checks that no

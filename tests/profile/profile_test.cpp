@@ -6,7 +6,6 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,10 +23,9 @@
 #include <vector>
 
 #include "platform/window/idle.h"
-#include "tests/profile/generation_profile.h"
+#include "tests/support/child_process.h"
+#include "tests/support/generation_profile.h"
 #include "tests/support/test_support.h"
-
-extern char** environ;
 
 namespace {
 
@@ -620,35 +618,27 @@ TEST(Profile, ThreadsWriteAndCommitAtOnce) {
     }
 }
 
-// Starts the writer on path with its stdout on a pipe; returns its pid and
-// the reading end.
-pid_t StartWriter(const std::string& path, const std::vector<std::string>& extra, FILE** acks) {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
-    std::vector<std::string> args = {PROFILE_WRITER_PATH, path};
+// Starts the writer on path with its stdout on a pipe.
+tdtest::Child StartWriter(const std::string& path, const std::vector<std::string>& extra) {
+    std::vector<std::string> args = {PROFILE_WRITER_PATH, "generations", path};
     args.insert(args.end(), extra.begin(), extra.end());
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    pid_t writer = -1;
-    if (posix_spawn(&writer, argv[0], &actions, nullptr, argv.data(), environ) != 0) writer = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeFds[1]);
-    *acks = fdopen(pipeFds[0], "r");
+    tdtest::ChildSetup setup;
+    setup.out = tdtest::Stream::Pipe;
+    setup.err = tdtest::Stream::Inherit;
+    tdtest::Child writer(args, setup);
+    EXPECT_TRUE(writer.started()) << writer.startError();
     return writer;
 }
 
 // Reads the generations that the writer printed until it printed `until`
 // (or, with until 0, until it ended); returns the last one.
-ULONG ReadAcknowledged(FILE* acks, ULONG until) {
+ULONG ReadAcknowledged(tdtest::Child& writer, ULONG until) {
     ULONG last = 0;
-    unsigned g = 0;
-    while ((until == 0 || last < until) && std::fscanf(acks, "%u", &g) == 1) last = g;
+    while (until == 0 || last < until) {
+        const std::optional<std::string> line = writer.ReadLine();
+        if (!line) break;
+        last = static_cast<ULONG>(std::stoul(*line));
+    }
     return last;
 }
 
@@ -661,21 +651,17 @@ TEST(Profile, AWriterKilledDuringCommitsLeavesAWholeFile) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
     for (int round = 0; round < 8; ++round) {
-        FILE* acks = nullptr;
-        pid_t writer = StartWriter(path, {}, &acks);
-        ASSERT_GT(writer, 0);
-        ASSERT_NE(acks, nullptr);
+        tdtest::Child writer = StartWriter(path, {});
+        ASSERT_TRUE(writer.started());
 
         // Let it commit a few times, then kill it at a random moment.
         ULONG wanted = std::uniform_int_distribution<ULONG>(1, 8)(random);
-        ULONG before = ReadAcknowledged(acks, wanted);
+        ULONG before = ReadAcknowledged(writer, wanted);
         std::this_thread::sleep_for(
             std::chrono::microseconds(std::uniform_int_distribution<int>(0, 4000)(random)));
-        kill(writer, SIGKILL);
-        int status = 0;
-        waitpid(writer, &status, 0);
-        ULONG after = ReadAcknowledged(acks, 0);
-        fclose(acks);
+        kill(writer.pid(), SIGKILL);
+        writer.Wait();
+        ULONG after = ReadAcknowledged(writer, 0);
         ULONG acknowledged = std::max(before, after);
         ASSERT_GE(acknowledged, wanted) << "the writer failed to commit";
 
@@ -717,18 +703,15 @@ TEST(Profile, AWriteStoppedHalfwayLeavesTheOldFile) {
 
         // Generation 13 is several times larger; the file size limit stops
         // its write halfway.
-        FILE* acks = nullptr;
-        pid_t writer = StartWriter(path, {"13", std::to_string(before.size() * 2), c.mode}, &acks);
-        ASSERT_GT(writer, 0);
-        ASSERT_NE(acks, nullptr);
-        int status = 0;
-        ASSERT_EQ(waitpid(writer, &status, 0), writer);
-        EXPECT_EQ(ReadAcknowledged(acks, 0), 0u) << "no commit succeeded";
-        fclose(acks);
+        tdtest::Child writer = StartWriter(path, {"13", std::to_string(before.size() * 2), c.mode});
+        ASSERT_TRUE(writer.started());
+        const std::optional<int> code = writer.Wait();
+        ASSERT_TRUE(code);
+        EXPECT_EQ(ReadAcknowledged(writer, 0), 0u) << "no commit succeeded";
         if (c.killed) {
-            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "status " << status;
+            EXPECT_EQ(*code, 128 + SIGXFSZ);
         } else {
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
+            EXPECT_EQ(*code, 1);
             EXPECT_EQ(DirectoryEntries(dir), std::vector<std::string>{"p.ini"}) << "no temporary left";
         }
         EXPECT_EQ(tdtest::ReadFile(path), before);

@@ -26,13 +26,9 @@ std::set<std::string> KnownMimeTypes() {
 
 TEST(DesktopFiles, TheEntryIsValidAndNamesKnownMimeTypes) {
     const std::string entry = kSource + "/app/tunedeck.desktop";
-    const std::string command = "desktop-file-validate '" + entry + "' 2>&1";
-    FILE* validator = popen(command.c_str(), "r");
-    ASSERT_NE(validator, nullptr);
-    std::string said;
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, validator)) said += buffer;
-    EXPECT_EQ(pclose(validator), 0) << said;
+    const tdtest::Exit validated = tdtest::Run({"desktop-file-validate", entry});
+    const std::string said = validated.out + validated.err;
+    EXPECT_EQ(validated.code, 0) << said;
     EXPECT_EQ(said, "");
 
     const std::set<std::string> known = KnownMimeTypes();
@@ -97,7 +93,7 @@ TEST(DesktopFiles, TheMetainfoIsValidAndMatchesTheEntryAndTheProgram) {
     EXPECT_EQ(Between(text, "<launchable type=\"desktop-id\">", "<"), "tunedeck.desktop")
         << "the desktop entry is app/tunedeck.desktop, the name the program gives";
 
-    const proctest::Exit version = proctest::RunProgram({proctest::Tunedeck(), "--version"});
+    const tdtest::Exit version = tdtest::RunProgram({tdtest::Tunedeck(), "--version"});
     EXPECT_EQ("Tunedeck " + Between(text, "<release version=\"", "\"") + "\n", version.out)
         << "the newest release is not the program's version";
 
@@ -114,8 +110,8 @@ TEST(DesktopFiles, TheMetainfoIsValidAndMatchesTheEntryAndTheProgram) {
 
     if (!std::filesystem::exists("/usr/bin/appstreamcli"))
         GTEST_SKIP() << "appstreamcli is not installed (appstream)";
-    const proctest::Exit validated =
-        proctest::RunProgram({"appstreamcli", "validate", "--no-net", path}, {}, std::chrono::seconds(60));
+    const tdtest::Exit validated =
+        tdtest::RunProgram({"appstreamcli", "validate", "--no-net", path}, {}, std::chrono::seconds(60));
     EXPECT_EQ(validated.code, 0) << validated.out << validated.err;
 }
 

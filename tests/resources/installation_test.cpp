@@ -22,13 +22,13 @@ const std::string kSource = TD_SOURCE_DIR;
 const std::string kCompletions = kSource + "/packaging/completions";
 
 bool Installed(const std::string& program) {
-    return proctest::RunProgram({"sh", "-c", "command -v \"$1\"", "sh", program}).code == 0;
+    return tdtest::RunProgram({"sh", "-c", "command -v \"$1\"", "sh", program}).code == 0;
 }
 
 // The options of `tunedeck --help`: the first column of its option lines
 // ("  -h, --help      show this help and end"), up to two blanks.
 std::vector<std::string> HelpOptions() {
-    const proctest::Exit help = proctest::RunProgram({proctest::Tunedeck(), "--help"});
+    const tdtest::Exit help = tdtest::RunProgram({tdtest::Tunedeck(), "--help"});
     EXPECT_EQ(help.code, 0) << help.err;
     std::vector<std::string> options;
     std::istringstream lines(help.out);
@@ -36,8 +36,10 @@ std::vector<std::string> HelpOptions() {
         const size_t start = line.find_first_not_of(' ');
         if (start < 2 || start == std::string::npos || line[start] != '-') continue;
         std::istringstream column(line.substr(start, line.find("  ", start) - start));
+        // An option's value follows it after a blank ("--repeat off|all|one").
         for (std::string option; std::getline(column, option, ',');) {
-            options.push_back(option.substr(option.find_first_not_of(' ')));
+            option = option.substr(option.find_first_not_of(' '));
+            options.push_back(option.substr(0, option.find(' ')));
         }
     }
     EXPECT_GE(options.size(), 4u) << "no options found in:\n" << help.out;
@@ -81,12 +83,12 @@ std::set<std::string> Words(const std::string& text) {
 TEST(ManualPage, RendersWithoutWarningsAndNamesEveryOption) {
     ASSERT_TRUE(Installed("man")) << "man is not installed (man-db)";
     const std::string page = kSource + "/docs/tunedeck.1";
-    const proctest::Exit warned = proctest::RunProgram(
+    const tdtest::Exit warned = tdtest::RunProgram(
         {"sh", "-c", "man --warnings -l \"$1\" 2>&1 >/dev/null", "sh", page}, {{"MANWIDTH", "80"}}, 60s);
     EXPECT_EQ(warned.code, 0);
     EXPECT_EQ(warned.out, "");
 
-    const proctest::Exit rendered = proctest::RunProgram({"man", "-l", page}, {{"MANWIDTH", "80"}}, 60s);
+    const tdtest::Exit rendered = tdtest::RunProgram({"man", "-l", page}, {{"MANWIDTH", "80"}}, 60s);
     ASSERT_EQ(rendered.code, 0) << rendered.err;
     for (const std::string& option : HelpOptions()) {
         EXPECT_TRUE(NamesAsItem(rendered.out, option)) << option << " is no item of the manual page";
@@ -111,7 +113,7 @@ std::string BashCompletes(const std::vector<std::string>& words, const std::stri
         "printf '%s\\n' \"${COMPREPLY[@]}\"\n";
     std::vector<std::string> command = {"bash", "-c", script, "bash", kCompletions + "/tunedeck.bash"};
     command.insert(command.end(), words.begin(), words.end());
-    const proctest::Exit exit = proctest::RunProgram(command, {}, 30s, dir);
+    const tdtest::Exit exit = tdtest::RunProgram(command, {}, 30s, dir);
     EXPECT_EQ(exit.code, 0) << exit.err
                             << (exit.code == 3 ? "complete -p names no completion of tunedeck" : "");
     return exit.out;
@@ -142,13 +144,16 @@ TEST(ShellCompletions, BashOffersEveryOptionAndThenFiles) {
         // only -- may follow.
         EXPECT_EQ(BashCompletes({"tunedeck", "--status", ""}, dir, bashCompletion), "\n");
         EXPECT_EQ(BashCompletes({"tunedeck", "first song.mp3", "--"}, dir, bashCompletion), "--\n");
+        // A remote control that takes a value is offered its values.
+        EXPECT_EQ(BashCompletes({"tunedeck", "--repeat", ""}, dir, bashCompletion), "off\nall\none\n");
+        EXPECT_EQ(BashCompletes({"tunedeck", "--shuffle", "t"}, dir, bashCompletion), "toggle\n");
     }
 }
 
 // What zsh offers for a command line, the last word being completed, in the
 // folder dir (through an interactive zsh on a pseudo-terminal).
 std::set<std::string> ZshCompletes(const std::string& line, const std::string& dir) {
-    const proctest::Exit exit = proctest::RunProgram(
+    const tdtest::Exit exit = tdtest::RunProgram(
         {"zsh", "-f", kSource + "/tests/resources/zsh_completes.zsh", kCompletions, line}, {}, 30s, dir);
     EXPECT_EQ(exit.code, 0) << exit.err << (exit.hung ? "zsh did not complete" : "");
     std::set<std::string> offered;
@@ -160,7 +165,7 @@ std::set<std::string> ZshCompletes(const std::string& line, const std::string& d
 TEST(ShellCompletions, ZshOffersEveryOptionAndThenFiles) {
     ASSERT_TRUE(Installed("zsh")) << "zsh is not installed";
     const std::string file = kCompletions + "/_tunedeck";
-    const proctest::Exit parsed = proctest::RunProgram({"zsh", "-n", file});
+    const tdtest::Exit parsed = tdtest::RunProgram({"zsh", "-n", file});
     EXPECT_EQ(parsed.code, 0) << parsed.err;
     EXPECT_EQ(tdtest::ReadFile(file).rfind("#compdef tunedeck\n", 0), 0u);
 
@@ -180,12 +185,12 @@ TEST(ShellCompletions, ZshOffersEveryOptionAndThenFiles) {
 TEST(ShellCompletions, FishOffersEveryOptionAndFiles) {
     ASSERT_TRUE(Installed("fish")) << "fish is not installed";
     const std::string file = kCompletions + "/tunedeck.fish";
-    const proctest::Exit parsed = proctest::RunProgram({"fish", "-n", file});
+    const tdtest::Exit parsed = tdtest::RunProgram({"fish", "-n", file});
     EXPECT_EQ(parsed.code, 0) << parsed.err;
     const std::string dir = tdtest::ScratchDir();
     tdtest::WriteFile(dir + "/first song.mp3", "");
     auto completes = [&](const std::string& line) {
-        const proctest::Exit exit = proctest::RunProgram(
+        const tdtest::Exit exit = tdtest::RunProgram(
             {"fish", "--no-config", "-c", "source $argv[1]; complete -C $argv[2]", file, line}, {}, 30s, dir);
         EXPECT_EQ(exit.code, 0) << exit.err;
         std::set<std::string> offered;
@@ -216,8 +221,8 @@ TEST(Installation, PutsEachFileWhereItBelongs) {
         GTEST_SKIP() << "the build is configured for another prefix than /usr/local";
     }
     const std::string destdir = tdtest::Scratch("destdir");
-    const proctest::Exit install =
-        proctest::RunProgram({TD_CMAKE_COMMAND, "--install", TD_BUILD_DIR}, {{"DESTDIR", destdir}}, 120s);
+    const tdtest::Exit install =
+        tdtest::RunProgram({TD_CMAKE_COMMAND, "--install", TD_BUILD_DIR}, {{"DESTDIR", destdir}}, 120s);
     ASSERT_EQ(install.code, 0) << install.out << install.err;
 
     const INSTALLED_FILE expected[] = {
@@ -262,29 +267,28 @@ TEST(Installation, PutsEachFileWhereItBelongs) {
     }
 
     // The installed command answers, and the program finds its libraries.
-    const proctest::Exit version = proctest::RunProgram({prefix + "/bin/tunedeck", "--version"});
+    const tdtest::Exit version = tdtest::RunProgram({prefix + "/bin/tunedeck", "--version"});
     EXPECT_EQ(version.code, 0);
     EXPECT_EQ(version.out.rfind("Tunedeck ", 0), 0u) << version.out;
-    const proctest::Exit libraries = proctest::RunProgram({"ldd", prefix + "/lib/tunedeck/tunedeck"});
+    const tdtest::Exit libraries = tdtest::RunProgram({"ldd", prefix + "/lib/tunedeck/tunedeck"});
     EXPECT_EQ(libraries.out.find("not found"), std::string::npos) << libraries.out;
 
-    const proctest::Exit warned =
-        proctest::RunProgram({"sh", "-c", "man --warnings -l \"$1\" 2>&1 >/dev/null", "sh",
-                              prefix + "/share/man/man1/tunedeck.1.gz"},
-                             {{"MANWIDTH", "80"}}, 60s);
+    const tdtest::Exit warned = tdtest::RunProgram({"sh", "-c", "man --warnings -l \"$1\" 2>&1 >/dev/null",
+                                                    "sh", prefix + "/share/man/man1/tunedeck.1.gz"},
+                                                   {{"MANWIDTH", "80"}}, 60s);
     EXPECT_EQ(warned.code, 0);
     EXPECT_EQ(warned.out, "") << "the installed manual page";
     // The metainfo with the desktop entry and the icon it launches.
     if (!Installed("appstreamcli")) GTEST_SKIP() << "appstreamcli is not installed (appstream)";
-    const proctest::Exit validated =
-        proctest::RunProgram({"appstreamcli", "validate-tree", "--no-net", prefix}, {}, 60s);
+    const tdtest::Exit validated =
+        tdtest::RunProgram({"appstreamcli", "validate-tree", "--no-net", prefix}, {}, 60s);
     EXPECT_EQ(validated.code, 0) << validated.out << validated.err;
 }
 
 // The Debian package's changelog names the version it packs.
 TEST(Installation, ThePackagesChangelogIsTheProgramsVersion) {
     const std::string changelog = tdtest::ReadFile(kSource + "/packaging/debian/changelog");
-    const proctest::Exit version = proctest::RunProgram({proctest::Tunedeck(), "--version"});
+    const tdtest::Exit version = tdtest::RunProgram({tdtest::Tunedeck(), "--version"});
     ASSERT_EQ(changelog.rfind("tunedeck (", 0), 0u);
     EXPECT_EQ("Tunedeck " + changelog.substr(10, changelog.find(')') - 10) + "\n", version.out)
         << "packaging/debian/changelog has no entry for it";

@@ -16,7 +16,7 @@
 
 #include "tests/support/test_support.h"
 
-namespace proctest {
+namespace tdtest {
 
 namespace {
 
@@ -170,4 +170,4 @@ FakeBus::~FakeBus() {
     close(state_->listener);
 }
 
-}  // namespace proctest
+}  // namespace tdtest

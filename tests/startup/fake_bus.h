@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-namespace proctest {
+namespace tdtest {
 
 enum class BusStall {
     kAtOnce,      // takes the connection and never writes
@@ -32,4 +32,4 @@ private:
     std::unique_ptr<State> state_;
 };
 
-}  // namespace proctest
+}  // namespace tdtest

@@ -21,7 +21,7 @@
 
 namespace {
 
-using namespace proctest;
+using namespace tdtest;
 
 class Media : public ProgramTest {
 protected:
@@ -84,6 +84,14 @@ protected:
         if (at == std::string::npos) return "";
         const std::string value = Trimmed(got.out.substr(at + 7));
         return value.substr(std::min(value.find_first_not_of(' '), value.size()));
+    }
+    // The value of one line of `tunedeck --status`.
+    static std::string StatusLine(const std::string& key) {
+        const std::string out = "\n" + RunProgram({Tunedeck(), "--status"}).out;
+        const size_t at = out.find("\n" + key + ": ");
+        if (at == std::string::npos) return "";
+        const size_t from = at + key.size() + 3;
+        return out.substr(from, out.find('\n', from) - from);
     }
     static Exit Call(const std::string& method, const std::string& player = "tunedeck") {
         return RunProgram({"dbus-send", "--session", "--print-reply",
@@ -331,6 +339,37 @@ TEST_F(Media, TheMpvFoundOnTheFirstStartStaysOffTheBus) {
     EXPECT_EQ(instance.Close(), 0);
     kill(*mpv, SIGTERM);
     EXPECT_TRUE(tdtest::WaitUntil([&] { return kill(*mpv, 0) != 0; }, 20s));
+}
+
+// Shuffle and LoopStatus can be read and set from the bus, each change is
+// announced, and a change made elsewhere (the remote control) shows too.
+TEST_F(Media, ShuffleAndLoopStatusAreReadWrittenAndAnnounced) {
+    Instance instance({Song("a.wav"), Song("b.wav")});
+    ASSERT_TRUE(instance.shown());
+    ASSERT_TRUE(StatusBecomes("Playing")) << "playerctl does not see Tunedeck";
+    EXPECT_EQ(Property("org.mpris.MediaPlayer2.Player", "Shuffle"), "boolean false");
+    EXPECT_EQ(Property("org.mpris.MediaPlayer2.Player", "LoopStatus"), "None");
+
+    const std::string followed = tdtest::Scratch("followed-loop");
+    const pid_t follower =
+        Start({"sh", "-c", "exec playerctl --player=tunedeck --follow loop > '" + followed + "'"});
+    ASSERT_TRUE(tdtest::WaitUntil([&] { return tdtest::ReadFile(followed) == "None\n"; }, 20s));
+
+    Playerctl({"shuffle", "on"});
+    EXPECT_TRUE(tdtest::WaitUntil([&] { return Playerctl({"shuffle"}) == "On"; }, 20s));
+    EXPECT_EQ(StatusLine("shuffle"), "on");
+    Playerctl({"loop", "Track"});
+    EXPECT_TRUE(tdtest::WaitUntil([&] { return StatusLine("repeat") == "one"; }, 20s));
+    Playerctl({"loop", "Playlist"});
+    EXPECT_TRUE(tdtest::WaitUntil([&] { return StatusLine("repeat") == "all"; }, 20s));
+    EXPECT_EQ(RunProgram({Tunedeck(), "--repeat", "off"}).code, 0);
+    EXPECT_TRUE(tdtest::WaitUntil([&] { return Playerctl({"loop"}) == "None"; }, 20s));
+    EXPECT_TRUE(
+        tdtest::WaitUntil([&] { return tdtest::ReadFile(followed) == "None\nTrack\nPlaylist\nNone\n"; }, 20s))
+        << "followed: " << tdtest::ReadFile(followed);
+    kill(follower, SIGTERM);
+    WaitExit(follower, 20s);
+    EXPECT_EQ(instance.Close(), 0);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -29,7 +30,7 @@
 
 namespace {
 
-using namespace proctest;
+using namespace tdtest;
 
 class QueueKept : public ProgramTest {
 protected:
@@ -50,21 +51,10 @@ protected:
         settings.keepQueue = keepQueue;
         return settings;
     }
-    // What `tunedeck --status` prints, by key.
-    static std::map<std::string, std::string> Status() {
-        const Exit exit = RunProgram({Tunedeck(), "--status"});
-        std::map<std::string, std::string> lines;
-        std::istringstream in(exit.out);
-        for (std::string line; std::getline(in, line);) {
-            const size_t colon = line.find(": ");
-            if (colon != std::string::npos) lines[line.substr(0, colon)] = line.substr(colon + 2);
-        }
-        return lines;
-    }
     // The time --status shows, in seconds; -1 for none.
     static long ShownSeconds() {
         long minutes = 0, seconds = 0;
-        return std::sscanf(Status()["time"].c_str(), "%ld:%ld", &minutes, &seconds) == 2
+        return std::sscanf(ProgramStatus()["time"].c_str(), "%ld:%ld", &minutes, &seconds) == 2
                    ? minutes * 60 + seconds
                    : -1;
     }
@@ -120,33 +110,59 @@ TEST_F(QueueKept, ARestartRestoresTheQueueStoppedAtItsSong) {
     EXPECT_EQ(instance.Close(), 0);
 }
 
-// Killed with SIGKILL, the program loses at most its last change: every
-// earlier one was on disk, whole, before it next waited for input.
-TEST_F(QueueKept, ASigkillLosesAtMostTheLastChange) {
-    WriteProfile(Profile(0));
-    const std::string a = Song("a.wav"), b = Song("b.wav"), c = Song("c.wav"), d = Song("d.wav");
-    {
-        Instance instance({a});
-        ASSERT_TRUE(instance.shown());
-        HandOff(b);
-        ClickButton(instance.window(), PB_NEXT);
-        HandOff(c);
-        ASSERT_TRUE(WaitForQueue("#EXTM3U\n" + a + "\n#TUNEDECK-CURRENT\n" + b + "\n" + c + "\n"))
-            << QueueText();
-        HandOff(d);
-        instance.Kill();  // SIGKILL, and reaped
-    }
-    const std::string kept = QueueText();
-    const std::string before = "#EXTM3U\n" + a + "\n#TUNEDECK-CURRENT\n" + b + "\n" + c + "\n";
-    EXPECT_TRUE(kept == before || kept == before + d + "\n") << kept;
-
+// What a start after a SIGKILL or a hand edit finds: Play plays the song
+// kept as current. Killed with SIGKILL, the program loses at most its last
+// change (every earlier one was on disk, whole, before it next waited for
+// input); a file damaged by hand loads what can be read.
+TEST_F(QueueKept, ARestartPlaysTheSongKeptAsCurrent) {
+    struct Case {
+        const char* what;
+        // Leaves the kept queue; returns the song that Play then plays.
+        std::function<std::string()> leave;
+    };
+    const std::vector<Case> cases = {
+        {"a SIGKILL loses at most the last change",
+         [&] {
+             WriteProfile(Profile(0));
+             const std::string a = Song("a.wav"), b = Song("b.wav"), c = Song("c.wav"), d = Song("d.wav");
+             Instance instance({a});
+             EXPECT_TRUE(instance.shown());
+             HandOff(b);
+             ClickButton(instance.window(), PB_NEXT);
+             HandOff(c);
+             const std::string before = "#EXTM3U\n" + a + "\n#TUNEDECK-CURRENT\n" + b + "\n" + c + "\n";
+             EXPECT_TRUE(WaitForQueue(before)) << QueueText();
+             HandOff(d);
+             instance.Kill();  // SIGKILL, and reaped
+             const std::string kept = QueueText();
+             EXPECT_TRUE(kept == before || kept == before + d + "\n") << kept;
+             return b;
+         }},
+        {"a file damaged by hand loads what can be read",
+         [&] {
+             WriteProfile({});
+             const std::string a = Song("a.wav"), b = Song("b.wav");
+             std::filesystem::create_directories(StateDir());
+             tdtest::WriteFile(QueueFilePath(), "garbage\x01\n#EXTINF:2,x\r\n" + a + "\r\n" +
+                                                    std::string(5000, 'z') +
+                                                    "\nhttp://example.org/x.wav\n#TUNEDECK-CURRENT\n" + b);
+             return b;
+         }},
+    };
     setenv("FAKE_PLAYER_MS", "600000", 1);
-    Instance instance;
-    ASSERT_TRUE(instance.shown());
-    ClickButton(instance.window(), PB_PLAY);
-    ASSERT_TRUE(WaitPlayed(1));
-    EXPECT_EQ(PlayedSongs(), (std::vector<std::string>{b}));
-    EXPECT_EQ(instance.Close(), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RemoveKeptQueue();
+        std::filesystem::remove(PlayerLog());
+        const std::string song = c.leave();
+        Instance instance;
+        ASSERT_TRUE(instance.shown());
+        ClickButton(instance.window(), PB_PLAY);
+        ASSERT_TRUE(WaitPlayed(1));
+        EXPECT_EQ(PlayedSongs(), (std::vector<std::string>{song}));
+        EXPECT_EQ(instance.Close(), 0);
+        KillPlayers();
+    }
 }
 
 // A player left playing by a Tunedeck that was killed, or closed, is taken
@@ -173,9 +189,9 @@ TEST_F(QueueKept, TheNextStartTakesUpThePlayerLeftPlaying) {
     {
         Instance instance;
         ASSERT_TRUE(instance.shown());
-        EXPECT_TRUE(tdtest::WaitUntil([&] { return Status()["player"] == "fake_player"; }, 20s))
-            << Status()["state"];
-        std::map<std::string, std::string> status = Status();
+        EXPECT_TRUE(tdtest::WaitUntil([&] { return ProgramStatus()["player"] == "fake_player"; }, 20s))
+            << ProgramStatus()["state"];
+        std::map<std::string, std::string> status = ProgramStatus();
         EXPECT_EQ(status["state"], "playing");
         EXPECT_EQ(status["song"], a);
         EXPECT_EQ(status["position"], "1");
@@ -184,9 +200,9 @@ TEST_F(QueueKept, TheNextStartTakesUpThePlayerLeftPlaying) {
 
         ClickButton(instance.window(), PB_PLAY);
         ASSERT_EQ(RunProgram({Tunedeck(), "--pause"}).code, 0);
-        EXPECT_TRUE(tdtest::WaitUntil([] { return Status()["state"] == "paused"; }));
+        EXPECT_TRUE(tdtest::WaitUntil([] { return ProgramStatus()["state"] == "paused"; }));
         ASSERT_EQ(RunProgram({Tunedeck(), "--pause"}).code, 0);
-        EXPECT_TRUE(tdtest::WaitUntil([] { return Status()["state"] == "playing"; }));
+        EXPECT_TRUE(tdtest::WaitUntil([] { return ProgramStatus()["state"] == "playing"; }));
         EXPECT_EQ(PlayedSongs().size(), 1u) << "a second player started on the same song";
 
         ClickButton(instance.window(), PB_NEXT);
@@ -205,12 +221,12 @@ TEST_F(QueueKept, TheNextStartTakesUpThePlayerLeftPlaying) {
     ASSERT_TRUE(Running(second.pid));
     Instance instance;
     ASSERT_TRUE(instance.shown());
-    EXPECT_TRUE(tdtest::WaitUntil([&] { return Status()["player"] == "fake_player"; }, 20s));
-    EXPECT_EQ(Status()["song"], b);
+    EXPECT_TRUE(tdtest::WaitUntil([&] { return ProgramStatus()["player"] == "fake_player"; }, 20s));
+    EXPECT_EQ(ProgramStatus()["song"], b);
     kill(static_cast<pid_t>(second.pid), SIGKILL);
     ASSERT_TRUE(WaitPlayed(3));
     EXPECT_EQ(PlayedSongs().back(), c);
-    EXPECT_TRUE(tdtest::WaitUntil([] { return Status()["position"] == "3"; }));
+    EXPECT_TRUE(tdtest::WaitUntil([] { return ProgramStatus()["position"] == "3"; }));
     unsetenv("FAKE_PLAYER_CHILD");
     EXPECT_EQ(instance.Close(), 0);
 }
@@ -240,7 +256,7 @@ TEST_F(QueueKept, WhatATakenUpPlayerLeftInASessionOfItsOwnGoesWithIt) {
 
     Instance instance;
     ASSERT_TRUE(instance.shown());
-    EXPECT_TRUE(tdtest::WaitUntil([] { return Status()["player"] == "fake_player"; }, 20s));
+    EXPECT_TRUE(tdtest::WaitUntil([] { return ProgramStatus()["player"] == "fake_player"; }, 20s));
     ASSERT_EQ(RunProgram({Tunedeck(), "--pause"}).code, 0);
     EXPECT_TRUE(tdtest::WaitUntil([&] { return held(first.pid) && held(first.childPid); }));
     ASSERT_EQ(RunProgram({Tunedeck(), "--pause"}).code, 0);
@@ -276,10 +292,11 @@ TEST_F(QueueKept, AHeldPlayerIsTakenUpHeld) {
     ASSERT_TRUE(tdtest::WaitUntil(held));
     Instance instance;
     ASSERT_TRUE(instance.shown());
-    EXPECT_TRUE(tdtest::WaitUntil([] { return Status()["state"] == "paused"; })) << Status()["state"];
+    EXPECT_TRUE(tdtest::WaitUntil([] { return ProgramStatus()["state"] == "paused"; }))
+        << ProgramStatus()["state"];
     EXPECT_TRUE(held());
     ASSERT_EQ(RunProgram({Tunedeck(), "--pause"}).code, 0);
-    EXPECT_TRUE(tdtest::WaitUntil([] { return Status()["state"] == "playing"; }));
+    EXPECT_TRUE(tdtest::WaitUntil([] { return ProgramStatus()["state"] == "playing"; }));
     EXPECT_TRUE(tdtest::WaitUntil([&] { return !held(); }));
     EXPECT_EQ(PlayedSongs().size(), 1u);
     EXPECT_EQ(instance.Close(), 0);
@@ -300,9 +317,9 @@ TEST_F(QueueKept, APlayerThatIsGoneIsForgotten) {
     KillPlayers();
     Instance instance;
     ASSERT_TRUE(instance.shown());
-    EXPECT_TRUE(tdtest::WaitUntil([] { return Status()["song"] != ""; }));
-    EXPECT_EQ(Status()["state"], "stopped");
-    EXPECT_EQ(Status()["player"], "");
+    EXPECT_TRUE(tdtest::WaitUntil([] { return ProgramStatus()["song"] != ""; }));
+    EXPECT_EQ(ProgramStatus()["state"], "stopped");
+    EXPECT_EQ(ProgramStatus()["player"], "");
     ClickButton(instance.window(), PB_PLAY);
     ASSERT_TRUE(WaitPlayed(2));
     EXPECT_EQ(PlayedSongs().back(), a);
@@ -638,21 +655,6 @@ TEST_F(QueueKept, AQueueThatCannotBeWrittenIsSaidInABox) {
     EXPECT_EQ(code, 0);
     EXPECT_NE(tdtest::ReadFile(errPath).find("could not be kept"), std::string::npos)
         << tdtest::ReadFile(errPath);
-}
-
-// A file damaged by hand loads what can be read.
-TEST_F(QueueKept, AHandEditedFileLoadsWhatCanBeRead) {
-    const std::string a = Song("a.wav"), b = Song("b.wav");
-    std::filesystem::create_directories(std::filesystem::path(QueueFilePath()).parent_path());
-    tdtest::WriteFile(QueueFilePath(), "garbage\x01\n#EXTINF:2,x\r\n" + a + "\r\n" + std::string(5000, 'z') +
-                                           "\nhttp://example.org/x.wav\n#TUNEDECK-CURRENT\n" + b);
-    setenv("FAKE_PLAYER_MS", "600000", 1);
-    Instance instance;
-    ASSERT_TRUE(instance.shown());
-    ClickButton(instance.window(), PB_PLAY);
-    ASSERT_TRUE(WaitPlayed(1));
-    EXPECT_EQ(PlayedSongs(), (std::vector<std::string>{b}));
-    EXPECT_EQ(instance.Close(), 0);
 }
 
 // A start with nothing kept writes nothing before it waits for input (the

@@ -17,7 +17,7 @@
 
 namespace {
 
-using namespace proctest;
+using namespace tdtest;
 
 constexpr char kEnDash[] = "\xE2\x80\x93";
 constexpr char kEmDash[] = "\xE2\x80\x94";
@@ -41,17 +41,6 @@ protected:
     }
     static std::string Line() {
         return Playerctl({"metadata", "--format", "{{artist}} - {{title}} {{duration(mpris:length)}}"});
-    }
-    static std::map<std::string, std::string> Status() {
-        const Exit exit = RunProgram({Tunedeck(), "--status"});
-        EXPECT_EQ(exit.code, 0) << exit.err;
-        std::map<std::string, std::string> lines;
-        std::istringstream in(exit.out);
-        for (std::string line; std::getline(in, line);) {
-            const size_t colon = line.find(": ");
-            if (colon != std::string::npos) lines[line.substr(0, colon)] = line.substr(colon + 2);
-        }
-        return lines;
     }
     static double Position() {
         const std::string text = Playerctl({"position"});
@@ -123,9 +112,9 @@ TEST_F(SongTags, StatusTellsTheSongsTagsLengthAndTimePlayed) {
     const std::string bare = Tagged("bare.wav", {}, 2000);
     Instance instance({a, bare});
     ASSERT_TRUE(instance.shown());
-    EXPECT_TRUE(tdtest::WaitUntil([] { return Status()["title"] == "Night Song"; }, 20s))
-        << Status()["title"];
-    std::map<std::string, std::string> status = Status();
+    EXPECT_TRUE(tdtest::WaitUntil([] { return ProgramStatus()["title"] == "Night Song"; }, 20s))
+        << ProgramStatus()["title"];
+    std::map<std::string, std::string> status = ProgramStatus();
     EXPECT_EQ(status["artist"], "The Band");
     EXPECT_EQ(status["album"], "Best Of");
     EXPECT_EQ(status["duration"], "65");
@@ -133,18 +122,19 @@ TEST_F(SongTags, StatusTellsTheSongsTagsLengthAndTimePlayed) {
 
     ASSERT_EQ(RunProgram({Tunedeck(), "--play"}).code, 0);
     ASSERT_TRUE(WaitPlayed(1));
-    EXPECT_TRUE(tdtest::WaitUntil([] { return Status()["elapsed"] == "1"; }, 20s)) << Status()["elapsed"];
+    EXPECT_TRUE(tdtest::WaitUntil([] { return ProgramStatus()["elapsed"] == "1"; }, 20s))
+        << ProgramStatus()["elapsed"];
     ASSERT_EQ(RunProgram({Tunedeck(), "--pause"}).code, 0);
-    ASSERT_TRUE(tdtest::WaitUntil([] { return Status()["state"] == "paused"; }, 20s));
-    const std::string held = Status()["elapsed"];
+    ASSERT_TRUE(tdtest::WaitUntil([] { return ProgramStatus()["state"] == "paused"; }, 20s));
+    const std::string held = ProgramStatus()["elapsed"];
     EXPECT_FALSE(held.empty());
     tdtest::WaitUntil([] { return false; }, 1200ms);
-    EXPECT_EQ(Status()["elapsed"], held) << "the time played runs on while the song is held";
+    EXPECT_EQ(ProgramStatus()["elapsed"], held) << "the time played runs on while the song is held";
 
     ASSERT_EQ(RunProgram({Tunedeck(), "--next"}).code, 0);
     ASSERT_TRUE(WaitPlayed(2));
-    EXPECT_TRUE(tdtest::WaitUntil([] { return Status()["title"] == "bare.wav"; }, 20s));
-    status = Status();
+    EXPECT_TRUE(tdtest::WaitUntil([] { return ProgramStatus()["title"] == "bare.wav"; }, 20s));
+    status = ProgramStatus();
     EXPECT_EQ(status["artist"], "");
     EXPECT_EQ(status["album"], "");
     EXPECT_EQ(status["duration"], "2");

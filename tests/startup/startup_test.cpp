@@ -3,6 +3,7 @@
 // player of *.WAV (it ends at once unless a test says otherwise), and what
 // the fake player was given as the proof of what the instance queued.
 #include <elf.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -20,8 +21,6 @@
 #include <sstream>
 #include <string>
 
-#include <gtest/gtest.h>
-
 #include "resources/Tunedeck.h"
 #include "tests/startup/fake_bus.h"
 #include "tests/support/program_driver.h"
@@ -29,7 +28,7 @@
 
 namespace {
 
-using namespace proctest;
+using namespace tdtest;
 
 #ifndef __SANITIZE_ADDRESS__
 // Whether an executable names a program interpreter (the dynamic loader);
@@ -53,19 +52,6 @@ std::optional<bool> HasInterpreter(const std::string& path) {
 
 class Startup : public ProgramTest {
 protected:
-    // What `tunedeck --status` prints, by key; empty when it failed.
-    static std::map<std::string, std::string> Status() {
-        const Exit exit = RunProgram({Tunedeck(), "--status"});
-        EXPECT_EQ(exit.code, 0) << exit.err;
-        std::map<std::string, std::string> lines;
-        std::istringstream in(exit.out);
-        for (std::string line; std::getline(in, line);) {
-            const size_t colon = line.find(": ");
-            EXPECT_NE(colon, std::string::npos) << line;
-            if (colon != std::string::npos) lines[line.substr(0, colon)] = line.substr(colon + 2);
-        }
-        return lines;
-    }
     static Exit HandOff(const std::string& file, const Env& env = {}, const std::string& cwd = "") {
         return RunProgram({Tunedeck(), file}, env, 20s, cwd);
     }
@@ -175,7 +161,9 @@ TEST_F(Startup, OptionsAreAnsweredWithoutInstanceOrDisplay) {
     EXPECT_TRUE(PlayedSongs().empty());
 
     const std::string help = RunProgram({Tunedeck(), "--help"}).out;
-    for (const char* option : {"--play", "--pause", "--stop", "--next", "--previous", "--status", "--quit"}) {
+    for (const char* option : {"--play", "--pause", "--stop", "--next", "--previous", "--status", "--quit",
+                               "--shuffle", "--repeat", "--stop-after", "--list", "--jump", "--append",
+                               "--insert", "--replace", "--remove", "--clear", "--wait", "--json"}) {
         EXPECT_NE(help.find(std::string("      ") + option + " "), std::string::npos) << option << " is not listed";
     }
 }
@@ -266,7 +254,7 @@ TEST_F(Startup, SeveralFilesAreQueuedInTheirOrderThroughTheQueuingOption) {
         WriteProfile({.newAction = row.newAction, .autoPlay = 0, .extra = ""});
         Instance instance({x, y});
         ASSERT_TRUE(instance.shown());
-        std::map<std::string, std::string> status = Status();
+        std::map<std::string, std::string> status = ProgramStatus();
         EXPECT_EQ(status["length"], "2");
         EXPECT_EQ(status["song"], x);
 
@@ -275,7 +263,7 @@ TEST_F(Startup, SeveralFilesAreQueuedInTheirOrderThroughTheQueuingOption) {
         const Exit exit = RunProgram(command);
         EXPECT_EQ(exit.code, 0) << exit.err;
         EXPECT_EQ(exit.err, "");
-        EXPECT_EQ(Status()["length"], std::to_string(row.queue.size()));
+        EXPECT_EQ(ProgramStatus()["length"], std::to_string(row.queue.size()));
 
         EXPECT_EQ(RunProgram({Tunedeck(), "--play"}).code, 0);
         ASSERT_TRUE(WaitPlayed(row.queue.size()));
@@ -296,10 +284,10 @@ TEST_F(Startup, FoldersAndListsOnTheCommandLineQueueTheirSongs) {
 
     Instance instance({tdtest::Scratch("songs/album")});
     ASSERT_TRUE(instance.shown());
-    EXPECT_EQ(Status()["length"], "4");
+    EXPECT_EQ(ProgramStatus()["length"], "4");
     const Exit exit = RunProgram({Tunedeck(), list});
     EXPECT_EQ(exit.code, 0) << exit.err;
-    EXPECT_EQ(Status()["length"], "5");
+    EXPECT_EQ(ProgramStatus()["length"], "5");
 
     EXPECT_EQ(RunProgram({Tunedeck(), "--play"}).code, 0);
     ASSERT_TRUE(WaitPlayed(5));
@@ -378,7 +366,7 @@ TEST_F(Startup, AThousandFilesAreHandedOverInOneConnection) {
     ASSERT_EQ(exit.code, 0) << exit.err;
     const std::string calls = tdtest::ReadFile(trace);
     EXPECT_EQ(std::count(calls.begin(), calls.end(), '\n'), 1) << calls;
-    std::map<std::string, std::string> status = Status();
+    std::map<std::string, std::string> status = ProgramStatus();
     EXPECT_EQ(status["length"], "1000");
     EXPECT_EQ(status["song"], Song("many-0.wav"));
     EXPECT_EQ(status["state"], "stopped");
@@ -412,57 +400,64 @@ TEST_F(Startup, RemoteControlsDriveTheRunningTunedeck) {
         EXPECT_EQ(exit.err, "") << option;
     };
     using Lines = std::map<std::string, std::string>;
-    EXPECT_EQ(Status(), (Lines{{"state", "stopped"},
-                               {"position", "1"},
-                               {"length", "3"},
-                               {"time", ""},
-                               {"song", a},
-                               {"player", ""},
-                               {"title", "a.wav"},
-                               {"artist", ""},
-                               {"album", ""},
-                               {"duration", ""},
-                               {"elapsed", ""}}));
+    EXPECT_EQ(ProgramStatus(), (Lines{{"state", "stopped"},
+                                      {"position", "1"},
+                                      {"length", "3"},
+                                      {"time", ""},
+                                      {"song", a},
+                                      {"player", ""},
+                                      {"shuffle", "off"},
+                                      {"repeat", "off"},
+                                      {"stop-after", "off"},
+                                      {"title", "a.wav"},
+                                      {"artist", ""},
+                                      {"album", ""},
+                                      {"duration", ""},
+                                      {"elapsed", ""}}));
 
     control("--play");
     ASSERT_TRUE(WaitPlayed(1));
-    EXPECT_TRUE(tdtest::WaitUntil([] { return Status()["player"] == "fake_player"; }));
-    EXPECT_EQ(Status()["state"], "playing");
+    EXPECT_TRUE(tdtest::WaitUntil([] { return ProgramStatus()["player"] == "fake_player"; }));
+    EXPECT_EQ(ProgramStatus()["state"], "playing");
     // The display shows 0:00 at its second tick after the start, then counts.
-    EXPECT_TRUE(tdtest::WaitUntil([] { return Status()["time"] == "0:01"; }, 20s)) << Status()["time"];
+    EXPECT_TRUE(tdtest::WaitUntil([] { return ProgramStatus()["time"] == "0:01"; }, 20s))
+        << ProgramStatus()["time"];
 
     control("--next");
     ASSERT_TRUE(WaitPlayed(2));
     EXPECT_EQ(PlayedSongs().back(), b);
-    EXPECT_TRUE(tdtest::WaitUntil([&] { return Status()["position"] == "2"; }));
-    EXPECT_EQ(Status()["song"], b);
+    EXPECT_TRUE(tdtest::WaitUntil([&] { return ProgramStatus()["position"] == "2"; }));
+    EXPECT_EQ(ProgramStatus()["song"], b);
 
     control("--previous");
     ASSERT_TRUE(WaitPlayed(3));
     EXPECT_EQ(PlayedSongs().back(), a);
     control("--pause");
-    EXPECT_TRUE(tdtest::WaitUntil([] { return Status()["state"] == "paused"; }));
+    EXPECT_TRUE(tdtest::WaitUntil([] { return ProgramStatus()["state"] == "paused"; }));
     control("--pause");
-    EXPECT_TRUE(tdtest::WaitUntil([] { return Status()["state"] == "playing"; }));
+    EXPECT_TRUE(tdtest::WaitUntil([] { return ProgramStatus()["state"] == "playing"; }));
 
     control("--stop");
-    EXPECT_TRUE(tdtest::WaitUntil([] { return Status()["state"] == "stopped"; }));
-    Lines status = Status();
+    EXPECT_TRUE(tdtest::WaitUntil([] { return ProgramStatus()["state"] == "stopped"; }));
+    Lines status = ProgramStatus();
     EXPECT_EQ(status["position"], "1");
     EXPECT_EQ(status["length"], "3");
     EXPECT_EQ(status["time"], "");
     control("--stop");
-    EXPECT_EQ(Status(), (Lines{{"state", "empty"},
-                               {"position", "0"},
-                               {"length", "0"},
-                               {"time", ""},
-                               {"song", ""},
-                               {"player", ""},
-                               {"title", ""},
-                               {"artist", ""},
-                               {"album", ""},
-                               {"duration", ""},
-                               {"elapsed", ""}}));
+    EXPECT_EQ(ProgramStatus(), (Lines{{"state", "empty"},
+                                      {"position", "0"},
+                                      {"length", "0"},
+                                      {"time", ""},
+                                      {"song", ""},
+                                      {"player", ""},
+                                      {"shuffle", "off"},
+                                      {"repeat", "off"},
+                                      {"stop-after", "off"},
+                                      {"title", ""},
+                                      {"artist", ""},
+                                      {"album", ""},
+                                      {"duration", ""},
+                                      {"elapsed", ""}}));
     EXPECT_EQ(PlayedSongs().size(), 3u);
     EXPECT_EQ(instance.Close(), 0);
 }
@@ -477,26 +472,282 @@ TEST_F(Startup, StatusWhileASongsBoxWaitsTellsTheTruth) {
     ASSERT_TRUE(instance.shown());
     ASSERT_TRUE(WaitPlayed(1));
     // The first song's clock runs before the second one's box.
-    EXPECT_TRUE(tdtest::WaitUntil([] { return Status()["time"] == "0:01"; }, 20s)) << Status()["time"];
+    EXPECT_TRUE(tdtest::WaitUntil([] { return ProgramStatus()["time"] == "0:01"; }, 20s))
+        << ProgramStatus()["time"];
     ClickButton(instance.window(), PB_NEXT);
     const std::optional<std::string> box = WaitForWindow("^Tunedeck: Warning!$", instance.pid());
     ASSERT_TRUE(box) << Screen();
     using Lines = std::map<std::string, std::string>;
-    EXPECT_EQ(Status(), (Lines{{"state", "waiting"}, {"position", "2"}, {"length", "3"}, {"time", ""},
-                               {"song", b}, {"player", ""}, {"title", "b.xyz"}, {"artist", ""},
-                               {"album", ""}, {"duration", ""}, {"elapsed", ""}}));
+    EXPECT_EQ(ProgramStatus(), (Lines{{"state", "waiting"},
+                                      {"position", "2"},
+                                      {"length", "3"},
+                                      {"time", ""},
+                                      {"song", b},
+                                      {"player", ""},
+                                      {"shuffle", "off"},
+                                      {"repeat", "off"},
+                                      {"stop-after", "off"},
+                                      {"title", "b.xyz"},
+                                      {"artist", ""},
+                                      {"album", ""},
+                                      {"duration", ""},
+                                      {"elapsed", ""}}));
 
     ASSERT_EQ(RunProgram({Tunedeck(), "--next"}).code, 0);
-    EXPECT_TRUE(tdtest::WaitUntil([&] { return Status()["position"] == "3"; }));
-    EXPECT_EQ(Status(), (Lines{{"state", "waiting"}, {"position", "3"}, {"length", "3"}, {"time", ""},
-                               {"song", c}, {"player", ""}, {"title", "c.wav"}, {"artist", ""},
-                               {"album", ""}, {"duration", ""}, {"elapsed", ""}}));
+    EXPECT_TRUE(tdtest::WaitUntil([&] { return ProgramStatus()["position"] == "3"; }));
+    EXPECT_EQ(ProgramStatus(), (Lines{{"state", "waiting"},
+                                      {"position", "3"},
+                                      {"length", "3"},
+                                      {"time", ""},
+                                      {"song", c},
+                                      {"player", ""},
+                                      {"shuffle", "off"},
+                                      {"repeat", "off"},
+                                      {"stop-after", "off"},
+                                      {"title", "c.wav"},
+                                      {"artist", ""},
+                                      {"album", ""},
+                                      {"duration", ""},
+                                      {"elapsed", ""}}));
     PressEnter(*box);
     ASSERT_TRUE(WaitPlayed(2));
     EXPECT_EQ(PlayedSongs().back(), c);
-    EXPECT_TRUE(tdtest::WaitUntil([] { return Status()["state"] == "playing"; }));
-    EXPECT_EQ(Status()["song"], c);
+    EXPECT_TRUE(tdtest::WaitUntil([] { return ProgramStatus()["state"] == "playing"; }));
+    EXPECT_EQ(ProgramStatus()["song"], c);
     EXPECT_EQ(instance.Close(), 0);
+}
+
+// The mode controls set the modes, --status reports them, and shuffle and
+// repeat are kept for the next run; a value that is not one of theirs is
+// refused before anything is asked of Tunedeck.
+TEST_F(Startup, ModeControlsSetTheModesAndTheProfileKeepsThem) {
+    WriteProfile({.newAction = 1, .autoPlay = 0, .extra = ""});
+    const std::string a = Song("a.wav"), b = Song("b.wav");
+    using Modes = std::vector<std::string>;
+    const auto modes = [] {
+        std::map<std::string, std::string> status = ProgramStatus();
+        return Modes{status["shuffle"], status["repeat"], status["stop-after"]};
+    };
+    {
+        Instance instance({a, b}, {{"FAKE_PLAYER_MS", "600000"}});
+        ASSERT_TRUE(instance.shown());
+        struct Row {
+            std::vector<std::string> args;
+            Modes after;
+        };
+        const std::vector<Row> rows = {
+            {{"--shuffle", "on"}, {"on", "off", "off"}},     {{"--shuffle=toggle"}, {"off", "off", "off"}},
+            {{"--shuffle", "toggle"}, {"on", "off", "off"}}, {{"--repeat", "one"}, {"on", "one", "off"}},
+            {{"--repeat=all"}, {"on", "all", "off"}},        {{"--stop-after"}, {"on", "all", "on"}},
+            {{"--stop-after"}, {"on", "all", "on"}},
+        };
+        for (const Row& row : rows) {
+            std::vector<std::string> command = {Tunedeck()};
+            command.insert(command.end(), row.args.begin(), row.args.end());
+            SCOPED_TRACE(command.back());
+            const Exit exit = RunProgram(command);
+            EXPECT_EQ(exit.code, 0) << exit.err;
+            EXPECT_EQ(exit.out + exit.err, "");
+            EXPECT_TRUE(tdtest::WaitUntil([&] { return modes() == row.after; }))
+                << ::testing::PrintToString(modes());
+        }
+        const std::vector<std::pair<std::vector<std::string>, std::string>> refused = {
+            {{"--shuffle", "maybe"}, "tunedeck: --shuffle takes on, off or toggle (try --help)\n"},
+            {{"--shuffle"}, "tunedeck: --shuffle takes on, off or toggle (try --help)\n"},
+            {{"--repeat=twice"}, "tunedeck: --repeat takes off, all or one (try --help)\n"},
+            {{"--repeat", "all", a},
+             "tunedeck: --repeat takes no file and no other remote control (try --help)\n"},
+        };
+        for (const auto& [args, err] : refused) {
+            std::vector<std::string> command = {Tunedeck()};
+            command.insert(command.end(), args.begin(), args.end());
+            SCOPED_TRACE(command.back());
+            const Exit exit = RunProgram(command);
+            EXPECT_EQ(exit.code, 2);
+            EXPECT_EQ(exit.err, err);
+        }
+        EXPECT_EQ(modes(), (Modes{"on", "all", "on"}));
+        EXPECT_EQ(instance.Close(), 0);
+    }
+    Instance next;
+    ASSERT_TRUE(next.shown());
+    EXPECT_EQ(modes(), (Modes{"on", "all", "off"})) << "stop after the current song is for one song only";
+    EXPECT_EQ(next.Close(), 0);
+}
+
+// The remote controls for scripts: --list, --jump, --insert, --append,
+// --replace, --remove and --clear change the queue as they say, and numbers
+// outside the queue or not numbers at all are refused in one line.
+TEST_F(Startup, ScriptControlsListAndEditTheQueue) {
+    WriteProfile({.newAction = 1, .autoPlay = 0, .extra = ""});
+    const std::string a = Song("a.wav"), b = Song("b.wav"), c = Song("c.wav"), d = Song("d.wav"),
+                      e = Song("e.wav"), f = Song("f.wav"), g = Song("g.wav");
+    Instance instance({a, b, c}, {{"FAKE_PLAYER_MS", "600000"}});
+    ASSERT_TRUE(instance.shown());
+    const auto list = [] {
+        const Exit exit = RunProgram({Tunedeck(), "--list"});
+        EXPECT_EQ(exit.code, 0) << exit.err;
+        return exit.out;
+    };
+    const auto control = [](const std::vector<std::string>& args) {
+        std::vector<std::string> command = {Tunedeck()};
+        command.insert(command.end(), args.begin(), args.end());
+        const Exit exit = RunProgram(command);
+        EXPECT_EQ(exit.code, 0) << command[1] << ": " << exit.err;
+        EXPECT_EQ(exit.out + exit.err, "") << command[1];
+    };
+    EXPECT_EQ(list(), "> " + a + "\n  " + b + "\n  " + c + "\n");
+
+    control({"--jump", "2"});
+    ASSERT_TRUE(WaitPlayed(1));
+    EXPECT_EQ(PlayedSongs().back(), b);
+    EXPECT_TRUE(tdtest::WaitUntil([&] { return list() == "  " + a + "\n> " + b + "\n  " + c + "\n"; }));
+
+    control({"--insert", d});
+    control({"--append", e});
+    EXPECT_TRUE(tdtest::WaitUntil([&] {
+        return list() == "  " + a + "\n> " + b + "\n  " + d + "\n  " + c + "\n  " + e + "\n";
+    })) << list();
+
+    struct Refused {
+        std::vector<std::string> args;
+        int code;
+        std::string err;
+    };
+    const std::vector<Refused> refused = {
+        {{"--jump", "6"}, 1, "tunedeck: there is no entry 6: the queue has 5.\n"},
+        {{"--remove", "1", "99"}, 1, "tunedeck: there is no entry 99: the queue has 5.\n"},
+        {{"--jump", "0"},
+         2,
+         "tunedeck: --jump takes entry numbers from 1 (the first song), not '0' (try --help)\n"},
+        {{"--jump", "-1"}, 2, "tunedeck: unknown option '-1' (try --help)\n"},
+        {{"--remove", "2x"},
+         2,
+         "tunedeck: --remove takes entry numbers from 1 (the first song), not '2x' (try --help)\n"},
+        {{"--jump", "99999999999999999999"},
+         2,
+         "tunedeck: --jump takes entry numbers from 1 (the first song), not '99999999999999999999' (try "
+         "--help)\n"},
+        {{"--jump"}, 2, "tunedeck: --jump takes one entry number (try --help)\n"},
+        {{"--jump", "1", "2"}, 2, "tunedeck: --jump takes one entry number (try --help)\n"},
+        {{"--remove"}, 2, "tunedeck: --remove takes one entry number or more (try --help)\n"},
+        {{"--append"}, 2, "tunedeck: --append takes one FILE or more (try --help)\n"},
+        {{"--append", a, "--next"}, 2, "tunedeck: --append takes no other remote control (try --help)\n"},
+        {{"--clear", a}, 2, "tunedeck: --clear takes no file and no other remote control (try --help)\n"},
+        {{"--next", "--json"},
+         2,
+         "tunedeck: --json goes with --status, --list or --wait only (try --help)\n"},
+        {{"--json"}, 2, "tunedeck: --json goes with --status, --list or --wait only (try --help)\n"},
+    };
+    for (const Refused& row : refused) {
+        std::vector<std::string> command = {Tunedeck()};
+        command.insert(command.end(), row.args.begin(), row.args.end());
+        SCOPED_TRACE(command[1] + (command.size() > 2 ? " " + command[2] : ""));
+        const Exit exit = RunProgram(command);
+        EXPECT_EQ(exit.code, row.code);
+        EXPECT_EQ(exit.err, row.err);
+        EXPECT_EQ(exit.out, "");
+    }
+    EXPECT_EQ(list(), "  " + a + "\n> " + b + "\n  " + d + "\n  " + c + "\n  " + e + "\n")
+        << "a refusal changed the queue";
+
+    // Entries given twice and out of order are each removed once; the song
+    // that plays goes on.
+    control({"--remove", "4", "1", "4"});
+    EXPECT_TRUE(tdtest::WaitUntil([&] { return list() == "> " + b + "\n  " + d + "\n  " + e + "\n"; }))
+        << list();
+    EXPECT_EQ(PlayedSongs().size(), 1u);
+
+    // --replace makes them the queue for this call only, whatever the
+    // setting (Append here); the first plays, as a song that replaces the
+    // queue does.
+    control({"--replace", f, g});
+    ASSERT_TRUE(WaitPlayed(2));
+    EXPECT_EQ(PlayedSongs().back(), f);
+    EXPECT_TRUE(tdtest::WaitUntil([&] { return list() == "> " + f + "\n  " + g + "\n"; })) << list();
+    control({"--append", a});
+    EXPECT_TRUE(tdtest::WaitUntil([&] { return list() == "> " + f + "\n  " + g + "\n  " + a + "\n"; }))
+        << list();
+
+    control({"--clear"});
+    EXPECT_TRUE(tdtest::WaitUntil([&] { return ProgramStatus()["state"] == "empty"; }));
+    EXPECT_EQ(list(), "");
+    EXPECT_EQ(instance.Close(), 0);
+}
+
+// --list and --status with --json give one JSON object, whatever the names
+// hold: quotes, backslashes, newlines, control characters and bytes that
+// are no UTF-8.
+TEST_F(Startup, JsonOutputEscapesHostileNames) {
+    WriteProfile({.newAction = 1, .autoPlay = 0, .extra = ""});
+    const std::string dir = tdtest::Scratch("hostile");
+    std::filesystem::create_directories(dir);
+    const std::string odd = dir + "/q\"b\\n\nt\t\x01z\xff\xc3\xa9.wav";
+    tdtest::WriteFile(odd, "");
+    const std::string plain = Song("a.wav");
+    Instance instance({odd, plain});
+    ASSERT_TRUE(instance.shown());
+    const std::string oddJson = "\"" + dir + "/q\\\"b\\\\n\\nt\\t\\u0001z\xEF\xBF\xBD\xC3\xA9.wav\"";
+
+    Exit exit = RunProgram({Tunedeck(), "--list"});
+    EXPECT_EQ(exit.out, "> " + dir + "/q\"b\\\\n\\nt\t\x01z\xff\xc3\xa9.wav\n  " + plain + "\n");
+    exit = RunProgram({Tunedeck(), "--list", "--json"});
+    EXPECT_EQ(exit.code, 0) << exit.err;
+    EXPECT_EQ(exit.out, "{\"current\": 1, \"entries\": [" + oddJson + ", \"" + plain + "\"]}\n");
+    exit = RunProgram({Tunedeck(), "--json", "--status"});
+    EXPECT_EQ(exit.code, 0) << exit.err;
+    EXPECT_EQ(
+        exit.out,
+        "{\"state\": \"stopped\", \"position\": 1, \"length\": 2, \"time\": \"\", \"song\": " + oddJson +
+            ", \"player\": \"\", \"shuffle\": false, \"repeat\": \"off\", \"stop-after\": false, \"title\": " +
+            oddJson.substr(0, 1) + oddJson.substr(dir.size() + 2) +
+            ", \"artist\": \"\", \"album\": \"\", \"duration\": \"\", \"elapsed\": \"\"}\n");
+    EXPECT_EQ(instance.Close(), 0);
+}
+
+// Whether the process sleeps on a futex: a --wait that waits.
+bool WaitsOnFutex(pid_t pid) {
+    return tdtest::WaitUntil([&] {
+        return tdtest::ReadFile("/proc/" + std::to_string(pid) + "/wchan").find("futex") != std::string::npos;
+    });
+}
+
+// --wait ends when the song or the state changes, and prints the state
+// then: woken by a hand-off that gives an empty queue its song, and by Play.
+TEST_F(Startup, WaitIsWokenByAHandOffAndByAStateChange) {
+    WriteProfile({.newAction = 1, .autoPlay = 0, .extra = ""});
+    // The song plays until Tunedeck ends, so that only what the test does
+    // changes the state.
+    Instance instance({}, {{"FAKE_PLAYER_MS", "600000"}});
+    ASSERT_TRUE(instance.shown());
+    const std::string a = Song("a.wav");
+    const std::string printed = tdtest::Scratch("waited");
+    const auto startWaiter = [&](const std::string& options) {
+        return Start({"sh", "-c", "exec '" + Tunedeck() + "' " + options + " > '" + printed + "'"});
+    };
+
+    pid_t waiter = startWaiter("--wait");
+    ASSERT_TRUE(WaitsOnFutex(waiter));
+    ASSERT_EQ(RunProgram({Tunedeck(), a}).code, 0);
+    EXPECT_EQ(WaitExit(waiter, 20s), std::optional<int>(0));
+    EXPECT_NE(tdtest::ReadFile(printed).find("state: stopped\nposition: 1\nlength: 1\n"), std::string::npos)
+        << tdtest::ReadFile(printed);
+
+    // A change that is neither (a second song queued) lets it wait on.
+    waiter = startWaiter("--wait --json");
+    ASSERT_TRUE(WaitsOnFutex(waiter));
+    ASSERT_EQ(RunProgram({Tunedeck(), Song("b.wav")}).code, 0);
+    EXPECT_TRUE(tdtest::WaitUntil([&] { return ProgramStatus()["length"] == "2"; }));
+    EXPECT_TRUE(Alive(waiter));
+    ASSERT_EQ(RunProgram({Tunedeck(), "--play"}).code, 0);
+    EXPECT_EQ(WaitExit(waiter, 20s), std::optional<int>(0));
+    EXPECT_EQ(tdtest::ReadFile(printed).rfind("{\"state\": \"playing\"", 0), 0u) << tdtest::ReadFile(printed);
+
+    // One that waits while Tunedeck ends says so.
+    waiter = startWaiter("--wait");
+    ASSERT_TRUE(WaitsOnFutex(waiter));
+    EXPECT_EQ(instance.Close(), 0);
+    EXPECT_EQ(WaitExit(waiter, 20s), std::optional<int>(1));
 }
 
 // --quit closes Tunedeck as its close button does: it ends normally and

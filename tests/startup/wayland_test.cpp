@@ -10,7 +10,7 @@
 
 namespace {
 
-using namespace proctest;
+using namespace tdtest;
 
 class Wayland : public ProgramTest {};
 

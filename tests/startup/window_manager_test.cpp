@@ -14,7 +14,7 @@
 
 namespace {
 
-using namespace proctest;
+using namespace tdtest;
 
 std::string WorkArea() { return RunProgram({"xprop", "-root", "_NET_WORKAREA"}).out; }
 

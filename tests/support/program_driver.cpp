@@ -1,56 +1,23 @@
 #include "tests/support/program_driver.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "platform/platform.h"
 #include "resources/Tunedeck.h"
 #include "resources/resources.h"
 #include "tests/support/test_support.h"
 
-extern char** environ;
-
-namespace proctest {
+namespace tdtest {
 
 namespace {
-
-std::vector<std::string> Environment(const Env& changes) {
-    std::map<std::string, std::string> all;
-    for (char** e = environ; *e; ++e) {
-        const char* eq = std::strchr(*e, '=');
-        if (eq) all[std::string(*e, static_cast<size_t>(eq - *e))] = eq + 1;
-    }
-    for (const auto& [name, value] : changes) {
-        if (value) {
-            all[name] = *value;
-        } else {
-            all.erase(name);
-        }
-    }
-    std::vector<std::string> env;
-    for (const auto& [name, value] : all) env.push_back(name + "=" + value);
-    return env;
-}
-
-std::vector<char*> Pointers(std::vector<std::string>& strings) {
-    std::vector<char*> p;
-    for (std::string& s : strings) p.push_back(s.data());
-    p.push_back(nullptr);
-    return p;
-}
 
 // The program looks for well-known players on the PATH when its profile
 // has none; it is given a PATH without any (unless a test gives its own), so
@@ -66,51 +33,11 @@ Env ForProgram(const std::vector<std::string>& args, Env env) {
     return env;
 }
 
-// Starts a child with standard input from /dev/null and standard output
-// and error on the given descriptors (-1: /dev/null).
-pid_t SpawnChild(const std::vector<std::string>& args, const Env& env, const std::string& cwd, int outFd,
-                 int errFd) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    if (outFd >= 0) {
-        posix_spawn_file_actions_adddup2(&actions, outFd, 1);
-    } else {
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    }
-    if (errFd >= 0) {
-        posix_spawn_file_actions_adddup2(&actions, errFd, 2);
-    } else {
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    }
-    if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-    std::vector<std::string> argStrings = args;
-    std::vector<std::string> envStrings = Environment(ForProgram(args, env));
-    std::vector<char*> argv = Pointers(argStrings);
-    std::vector<char*> envp = Pointers(envStrings);
-    pid_t pid = 0;
-    const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) {
-        ADD_FAILURE() << "cannot start " << args[0] << ": " << std::strerror(error);
-        return 0;
-    }
-    return pid;
-}
-
-std::optional<int> StatusToCode(int status) {
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-    return std::nullopt;
-}
-
-void Drain(int fd, std::string& into) {
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n <= 0) return;
-        into.append(buffer, static_cast<size_t>(n));
-    }
+ChildSetup SetupFor(const std::vector<std::string>& args, const Env& env, const std::string& cwd) {
+    ChildSetup setup;
+    setup.env = ForProgram(args, env);
+    setup.cwd = cwd;
+    return setup;
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -154,90 +81,38 @@ std::string Xdotool(const std::vector<std::string>& args, Xfail xfail = Xfail::R
 
 Exit RunProgram(const std::vector<std::string>& args, const Env& env, std::chrono::milliseconds limit,
                 const std::string& cwd) {
-    int outPipe[2], errPipe[2];
-    if (pipe2(outPipe, O_CLOEXEC | O_NONBLOCK) != 0 || pipe2(errPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        ADD_FAILURE() << "no pipe";
-        return {};
-    }
-    Exit result;
-    const pid_t pid = SpawnChild(args, env, cwd, outPipe[1], errPipe[1]);
-    close(outPipe[1]);
-    close(errPipe[1]);
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while (pid) {
-        pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-        poll(fds, 2, 20);
-        Drain(outPipe[0], result.out);
-        Drain(errPipe[0], result.err);
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            result.code = StatusToCode(status).value_or(-1);
-            break;
-        }
-        if (std::chrono::steady_clock::now() > deadline) {
-            result.hung = true;
-            KillAndReap(pid);
-            break;
-        }
-    }
-    // A child may have left the pipes to a process of its own: take what is
-    // there now and do not wait for their end.
-    Drain(outPipe[0], result.out);
-    Drain(errPipe[0], result.err);
-    close(outPipe[0]);
-    close(errPipe[0]);
-    return result;
+    Exit exit = Run(args, SetupFor(args, env, cwd), limit);
+    if (exit.code == -1 && !exit.hung) ADD_FAILURE() << exit.err;
+    return exit;
 }
 
 pid_t Start(const std::vector<std::string>& args, const Env& env, const std::string& cwd,
             const std::string& errPath) {
-    int errFd = -1;
-    if (!errPath.empty()) errFd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    const pid_t pid = SpawnChild(args, env, cwd, -1, errFd);
-    if (errFd >= 0) close(errFd);
-    return pid;
-}
-
-std::optional<int> WaitExit(pid_t pid, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        int status = 0;
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) return StatusToCode(status);
-        if (done < 0 && errno == ECHILD) return std::nullopt;
-        if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
-        std::this_thread::sleep_for(10ms);
+    ChildSetup setup = SetupFor(args, env, cwd);
+    if (!errPath.empty()) {
+        setup.err = Stream::File;
+        setup.errFile = errPath;
     }
-}
-
-void KillAndReap(pid_t pid) {
-    if (pid <= 0) return;
-    kill(pid, SIGKILL);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-}
-
-bool Alive(pid_t pid) {
-    int status = 0;
-    return waitpid(pid, &status, WNOHANG) == 0;
+    Child child(args, setup);
+    if (!child.started()) ADD_FAILURE() << child.startError();
+    return child.Release();
 }
 
 // The parent hears of a stop only once every thread has stopped.
-bool StopChild(pid_t pid, std::chrono::milliseconds limit) {
-    if (kill(pid, SIGSTOP) != 0) return false;
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        int status = 0;
-        const pid_t done = waitpid(pid, &status, WUNTRACED | WNOHANG);
-        if (done == pid && WIFSTOPPED(status)) return true;
-        if (done < 0 && errno != EINTR) return false;
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(1ms);
-    }
-}
-
 std::string Tunedeck() { return TD_BUILD_DIR "/tunedeck"; }
+
+std::map<std::string, std::string> ProgramStatus() {
+    const Exit exit = RunProgram({Tunedeck(), "--status"});
+    EXPECT_EQ(exit.code, 0) << exit.err;
+    std::map<std::string, std::string> lines;
+    std::istringstream in(exit.out);
+    for (std::string line; std::getline(in, line);) {
+        const size_t colon = line.find(": ");
+        EXPECT_NE(colon, std::string::npos) << line;
+        if (colon != std::string::npos) lines[line.substr(0, colon)] = line.substr(colon + 2);
+    }
+    return lines;
+}
 
 std::string ProfilePath() { return std::string(std::getenv("XDG_CONFIG_HOME")) + "/tunedeck/Tunedeck.INI"; }
 
@@ -459,4 +334,4 @@ std::string ProgramTest::Song(const std::string& name) {
     return tdtest::WriteFile(tdtest::Scratch("songs/" + name), "song");
 }
 
-}  // namespace proctest
+}  // namespace tdtest

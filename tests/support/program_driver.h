@@ -4,6 +4,7 @@
 // xdotool).
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -13,41 +14,28 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
+#include "tests/support/child_process.h"
 
-namespace proctest {
+namespace tdtest {
 
 using namespace std::chrono_literals;
 
-// Environment changes for one child: a value, or nullopt to remove it.
-using Env = std::map<std::string, std::optional<std::string>>;
-
-struct Exit {
-    int code = -1;      // exit code; 128 + signal when killed
-    std::string out;    // standard output
-    std::string err;    // standard error
-    bool hung = false;  // still running at the limit (it was then killed)
-};
-
-// Runs a program to its end. One that outlives the limit is killed.
-Exit RunProgram(const std::vector<std::string>& args, const Env& env = {}, std::chrono::milliseconds limit = 20s,
-         const std::string& cwd = "");
+// Runs a program to its end (Run in child_process.h); a program that cannot
+// be started fails the test.
+Exit RunProgram(const std::vector<std::string>& args, const Env& env = {},
+                std::chrono::milliseconds limit = 20s, const std::string& cwd = "");
 
 // Starts a program in the background; its standard output goes to
-// /dev/null, its standard error to the file errPath (or /dev/null).
+// /dev/null, its standard error to the file errPath (or /dev/null). The
+// caller waits for it (WaitExit, KillAndReap in child_process.h).
 pid_t Start(const std::vector<std::string>& args, const Env& env = {}, const std::string& cwd = "",
             const std::string& errPath = "");
-// The exit code once the process has ended, or nullopt when it still runs
-// at the limit.
-std::optional<int> WaitExit(pid_t pid, std::chrono::milliseconds limit);
-void KillAndReap(pid_t pid);
-bool Alive(pid_t pid);
-// Stops a child with SIGSTOP and waits until the stop is complete: kill()
-// returns once the signal is queued, and until one of its threads takes
-// it the others go on running. False when it did not stop within the limit.
-bool StopChild(pid_t pid, std::chrono::milliseconds limit = 20s);
 
 std::string Tunedeck();  // the program under test
+
+// What `tunedeck --status` prints, by key; a run that fails or a line
+// without a key fails the test.
+std::map<std::string, std::string> ProgramStatus();
 
 // The main window's title, a regular expression: the program's own title,
 // or "title – artist — Tunedeck" while a song plays.
@@ -147,4 +135,4 @@ protected:
     static std::string Song(const std::string& name);
 };
 
-}  // namespace proctest
+}  // namespace tdtest

@@ -66,6 +66,16 @@ std::string ReadFile(const std::string& path) {
     return s.str();
 }
 
+bool HoldsOpen(long pid, const std::string& path) {
+    std::error_code ec;
+    for (const auto& entry :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        std::error_code ecLink;
+        if (std::filesystem::read_symlink(entry.path(), ecLink) == path) return true;
+    }
+    return false;
+}
+
 bool WaitUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!pred()) {

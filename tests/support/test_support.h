@@ -17,6 +17,9 @@ std::string Scratch(const std::string& name);
 std::string WriteFile(const std::string& path, const std::string& content);
 std::string ReadFile(const std::string& path);
 
+// Whether process pid has the file path open.
+bool HoldsOpen(long pid, const std::string& path);
+
 // Polls pred until it holds or the timeout passes; returns whether it held.
 bool WaitUntil(const std::function<bool()>& pred,
                std::chrono::milliseconds timeout = std::chrono::seconds(10));

@@ -1,8 +1,7 @@
 // Hooks for tests: answer modal boxes and file dialogs, synthesize real
 // input, read back what windows show, and control time and failures. Only
-// the tests' support library (tests/support: tdplatformtest, and the
-// presenter double of tdplatformtest_qt) defines them; the shipped program
-// has none of them.
+// the tests' support libraries (tests/support: tdtestsupport, tdtestsupport_qt
+// and the presenter double) define them; the shipped program has none of them.
 #pragma once
 
 #include "platform/types.h"

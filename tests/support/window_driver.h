@@ -68,7 +68,7 @@ struct LoopOptions {
 // message). False when the limit passed or WM_QUIT stopped it first.
 bool DispatchUntil(const std::function<bool()>& done, const LoopOptions& options = {});
 
-// ---- What windows show. ReadHint and GrabPixels need the toolkit.
+// ---- What windows show. ReadHint and Grab need the toolkit.
 std::string WindowText(HWND hwnd);
 // What the pointer's tool tip and a screen reader tell of a window (the
 // display's description is what a screen reader reads of it); nullopt when
@@ -83,6 +83,12 @@ std::vector<std::string> ListItems(HWND hwndList);
 // The window's image as it shows on screen, children included: cx * cy
 // pixels 0xAARRGGBB, row 0 at the bottom. A failure to read it is reported;
 // the pixels are then empty for no window, else all 0.
-std::vector<ULONG> GrabPixels(HWND hwnd, LONG& cx, LONG& cy);
+struct Image {
+    LONG cx = 0;
+    LONG cy = 0;
+    std::vector<ULONG> pixels;
+    ULONG At(LONG x, LONG y) const { return pixels[static_cast<size_t>(y) * cx + x]; }
+};
+Image Grab(HWND hwnd);
 
 }  // namespace tdtest

@@ -13,18 +13,19 @@ std::optional<Hint> ReadHint(HWND hwnd) {
     return Hint{szToolTip, szName, szDescription};
 }
 
-std::vector<ULONG> GrabPixels(HWND hwnd, LONG& cx, LONG& cy) {
-    cx = cy = 0;
+Image Grab(HWND hwnd) {
+    Image image;
     SWP swp{};
     if (!WinQueryWindowPos(hwnd, &swp)) {
         ADD_FAILURE() << "no window " << hwnd << " to grab";
-        return {};
+        return image;
     }
-    cx = swp.cx;
-    cy = swp.cy;
-    std::vector<ULONG> pixels(static_cast<size_t>(cx) * cy);
-    EXPECT_TRUE(PlatTestGrabWindow(hwnd, pixels.data(), cx, cy)) << "grab of window " << hwnd;
-    return pixels;
+    image.cx = swp.cx;
+    image.cy = swp.cy;
+    image.pixels.resize(static_cast<size_t>(image.cx) * image.cy);
+    EXPECT_TRUE(PlatTestGrabWindow(hwnd, image.pixels.data(), image.cx, image.cy))
+        << "grab of window " << hwnd;
+    return image;
 }
 
 }  // namespace tdtest

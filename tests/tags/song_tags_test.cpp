@@ -8,6 +8,7 @@
 #include <sys/time.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -154,7 +155,7 @@ TEST(SongTags, AFileIsReadOnceUntilItsSizeOrTimeChanges) {
 // anew and then works as a cache.
 TEST(SongTags, ADamagedCacheIsMadeAnew) {
     const std::string folder = std::string(getenv("HOME")) + "/.cache/tunedeck";
-    ASSERT_EQ(system(("mkdir -p '" + folder + "'").c_str()), 0);
+    std::filesystem::create_directories(folder);
     tdtest::WriteFile(folder + "/tags.sqlite", std::string(4096, 'x'));
     const std::string path = Scratch("again.wav");
     tdtest::TaggedWav(path, {"Again", "B", ""}, 500);

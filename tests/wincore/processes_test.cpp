@@ -6,27 +6,24 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/kernel.h"
-#include "platform/remote/remote_protocol.h"
 #include "platform/kernel/shared_memory_internal.h"
+#include "platform/remote/remote_protocol.h"
 #include "platform/window.h"
+#include "tests/support/child_process.h"
 #include "tests/support/test_support.h"
 #include "tests/wincore/wincore_test_support.h"
-
-extern char** environ;
 
 using namespace wctest;
 using namespace plat::core::remote;
@@ -73,60 +70,24 @@ MRESULT ReceiverProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
 }
 
-struct Child {
-    pid_t pid = -1;
-    int out = -1;
-    int err = -1;
-};
-
 // Runs the peer without any display: no DISPLAY, WAYLAND_DISPLAY or
 // QT_QPA_PLATFORM.
-Child Spawn(const std::vector<std::string>& args) {
-    int outFds[2], errFds[2];
-    EXPECT_EQ(pipe2(outFds, O_CLOEXEC), 0);
-    EXPECT_EQ(pipe2(errFds, O_CLOEXEC), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, outFds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, errFds[1], STDERR_FILENO);
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string var = *e;
-        if (var.rfind("DISPLAY=", 0) == 0 || var.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
-            var.rfind("QT_QPA_PLATFORM=", 0) == 0) {
-            continue;
-        }
-        env.push_back(var);
-    }
-    std::vector<char*> argv{const_cast<char*>(WINCORE_PEER_PATH)}, envp;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    Child child;
-    EXPECT_EQ(posix_spawn(&child.pid, WINCORE_PEER_PATH, &actions, nullptr, argv.data(), envp.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(outFds[1]);
-    close(errFds[1]);
-    child.out = outFds[0];
-    child.err = errFds[0];
+tdtest::Child Spawn(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {WINCORE_PEER_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    tdtest::ChildSetup setup;
+    setup.env = {
+        {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"QT_QPA_PLATFORM", std::nullopt}};
+    setup.out = tdtest::Stream::Pipe;
+    setup.err = tdtest::Stream::Pipe;
+    tdtest::Child child(argv, setup);
+    EXPECT_TRUE(child.started()) << child.startError();
     return child;
 }
 
-std::string ReadLine(int fd) {
-    std::string line;
-    char c;
-    while (read(fd, &c, 1) == 1 && c != '\n') line += c;
-    return line;
-}
+std::string ReadLine(tdtest::Child& child) { return child.ReadLine().value_or(""); }
 
-int Wait(Child& child) {
-    int status = 0;
-    waitpid(child.pid, &status, 0);
-    close(child.out);
-    close(child.err);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
+int Wait(tdtest::Child& child) { return child.Wait().value_or(-1); }
 
 // A connection to this process's own message socket, as any local process
 // of this user could make it.
@@ -207,8 +168,8 @@ protected:
 
     // A child's hand-off of text; returns its exit code and output.
     int HandOff(const std::string& text, std::string* output = nullptr) {
-        Child child = Spawn({"handoff", kInstanceName, text});
-        const std::string line = ReadLine(child.out);
+        tdtest::Child child = Spawn({"handoff", kInstanceName, text});
+        const std::string line = ReadLine(child);
         if (output) *output = line;
         return Wait(child);
     }
@@ -469,12 +430,13 @@ TEST_P(GaveUpTest, ARequestWhoseSenderGaveUpIsNotDelivered) {
 INSTANTIATE_TEST_SUITE_P(Ways, GaveUpTest, ::testing::Values(GiveUp::HangsUp, GiveUp::DeadlinePasses));
 
 TEST_F(ProcessesTest, SendsToAnotherProcessAreCheckedThenFailAtOnceWhenItHasEnded) {
-    Child child = Spawn({"window", "wait"});
-    const HWND remote = static_cast<HWND>(std::stoul(ReadLine(child.out)));
+    tdtest::Child child = Spawn({"window", "wait"});
+    const pid_t peer = child.pid();
+    const HWND remote = static_cast<HWND>(std::stoul(ReadLine(child)));
     PID pid = 0;
     TID tid = 1;
     ASSERT_TRUE(WinQueryWindowProcess(remote, &pid, &tid));
-    EXPECT_EQ(pid, static_cast<PID>(child.pid));
+    EXPECT_EQ(pid, static_cast<PID>(peer));
     EXPECT_EQ(tid, 0u);
 
     // The peer answers a plain private message...
@@ -501,9 +463,9 @@ TEST_F(ProcessesTest, SendsToAnotherProcessAreCheckedThenFailAtOnceWhenItHasEnde
 
     // Killed: the socket file stays behind, but nobody listens. Still a
     // zombie, so the process id is taken.
-    kill(child.pid, SIGKILL);
+    kill(peer, SIGKILL);
     ASSERT_TRUE(tdtest::WaitUntil([&] {
-        const std::string stat = tdtest::ReadFile("/proc/" + std::to_string(child.pid) + "/stat");
+        const std::string stat = tdtest::ReadFile("/proc/" + std::to_string(peer) + "/stat");
         const size_t paren = stat.rfind(')');
         return paren != std::string::npos && stat.compare(paren + 2, 1, "Z") == 0;
     }));
@@ -515,21 +477,19 @@ TEST_F(ProcessesTest, SendsToAnotherProcessAreCheckedThenFailAtOnceWhenItHasEnde
     EXPECT_EQ(WinGetLastError(0), static_cast<ERRORID>(PMERR_INVALID_HWND));
 
     // A process that ended normally takes its socket with it.
-    Child ended = Spawn({"window", "exit"});
-    const HWND gone = static_cast<HWND>(std::stoul(ReadLine(ended.out)));
+    tdtest::Child ended = Spawn({"window", "exit"});
+    const pid_t endedPid = ended.pid();
+    const HWND gone = static_cast<HWND>(std::stoul(ReadLine(ended)));
     EXPECT_EQ(Wait(ended), 0);
-    EXPECT_EQ(access(SocketPath(static_cast<PID>(ended.pid)).c_str(), F_OK), -1);
+    EXPECT_EQ(access(SocketPath(static_cast<PID>(endedPid)).c_str(), F_OK), -1);
     EXPECT_EQ(WinSendMsg(gone, WM_USER + 7, nullptr, nullptr), nullptr);
     EXPECT_EQ(WinGetLastError(0), static_cast<ERRORID>(PMERR_INVALID_HWND));
 }
 
 TEST(ToolkitLoader, WithoutADisplayAPresentedWindowEndsTheProgramWithOneLine) {
-    Child child = Spawn({"present"});
-    std::string err;
-    char buffer[256];
-    ssize_t n;
-    while ((n = read(child.err, buffer, sizeof buffer)) > 0) err.append(buffer, static_cast<size_t>(n));
+    tdtest::Child child = Spawn({"present"});
     EXPECT_EQ(Wait(child), 1);
+    const std::string err = child.err();
     // One line that says what happened and what to do (the module may be
     // missing in a build without it; otherwise the display is).
     const std::string program = std::filesystem::path(WINCORE_PEER_PATH).filename();

@@ -117,12 +117,6 @@ size_t CountRecorded(ULONG msg, HWND hwnd) {
     return n;
 }
 
-Image Grab(HWND hwnd) {
-    Image image;
-    image.pixels = tdtest::GrabPixels(hwnd, image.cx, image.cy);
-    return image;
-}
-
 std::string ScratchPath(const std::string& name) { return tdtest::Scratch(name); }
 
 }  // namespace winqt

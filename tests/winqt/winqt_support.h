@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "tests/support/testing.h"
 #include "tests/support/test_support.h"
+#include "tests/support/testing.h"
+#include "tests/support/window_driver.h"
 
 namespace winqt {
 
@@ -49,13 +50,8 @@ std::vector<Message>& Recorded();
 size_t CountRecorded(ULONG msg, HWND hwnd = 0);
 
 // The window's image as shown (children included), row 0 at the bottom.
-struct Image {
-    LONG cx = 0;
-    LONG cy = 0;
-    std::vector<ULONG> pixels;
-    ULONG At(LONG x, LONG y) const { return pixels[static_cast<size_t>(y) * cx + x]; }
-};
-Image Grab(HWND hwnd);
+using tdtest::Grab;
+using tdtest::Image;
 
 // A scratch path of the test.
 std::string ScratchPath(const std::string& name);

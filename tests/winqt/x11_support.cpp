@@ -1,48 +1,22 @@
 #include "tests/winqt/x11_support.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <sstream>
 
+#include "tests/support/child_process.h"
 #include "tests/winqt/winqt_support.h"
-
-extern char** environ;
 
 namespace winqt {
 
-namespace {
-
-pid_t Spawn(const std::vector<std::string>& args, const posix_spawn_file_actions_t* actions) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    return posix_spawnp(&pid, argv[0], actions, nullptr, argv.data(), environ) == 0 ? pid : 0;
-}
-
-}  // namespace
-
 std::string RunTool(const std::vector<std::string>& args) {
-    int out[2];
-    if (pipe(out) != 0) return "";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    const pid_t pid = Spawn(args, &actions);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
-    close(out[0]);
-    if (pid) waitpid(pid, nullptr, 0);
-    return text;
+    tdtest::ChildSetup setup;
+    setup.err = tdtest::Stream::Inherit;
+    setup.out = tdtest::Stream::Pipe;
+    tdtest::Child tool(args, setup);
+    tool.Wait();
+    return tool.out();
 }
 
 bool RunUntilSeen(const std::function<bool()>& seen) {
@@ -84,15 +58,18 @@ Geometry GeometryOf(const std::string& id) {
 WindowManager::WindowManager() {
     const std::string ready = ScratchPath("window-manager-ready");
     unlink(ready.c_str());
-    pid_ = Spawn({"openbox", "--startup", "touch '" + ready + "'"}, nullptr);
-    if (!pid_) return;
+    tdtest::ChildSetup setup;
+    setup.out = tdtest::Stream::Inherit;
+    setup.err = tdtest::Stream::Inherit;
+    wm_ = tdtest::Child({"openbox", "--startup", "touch '" + ready + "'"}, setup);
+    if (!wm_.started()) return;
     running_ = RunUntilSeen([&] { return access(ready.c_str(), F_OK) == 0; });
 }
 
 WindowManager::~WindowManager() {
-    if (!pid_) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
+    if (!wm_.started()) return;
+    kill(wm_.pid(), SIGTERM);
+    wm_.Wait();
 }
 
 }  // namespace winqt

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/child_process.h"
+
 namespace winqt {
 
 // Runs a tool (no shell) and gives its standard output.
@@ -38,7 +40,7 @@ public:
     bool running() const { return running_; }
 
 private:
-    pid_t pid_ = 0;
+    tdtest::Child wm_;
     bool running_ = false;
 };
 

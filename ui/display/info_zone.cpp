@@ -42,6 +42,7 @@ SHORT sQueTot = 0;
 char* pszFileName = nullptr;  // the song area's text; never null once the display exists
 std::string songPath;         // the song shown, "" for the idle texts
 char* pszPlayer = nullptr;
+ULONG flModes = 0;  // IZ_MODE_ flags of the modes that are on
 GLYPHS glyphs = {};
 BOOL fGlyphsLoaded = FALSE;
 
@@ -73,6 +74,10 @@ void Describe(HWND hwnd) {
                       static_cast<long>(seconds % 60));
         text += szPart;
     }
+    if (flModes & IZ_MODE_SHUFFLE) text += ", shuffle";
+    if (flModes & IZ_MODE_REPEAT_ALL) text += ", repeat all";
+    if (flModes & IZ_MODE_REPEAT_ONE) text += ", repeat one";
+    if (flModes & IZ_MODE_STOP_AFTER) text += ", stop after this song";
     PlatSetWindowHint(hwnd, nullptr, "Display", text.c_str());
 }
 
@@ -82,6 +87,17 @@ void DrawStatus(HPS hps) {
     if (sStatus == STATUS_STOPPED) hbmp = glyphs.hbmpStopped;
     if (sStatus == STATUS_PAUSED) hbmp = glyphs.hbmpPaused;
     WinDrawBitmap(hps, hbmp, nullptr, &pntStatus, 0, 0, DBM_NORMAL);
+}
+
+// The marks of the modes that are on, short as an LCD's: they stand at the
+// right end of the player's line, which a player's name seldom reaches.
+std::string ModeMarks() {
+    std::string marks;
+    if (flModes & IZ_MODE_SHUFFLE) marks += " SHUF";
+    if (flModes & IZ_MODE_REPEAT_ALL) marks += " REP";
+    if (flModes & IZ_MODE_REPEAT_ONE) marks += " REP1";
+    if (flModes & IZ_MODE_STOP_AFTER) marks += " STOP";
+    return marks;
 }
 
 void DrawSongText(HPS hps) {
@@ -95,6 +111,19 @@ void DrawTexts(HPS hps) {
     RECTL rcl = posPlayer;
     WinDrawText(hps, static_cast<LONG>(std::strlen(pszPlayer)), pszPlayer, &rcl, CLR_RED, CLR_BLACK,
                 DT_LEFT | DT_TOP | DT_ERASERECT);
+    const std::string marks = ModeMarks();
+    rcl = posPlayer;
+    WinDrawText(hps, static_cast<LONG>(marks.size()), marks.c_str(), &rcl, CLR_YELLOW, CLR_BLACK,
+                DT_RIGHT | DT_BOTTOM);
+}
+
+void SetModes(HWND hwnd, ULONG flNew) {
+    if (flNew == flModes) return;
+    flModes = flNew;
+    HPS hps = WinGetPS(hwnd);
+    DrawTexts(hps);
+    WinReleasePS(hps);
+    Describe(hwnd);
 }
 
 // Sets the counter's mode. The one-second timer runs only while a song is
@@ -267,6 +296,9 @@ MRESULT fnInfoZone(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return nullptr;
         case WM_IZ_SETTIME:
             SetTime(hwnd, LONGFROMMP(mp1));
+            break;
+        case WM_IZ_SETMODES:
+            SetModes(hwnd, static_cast<ULONG>(LONGFROMMP(mp1)));
             break;
         case WM_IZ_STOPPED:
             Count(hwnd, SECONDS_IDLE);

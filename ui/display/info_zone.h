@@ -15,7 +15,14 @@
 #define WM_IZ_PAUSED (WM_USER + 6)     // mp1 TRUE: shows PAUSED, the time stands; FALSE: playing again
 #define WM_IZ_SONGINFO (WM_USER + 7)   // more is known of the songs: the song is named anew
 #define WM_IZ_SETTIME (WM_USER + 8)    // mp1: seconds the playing song has played already
+#define WM_IZ_SETMODES (WM_USER + 9)   // mp1: the IZ_MODE_ flags of the modes that are on
 #define WM_IZ_QUERYSHOWN (WM_USER + 20)  // mp1: an IZ_SHOWN to fill with what the display shows
+
+// WM_IZ_SETMODES flags.
+#define IZ_MODE_SHUFFLE 0x1
+#define IZ_MODE_REPEAT_ALL 0x2
+#define IZ_MODE_REPEAT_ONE 0x4
+#define IZ_MODE_STOP_AFTER 0x8
 
 // The song area names the song as SongTitleText (queue/song_info.h) does:
 // "artist – title" where its file says so, else its file name; it follows

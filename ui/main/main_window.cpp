@@ -222,6 +222,7 @@ void Initialise(HWND hwnd) {
         WinReleasePS(hps);
     }
     WinInvalidateRect(hwnd, nullptr, TRUE);
+    ShowModes(hwnd);
     PlatOfferMediaControls(hwnd, WM_MEDIACMD, "tunedeck", "Tunedeck");
     WatchSongInfo(hwnd, WM_SONGINFO);
 }
@@ -263,16 +264,28 @@ void Close(HWND hwnd) {
     WinPostMsg(hwnd, WM_QUIT, nullptr, nullptr);
 }
 
-}  // namespace
-
-void QueuePaths(HWND hwnd, const std::vector<std::string>& paths, SOURCE_SKIPS& skips) {
-    if (fClosed) return;
+// The entries of the songs that paths stand for, each remembered as where
+// the songs are.
+std::vector<std::string> SongsOf(const std::vector<std::string>& paths, SOURCE_SKIPS& skips) {
     std::vector<std::string> entries;
     for (const std::string& path : paths) {
         AddSongSource(path.c_str(), entries, skips);
         RememberSongFolder(path.c_str());
     }
-    AddSongs(hwnd, entries);
+    return entries;
+}
+
+}  // namespace
+
+void QueuePaths(HWND hwnd, const std::vector<std::string>& paths, SOURCE_SKIPS& skips) {
+    if (fClosed) return;
+    AddSongs(hwnd, SongsOf(paths, skips));
+    if (const std::string text = SourceSkipsText(skips); !text.empty()) ErrorBox(hwnd, text.c_str());
+}
+
+void QueuePathsAs(HWND hwnd, const std::vector<std::string>& paths, ULONG ulNewAction, SOURCE_SKIPS& skips) {
+    if (fClosed) return;
+    AddSongsAs(hwnd, SongsOf(paths, skips), ulNewAction);
     if (const std::string text = SourceSkipsText(skips); !text.empty()) ErrorBox(hwnd, text.c_str());
 }
 
@@ -297,6 +310,7 @@ MRESULT fnTunedeck(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return MRFROM2SHORT(DOR_DROP, DO_UNKNOWN);
         case DM_DROP:
             Drop(hwnd, static_cast<PDRAGINFO>(mp1));
+            NoteChange();
             break;
         case WM_CLOSE:
             Close(hwnd);
@@ -309,6 +323,7 @@ MRESULT fnTunedeck(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             if (!fClosed && LONGFROMMP(mp2) != QCMD_ENDED && LONGFROMMP(mp2) != QCMD_HELD) {
                 LoadSongList(hwnd, static_cast<const char*>(mp1), LONGFROMMP(mp2));
             }
+            NoteChange();
             break;
         case WM_SHOWSELF:
             if (!fClosed) WinSetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER | SWP_ACTIVATE | SWP_SHOW);
@@ -316,8 +331,19 @@ MRESULT fnTunedeck(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case WM_QUEUEFILES:
             if (!fClosed) {
                 SOURCE_SKIPS skips;
-                QueuePaths(hwnd, GivenPaths(mp1), skips);
+                if (LONGFROMMP(mp2) == QUEUE_AS_SETTING) {
+                    QueuePaths(hwnd, GivenPaths(mp1), skips);
+                } else {
+                    QueuePathsAs(hwnd, GivenPaths(mp1), QueuingOfHandOff(mp2), skips);
+                }
+                NoteChange();
             }
+            return nullptr;
+        case WM_QUERYLIST:
+            return MRFROMLONG(WriteQueueList(mp1));
+        case WM_QUEUEEDIT:
+            if (!fClosed) EditQueue(hwnd, mp1, LONGFROMMP(mp2));
+            NoteChange();
             return nullptr;
         case WM_QUERYSTATUS:
             WriteStatus(hwnd, mp1);
@@ -330,6 +356,7 @@ MRESULT fnTunedeck(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return nullptr;
         case WM_SONGDONE:
             if (!fClosed) LoadSongList(hwnd, static_cast<const char*>(mp1), QCMD_ENDED);
+            NoteChange();
             break;
         case WM_SONGHELD:
             if (!fClosed) LoadSongList(hwnd, nullptr, QCMD_HELD);
@@ -339,6 +366,7 @@ MRESULT fnTunedeck(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return nullptr;
         case WM_MEDIACMD:
             if (!fClosed) MediaCommand(hwnd, LONGFROMMP(mp1));
+            NoteChange();
             return nullptr;
         case WM_SONGINFO:
             // The current song's title and length may be known now.

@@ -39,6 +39,21 @@ void MediaCommand(HWND hwnd, ULONG ulAction) {
         case MEDIA_QUIT:
             WinPostMsg(hwnd, WM_CLOSE, nullptr, nullptr);
             break;
+        case MEDIA_SHUFFLE_ON:
+            QueueCommand(hwnd, QCMD_SHUFFLE_ON);
+            break;
+        case MEDIA_SHUFFLE_OFF:
+            QueueCommand(hwnd, QCMD_SHUFFLE_OFF);
+            break;
+        case MEDIA_REPEAT_OFF:
+            QueueCommand(hwnd, QCMD_REPEAT_OFF);
+            break;
+        case MEDIA_REPEAT_ALL:
+            QueueCommand(hwnd, QCMD_REPEAT_ALL);
+            break;
+        case MEDIA_REPEAT_ONE:
+            QueueCommand(hwnd, QCMD_REPEAT_ONE);
+            break;
     }
 }
 
@@ -71,5 +86,26 @@ BOOL MediaKey(HWND hwnd, MPARAM mp1, MPARAM mp2) {
             return TRUE;
         }
     }
-    return FALSE;
+    return ModeKey(hwnd, mp1, mp2);
+}
+
+BOOL ModeKey(HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    const USHORT fsFlags = SHORT1FROMMP(mp1);
+    if ((fsFlags & KC_KEYUP) || !(fsFlags & KC_CHAR)) return FALSE;
+    switch (SHORT1FROMMP(mp2)) {
+        case 's':
+        case 'S':
+            QueueCommand(hwnd, QCMD_SHUFFLE_TOGGLE);
+            return TRUE;
+        case 'r':
+        case 'R':
+            QueueCommand(hwnd, QCMD_REPEAT_CYCLE);
+            return TRUE;
+        case 'a':
+        case 'A':
+            QueueCommand(hwnd, QCMD_STOP_AFTER_TOGGLE);
+            return TRUE;
+        default:
+            return FALSE;
+    }
 }

@@ -31,9 +31,18 @@ void ShowTakenUp(HWND hwnd, const char* pszSong, const char* pszPlayer, ULONG ul
     SendDisplay(hwnd, WM_IZ_SETTIME, MPFROMLONG(ulPlayedSeconds), 0);
 }
 
+void ShowModes(HWND hwnd, ULONG flModes) {
+    ULONG flShown = 0;
+    if (flModes & QMODE_SHUFFLE) flShown |= IZ_MODE_SHUFFLE;
+    if (flModes & QMODE_REPEAT_ALL) flShown |= IZ_MODE_REPEAT_ALL;
+    if (flModes & QMODE_REPEAT_ONE) flShown |= IZ_MODE_REPEAT_ONE;
+    if (flModes & QMODE_STOP_AFTER) flShown |= IZ_MODE_STOP_AFTER;
+    SendDisplay(hwnd, WM_IZ_SETMODES, MPFROMLONG(flShown), 0);
+}
+
 }  // namespace
 
-const QUEUE_VIEW DisplayView = {ShowSong, ShowPosition, ShowLength, ShowStopped, ShowPaused, ShowTakenUp};
+const QUEUE_VIEW DisplayView = {ShowSong, ShowPosition, ShowLength, ShowStopped, ShowPaused, ShowTakenUp, ShowModes};
 
 void ShowSongPlayer(HWND hwnd, const char* pszSong, const char* pszPlayer) {
     SendDisplay(hwnd, WM_IZ_SETSONG, MPFROMP(pszSong), MPFROMP(pszPlayer));

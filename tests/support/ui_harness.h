@@ -1,7 +1,7 @@
-// What the display and main-window tests share: the process set-up, an
-// injected timer clock, a watchdog, a message loop that stops when a
-// condition holds, answered message boxes and file dialogs, and window
-// images read back from the screen.
+// What the display, main-window and hostile-name tests share: the process
+// set-up, an injected timer clock, a message loop that stops when a
+// condition holds and notes what it met, answered message boxes and file
+// dialogs, and window images compared.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,26 +17,24 @@
 #include "tests/support/test_support.h"
 #include "tests/support/window_driver.h"
 
-namespace uitest {
+namespace tdtest {
 
 // ---- The process: anchor block and queue (in hab), the program's
 // resources, the display's class as start-up registers it, the test classes
-// and the injected clock. Called once by the tests' main.
-void SetUpProcess();
+// and the injected clock. Set up once, before the first test, in every
+// process that links this harness.
 
 // The timer clock the window system follows (milliseconds).
 uint64_t Now();
 void SetClock(uint64_t ms);
 
-// Ends the process when a test runs longer than its limit.
-using Watchdog = tdtest::Watchdog;
-
 // ---- The message loop.
 
 // Dispatches messages until done() holds (checked before each wait; the
 // loop is woken regularly so that conditions outside the window system are
-// seen too). A WM_QUIT met on the way is noted (QuitSeen) and the loop goes on.
-void DispatchUntil(const std::function<bool()>& done);
+// seen too). A WM_QUIT met on the way is noted (QuitSeen) and the loop goes
+// on; the watched window's ticks are counted.
+void RunLoopUntil(const std::function<bool()>& done);
 // Dispatches everything that is pending, painting included. Moves the clock
 // on by 1 ms.
 void Settle();
@@ -71,14 +69,7 @@ void OnHostMessage(std::function<void(HWND, ULONG, MPARAM, MPARAM)> fn);
 extern const char* const kPlainClass;
 extern const char* const kDeferredDisplayClass;
 
-// ---- Images: cx * cy pixels 0xAARRGGBB, row 0 at the bottom.
-struct Image {
-    LONG cx = 0;
-    LONG cy = 0;
-    std::vector<ULONG> px;
-    ULONG At(LONG x, LONG y) const { return px[static_cast<size_t>(y) * cx + x]; }
-};
-Image Grab(HWND hwnd);
+// ---- Images (Image, Grab: window_driver.h) of bitmaps.
 HBITMAP LoadBitmap(ULONG idBitmap);
 Image BitmapImage(HBITMAP hbm);
 Image ResourceImage(ULONG idBitmap);
@@ -95,17 +86,13 @@ void Fill(HWND hwnd, LONG lColor);
 // Every pixel inside rcl has the colour.
 ::testing::AssertionResult AllInside(const Image& img, const RECTL& rcl, ULONG color);
 
-// ---- Message boxes: each one shown is recorded and answered with the next
-// scripted answer (MBID_OK for an OK box, MBID_NO for a Yes/No box when
-// none is left). onShow, when set, runs while the box is on screen.
-using ShownBox = tdtest::ShownBox;
-using MessageBoxes = tdtest::MessageBoxes;
-MessageBoxes& Boxes();  // cleared by ResetBoxes
+// ---- Message boxes (Boxes()): ResetBoxes forgets what showed and the
+// answers left.
 void ResetBoxes();
 
-// ---- File dialogs: each one shown is recorded and answered with the
-// files in choose (none: cancelled).
-struct FileDialogs {
+// ---- File dialogs: each one shown is counted, the last one kept, and
+// answered with the files in choose (none: cancelled).
+struct FileDialogLog {
     int count = 0;
     ULONG fl = 0;
     std::string title;
@@ -113,7 +100,7 @@ struct FileDialogs {
     std::vector<std::string> filters;
     std::vector<std::string> choose;
 };
-FileDialogs& FileDlgs();
-void ResetFileDlgs();
+FileDialogLog& FileDlgLog();
+void ResetFileDlgLog();
 
-}  // namespace uitest
+}  // namespace tdtest

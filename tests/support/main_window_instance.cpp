@@ -1,18 +1,18 @@
-#include "tests/mainwin/main_window_instance.h"
+#include "tests/support/main_window_instance.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
-#include <gtest/gtest.h>
-
 #include "app/globals.h"
 #include "resources/Tunedeck.h"
 #include "settings/settings.h"
-#include "tests/display/ui_harness.h"
+#include "tests/support/ui_harness.h"
 #include "ui/main/main_window.h"
 
-namespace mwtest {
+namespace tdtest {
 
 void UseFakePlayer(const char* pszExtensions) {
     const std::filesystem::path player = FAKE_PLAYER_PATH;
@@ -36,8 +36,8 @@ HWND OpenMainWindow() {
         return NULLHANDLE;
     }
     *SharedHwnd = hwndMain;
-    uitest::Settle();
+    tdtest::Settle();
     return hwndMain;
 }
 
-}  // namespace mwtest
+}  // namespace tdtest

@@ -1,4 +1,4 @@
-#include "tests/display/ui_harness.h"
+#include "tests/support/ui_harness.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,7 +9,7 @@
 #include "resources/resources.h"
 #include "ui/display/info_zone.h"
 
-namespace uitest {
+namespace tdtest {
 
 const char* const kPlainClass = "UiTestPlain";
 const char* const kDeferredDisplayClass = "UiTestDeferredInfoZone";
@@ -70,6 +70,8 @@ std::string Hex(ULONG v) {
 
 // ---- Process
 
+namespace {
+
 void SetUpProcess() {
     hab = WinInitialize(0);
     WinCreateMsgQueue(hab, 0);
@@ -81,12 +83,12 @@ void SetUpProcess() {
     g_hwndFlush = WinCreateWindow(HWND_OBJECT, kFlushClass, nullptr, 0, 0, 0, 0, 0, NULLHANDLE, HWND_BOTTOM,
                                   1, nullptr, nullptr);
     PlatTestSetClock(ClockFn);
-    tdtest::AnswerBoxes();
-    tdtest::AnswerFileDialogs();
+    AnswerBoxes();
+    AnswerFileDialogs();
     // A dialog takes the same files each time, and the last one is kept.
-    tdtest::FileDlgs().whenNoneLeft = [] {
-        FileDialogs& dlgs = FileDlgs();
-        const tdtest::ShownFileDlg& shown = tdtest::FileDlgs().shown.back();
+    FileDlgs().whenNoneLeft = [] {
+        FileDialogLog& dlgs = FileDlgLog();
+        const ShownFileDlg& shown = FileDlgs().shown.back();
         ++dlgs.count;
         dlgs.fl = shown.fl;
         dlgs.title = shown.title;
@@ -96,16 +98,25 @@ void SetUpProcess() {
     };
 }
 
+class ProcessSetUp : public ::testing::Environment {
+public:
+    void SetUp() override { SetUpProcess(); }
+};
+
+::testing::Environment* const g_processSetUp = ::testing::AddGlobalTestEnvironment(new ProcessSetUp);
+
+}  // namespace
+
 uint64_t Now() { return g_clock.load(); }
 void SetClock(uint64_t ms) { g_clock.store(ms); }
 
 // ---- Message loop
 
-void DispatchUntil(const std::function<bool()>& done) {
-    tdtest::LoopOptions loop;
+void RunLoopUntil(const std::function<bool()>& done) {
+    LoopOptions loop;
     loop.onMessage = Note;
     loop.onQuit = NoteQuit;
-    tdtest::DispatchUntil(done, loop);
+    DispatchUntil(done, loop);
 }
 
 void Settle() {
@@ -138,7 +149,7 @@ void TickAt(uint64_t t) {
     }
     EXPECT_EQ(g_ticks, before) << "the timer ticked before " << t;
     SetClock(t);
-    DispatchUntil([before] { return g_ticks > before; });
+    RunLoopUntil([before] { return g_ticks > before; });
     EXPECT_EQ(g_ticks, before + 1) << "the timer ticked more than once at " << t;
 }
 
@@ -166,19 +177,13 @@ void OnHostMessage(std::function<void(HWND, ULONG, MPARAM, MPARAM)> fn) { g_host
 
 // ---- Images
 
-Image Grab(HWND hwnd) {
-    Image img;
-    img.px = tdtest::GrabPixels(hwnd, img.cx, img.cy);
-    return img;
-}
-
 HBITMAP LoadBitmap(ULONG idBitmap) { return GpiLoadBitmap(NULLHANDLE, NULLHANDLE, idBitmap, 0, 0); }
 
 Image BitmapImage(HBITMAP hbm) {
     Image img;
     EXPECT_TRUE(PlatTestBitmapSize(hbm, &img.cx, &img.cy)) << "bitmap " << hbm;
-    img.px.assign(static_cast<size_t>(img.cx) * img.cy, 0);
-    EXPECT_TRUE(PlatTestBitmapPixels(hbm, img.px.data(), img.cx, img.cy)) << "bitmap " << hbm;
+    img.pixels.assign(static_cast<size_t>(img.cx) * img.cy, 0);
+    EXPECT_TRUE(PlatTestBitmapPixels(hbm, img.pixels.data(), img.cx, img.cy)) << "bitmap " << hbm;
     return img;
 }
 
@@ -257,22 +262,15 @@ void Fill(HWND hwnd, LONG lColor) {
 
 // ---- Boxes and dialogs
 
-MessageBoxes& Boxes() { return tdtest::Boxes(); }
 void ResetBoxes() { Boxes() = MessageBoxes(); }
 
-FileDialogs& FileDlgs() {
-    static FileDialogs dlgs;
-    return dlgs;
+FileDialogLog& FileDlgLog() {
+    static FileDialogLog log;
+    return log;
 }
-void ResetFileDlgs() {
-    FileDlgs() = FileDialogs();
-    tdtest::FileDlgs().shown.clear();
+void ResetFileDlgLog() {
+    FileDlgLog() = FileDialogLog();
+    FileDlgs().shown.clear();
 }
 
-}  // namespace uitest
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    uitest::SetUpProcess();
-    return RUN_ALL_TESTS();
-}
+}  // namespace tdtest

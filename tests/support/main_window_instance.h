@@ -4,7 +4,7 @@
 
 #include "platform/platform.h"
 
-namespace mwtest {
+namespace tdtest {
 
 // The fake player as the only player, for the files of an extension list
 // such as "*.WAV;", in place of the players there were.
@@ -15,4 +15,4 @@ void UseFakePlayer(const char* pszExtensions);
 // failure reported) when either cannot be made.
 HWND OpenMainWindow();
 
-}  // namespace mwtest
+}  // namespace tdtest
