@@ -80,6 +80,10 @@
 #define VK_ESC 0x0F
 #define VK_SPACE 0x0C
 #define VK_ENTER 0x1E
+#define VK_UP 0x16
+#define VK_DOWN 0x18
+#define VK_DELETE 0x1B
+#define KC_CTRL 0x0010
 // The media keys (XF86AudioPlay, XF86AudioPause, ...).
 #define VK_MEDIA_PLAY 0x60
 #define VK_MEDIA_PAUSE 0x61
@@ -179,6 +183,36 @@ typedef LBOXINFO* PLBOXINFO;
 #define LN_KILLFOCUS 3
 #define LN_ENTER 5
 
+// Row lists (WC_ROWLIST, this layer's own class): a list of any length
+// whose rows the owner gives on demand, so that a list of 100,000 rows
+// costs what one of 30 does. The window text names the columns, separated
+// by tabs. The selection is one run of rows. Keys the list does not use
+// itself (characters; Delete; Ctrl with Up or Down) go to the owner as
+// WM_CHAR.
+#define RLM_SETROWS 0x0180       // mp1: the number of rows; every row is asked for anew
+#define RLM_SELECTROWS 0x0181    // mp1: the first row, mp2: how many (0: none); the first becomes the cursor, in view
+#define RLM_QUERYSELECTION 0x0182  // mp1: a PLONG that gets the first selected row; answers how many
+#define RLM_SHOWROW 0x0183       // mp1: a row to bring into view
+#define RLM_QUERYROWS 0x0184     // answers the number of rows
+#define RLM_QUERYDROPROW 0x0185  // answers the row that files dropped now go before (the row count: at the end)
+// Notifications, WM_CONTROL(id, code) to the owner. RLN_QUERYROW's mp2 is
+// a PROWITEM to fill; the others' mp2 is the list's window.
+#define RLN_SELECT 1     // the user changed the selection
+#define RLN_ENTER 5      // Enter or a double click on the cursor's row
+#define RLN_QUERYROW 20  // the list needs a row's texts
+#define RLN_DRAGMOVE 21  // the user dragged the selection; RLM_QUERYDROPROW says where to
+#define ROW_COLUMNS_MAX 4
+#define ROW_TEXT_MAX 512
+#define ROWF_MARKED 0x0001u  // shown in bold: the row stands out from the others
+typedef struct _ROWITEM {
+    HWND hwndList;
+    LONG lRow;
+    ULONG flRow;                                    // out: ROWF_ flags
+    CHAR aszColumn[ROW_COLUMNS_MAX][ROW_TEXT_MAX];  // out: what each column shows, UTF-8
+    CHAR szSpoken[ROW_TEXT_MAX * 2];                // out: what a screen reader reads of the row
+} ROWITEM;
+typedef ROWITEM* PROWITEM;
+
 // Notebooks.
 #define BKS_BACKPAGESBR 0x00000001u
 #define BKS_BACKPAGESBL 0x00000002u
@@ -219,6 +253,7 @@ typedef LBOXINFO* PLBOXINFO;
 #define WC_ENTRYFIELD "#6"
 #define WC_LISTBOX "#7"
 #define WC_NOTEBOOK "#40"
+#define WC_ROWLIST "#90"
 
 // Presentation parameters. Colours are 0xRRGGBB; a font is "N.Face".
 #define PP_FOREGROUNDCOLOR 1

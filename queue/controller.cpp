@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -685,7 +686,200 @@ void ReplaceQueue(HWND hwnd, const std::vector<std::string>& entries, LONG iCurr
     SendSongText(hwnd, pCurSong);
 }
 
+// The position of the song sQueCur counts: the one that is to start while a
+// switch is pending, else the current one.
+void CountPosition() {
+    const LIST_DATA* pShown = Status == QSTAT_SWITCHING && pSongList ? pSongList : pCurSong;
+    sQueCur = pShown ? PositionOf(pShown) : 0;
+}
+
+QUEUE_EDIT lastEdit = {};
+
+// The node at index i (0 to sQueSize - 1), walked to from the nearest of the
+// head, the shown song and the tail, so that the songs near the one that
+// plays, or at either end, are found at once in a long queue.
+LIST_DATA* NodeAt(LONG i) {
+    LIST_DATA* pShown = Status == QSTAT_SWITCHING && pSongList ? pSongList : pCurSong;
+    const LONG iShown = pShown ? sQueCur - 1 : -1;
+    LONG iFrom = 0;
+    LIST_DATA* pFrom = rootSong;
+    if (iShown >= 0 && std::abs(i - iShown) < i) {
+        iFrom = iShown;
+        pFrom = pShown;
+    }
+    if (sQueSize - 1 - i < std::abs(i - iFrom)) {
+        iFrom = sQueSize - 1;
+        pFrom = SLTail();
+    }
+    for (; pFrom && iFrom < i; ++iFrom) pFrom = pFrom->Next;
+    for (; pFrom && iFrom > i; --iFrom) pFrom = pFrom->Previous;
+    return pFrom;
+}
+
+// Where a song at index p stands once cSongs from iFirst have moved before
+// iTo.
+LONG MovedIndex(LONG p, LONG iFirst, LONG cSongs, LONG iTo) {
+    if (p >= iFirst && p < iFirst + cSongs) return (iTo > iFirst ? iTo - cSongs : iTo) + (p - iFirst);
+    if (iTo > iFirst && p >= iFirst + cSongs && p < iTo) return p - cSongs;
+    if (iTo < iFirst && p >= iTo && p < iFirst) return p + cSongs;
+    return p;
+}
+
+// The run of cSongs nodes from iFirst, or false when it is not wholly in
+// the queue.
+bool FindRun(LONG iFirst, LONG cSongs, LIST_DATA*& pFirst, LIST_DATA*& pLast) {
+    if (iFirst < 0 || cSongs <= 0 || iFirst > sQueSize - cSongs) return false;
+    pFirst = NodeAt(iFirst);
+    pLast = pFirst;
+    for (LONG i = 1; pLast && i < cSongs; ++i) pLast = pLast->Next;
+    return pFirst && pLast;
+}
+
+bool InRun(const LIST_DATA* pNode, const LIST_DATA* pFirst, const LIST_DATA* pLast) {
+    if (!pNode) return false;
+    for (const LIST_DATA* p = pFirst; p; p = p->Next) {
+        if (p == pNode) return true;
+        if (p == pLast) break;
+    }
+    return false;
+}
+
+void MoveRun(HWND hwnd, LONG iFirst, LONG cSongs, LONG iBefore) {
+    LIST_DATA* pFirst = nullptr;
+    LIST_DATA* pLast = nullptr;
+    if (!FindRun(iFirst, cSongs, pFirst, pLast)) return;
+    // Before itself or right after itself, the run stays where it is.
+    const LONG iTo = std::clamp<LONG>(iBefore, 0, sQueSize);
+    if (iTo >= iFirst && iTo <= iFirst + cSongs) return;
+    // A step up or down needs no walk.
+    LIST_DATA* pBefore = iTo == sQueSize                   ? nullptr
+                         : iTo == iFirst + cSongs + 1 ? pLast->Next->Next
+                         : iTo == iFirst - 1          ? pFirst->Previous
+                                                      : NodeAt(iTo);
+    SLMoveRun(pFirst, pLast, pBefore, iFirst, cSongs, iTo);
+    lastEdit = {ulQueueChanges, QCHANGE_MOVE, iFirst, cSongs, iTo};
+    const LONG sBefore = sQueCur;
+    sQueCur = MovedIndex(sQueCur - 1, iFirst, cSongs, iTo) + 1;
+    if (sQueCur != sBefore) SendQueCur(hwnd);
+}
+
+void RemoveRun(HWND hwnd, LONG iFirst, LONG cSongs) {
+    LIST_DATA* pFirst = nullptr;
+    LIST_DATA* pLast = nullptr;
+    if (!FindRun(iFirst, cSongs, pFirst, pLast)) return;
+    // While switching, what plays next is the pending song, or with none the
+    // one being stopped.
+    const bool fPlayingGoes =
+        (Status == QSTAT_PLAYING && InRun(pCurSong, pFirst, pLast)) ||
+        (Status == QSTAT_SWITCHING && InRun(pSongList ? pSongList : pCurSong, pFirst, pLast));
+    if (fPlayingGoes) {
+        StopSong(hwnd);
+    } else if (Status == QSTAT_SWITCHING && pSongList && InRun(pCurSong, pFirst, pLast)) {
+        // The song being stopped goes; the one that is to start stays so.
+        pCurSong = pSongList;
+    }
+    if (cSongs == sQueSize) {
+        // Nothing is left: as a second Stop leaves the queue.
+        StopSong(hwnd);
+        lastEdit.ulKind = QCHANGE_OTHER;
+        return;
+    }
+    const LIST_DATA* pWasCurrent = pCurSong;
+    if (InRun(pCurSong, pFirst, pLast)) pCurSong = pLast->Next ? pLast->Next : pFirst->Previous;
+    if (InRun(pSongList, pFirst, pLast)) pSongList = nullptr;
+    SLDeleteRun(pFirst, pLast, iFirst, cSongs);
+    lastEdit = {ulQueueChanges, QCHANGE_REMOVE, iFirst, cSongs, 0};
+    sQueSize -= cSongs;
+    CountPosition();
+    SendQueCur(hwnd);
+    SendQueTot(hwnd);
+    if (pCurSong != pWasCurrent) SendSongText(hwnd, pCurSong);
+}
+
+void PlayAt(HWND hwnd, LONG iSong) {
+    LIST_DATA* pTo = iSong >= 0 && iSong < sQueSize ? NodeAt(iSong) : nullptr;
+    if (!pTo) return;
+    sQueCur = iSong + 1;
+    pSongList = pTo;
+    if (Status == QSTAT_STOPPED) {
+        pCurSong = pTo;
+    } else {
+        Status = QSTAT_SWITCHING;
+    }
+    CommonEnding(hwnd);
+}
+
+void AddAt(HWND hwnd, const std::vector<std::string>& entries, LONG iBefore) {
+    LONG iAt = iBefore >= 0 && iBefore < sQueSize ? iBefore : sQueSize;
+    LIST_DATA* pBefore = iAt < sQueSize ? NodeAt(iAt) : nullptr;
+    size_t iNext = 0;
+    if (Status == QSTAT_EMPTY) {
+        AddSong(hwnd, entries.front().c_str(), 1);
+        iNext = 1;
+    }
+    if (iNext == entries.size()) return;
+    for (; iNext < entries.size(); ++iNext) {
+        SLInsertBefore(entries[iNext].c_str(), pBefore, iAt++);
+        AskSongInfo(PathOfEntry(entries[iNext].c_str()));
+        ++sQueSize;
+    }
+    const LONG sBefore = sQueCur;
+    CountPosition();
+    if (sQueCur != sBefore) SendQueCur(hwnd);
+    SendQueTot(hwnd);
+}
+
+HWND hwndQueueWatcher = NULLHANDLE;
+ULONG ulQueueWatchMsg = 0;
+
+// What plays is told, to the desktop and to the queue's watcher.
+void Tell(HWND hwnd) {
+    PublishNowPlaying(hwnd);
+    if (hwndQueueWatcher) WinSendMsg(hwndQueueWatcher, ulQueueWatchMsg, nullptr, nullptr);
+}
+
+// Every change ends here, with the controller's state whole: it is kept as
+// one record, and told.
+void Changed(HWND hwnd) {
+    KeptCommit(sQueCur - 1);
+    Tell(hwnd);
+}
+
 }  // namespace
+
+const QUEUE_EDIT& LastQueueEdit() { return lastEdit; }
+
+void MoveSongs(HWND hwnd, LONG iFirst, LONG cSongs, LONG iBefore) {
+    ++ulQueueChanges;
+    lastEdit = {ulQueueChanges, QCHANGE_NONE, 0, 0, 0};
+    MoveRun(hwnd, iFirst, cSongs, iBefore);
+    Changed(hwnd);
+}
+
+void RemoveSongs(HWND hwnd, LONG iFirst, LONG cSongs) {
+    ++ulQueueChanges;
+    lastEdit = {ulQueueChanges, QCHANGE_NONE, 0, 0, 0};
+    RemoveRun(hwnd, iFirst, cSongs);
+    Changed(hwnd);
+}
+
+void PlaySongAt(HWND hwnd, LONG iSong) {
+    ++ulQueueChanges;
+    PlayAt(hwnd, iSong);
+    Changed(hwnd);
+}
+
+void AddSongsAt(HWND hwnd, const std::vector<std::string>& entries, LONG iBefore) {
+    if (entries.empty()) return;
+    ++ulQueueChanges;
+    AddAt(hwnd, entries, iBefore);
+    Changed(hwnd);
+}
+
+void WatchQueue(HWND hwnd, ULONG msg) {
+    hwndQueueWatcher = hwnd;
+    ulQueueWatchMsg = msg;
+}
 
 void SetQueueView(const QUEUE_VIEW* pView) { pQueueView = pView; }
 
@@ -724,8 +918,7 @@ void* LoadSongList(HWND hwnd, const char* pszNewSong, ULONG cmd) {
     // A song handed over by an earlier version's hand-off.
     if (cmd == QCMD_ADD) KeptHandOffTaken(pszNewSong);
     void* pResult = Command(hwnd, pszNewSong, cmd);
-    KeptCommit(sQueCur - 1);
-    PublishNowPlaying(hwnd);
+    Changed(hwnd);
     return pResult;
 }
 
@@ -737,8 +930,7 @@ void AddSongsAs(HWND hwnd, const std::vector<std::string>& entries, ULONG ulNewA
     if (entries.empty()) return;
     ++ulQueueChanges;
     AddEntries(hwnd, entries, ulNewAction);
-    KeptCommit(sQueCur - 1);
-    PublishNowPlaying(hwnd);
+    Changed(hwnd);
 }
 
 void TakeUpKeptPlayer(HWND hwnd) {
@@ -780,7 +972,7 @@ void TakeUpKeptPlayer(HWND hwnd) {
         HoldClock(TRUE);
         SendPaused(hwnd, TRUE);
     }
-    PublishNowPlaying(hwnd);
+    Tell(hwnd);
 }
 
 
@@ -801,8 +993,7 @@ void JumpTo(HWND hwnd, LONG iEntry) {
         Status = QSTAT_SWITCHING;
         CommonEnding(hwnd);
     }
-    KeptCommit(sQueCur - 1);
-    PublishNowPlaying(hwnd);
+    Changed(hwnd);
 }
 
 void RemoveEntries(HWND hwnd, std::vector<LONG> positions) {
@@ -831,13 +1022,11 @@ void RemoveEntries(HWND hwnd, std::vector<LONG> positions) {
         iCurrent = iAfterCurrent >= 0 ? iAfterCurrent : static_cast<LONG>(kept.size()) - 1;
     }
     ReplaceQueue(hwnd, kept, iCurrent);
-    KeptCommit(sQueCur - 1);
-    PublishNowPlaying(hwnd);
+    Changed(hwnd);
 }
 
 void SetQueue(HWND hwnd, const std::vector<std::string>& entries, LONG iCurrent) {
     ++ulQueueChanges;
     ReplaceQueue(hwnd, entries, iCurrent);
-    KeptCommit(sQueCur - 1);
-    PublishNowPlaying(hwnd);
+    Changed(hwnd);
 }

@@ -136,6 +136,52 @@ void JumpTo(HWND hwnd, LONG iEntry);
 // before it) becomes current.
 void RemoveEntries(HWND hwnd, std::vector<LONG> positions);
 
+// The queue window's operations, each one change of the queue. Positions
+// count from 0 in play order; a range that is not wholly in the queue
+// changes nothing.
+
+// Moves the cSongs songs from iFirst so that they stand right before the
+// song now at iBefore (sQueSize or more: at the end; below 0: at the
+// start). Every song stays what it was: the current one stays current, and
+// one that plays goes on.
+void MoveSongs(HWND hwnd, LONG iFirst, LONG cSongs, LONG iBefore);
+
+// Takes the cSongs songs from iFirst out of the queue. When the song that
+// plays (or is to start) is among them, it ends as Stop ends it; the song
+// after them, else the one before, becomes current; a queue left empty is
+// as a second Stop leaves it.
+void RemoveSongs(HWND hwnd, LONG iFirst, LONG cSongs);
+
+// Plays the song at iSong, as Next would: a song that plays ends first.
+void PlaySongAt(HWND hwnd, LONG iSong);
+
+// Queues entries, in their order, right before the song now at iBefore
+// (sQueSize or more: at the end), whatever the queuing option says; into
+// an empty queue as Append would.
+void AddSongsAt(HWND hwnd, const std::vector<std::string>& entries, LONG iBefore);
+
+// What the last change (ulQueueChanges) did to the queue's order: for a
+// move or a removal, which songs, so that a copy of the order can follow it
+// without reading the whole queue again; QCHANGE_NONE when the songs stayed
+// as they were, QCHANGE_OTHER for any other change.
+#define QCHANGE_OTHER 0
+#define QCHANGE_NONE 1
+#define QCHANGE_MOVE 2    // cSongs from iFirst moved before iBefore (as the queue stood)
+#define QCHANGE_REMOVE 3  // cSongs from iFirst taken out
+typedef struct _QUEUE_EDIT {
+    ULONG ulChange;  // the ulQueueChanges it describes
+    ULONG ulKind;
+    LONG iFirst;
+    LONG cSongs;
+    LONG iBefore;
+} QUEUE_EDIT;
+const QUEUE_EDIT& LastQueueEdit();
+
+// hwnd is sent msg (mp1 and mp2 0) after each change of the queue, of its
+// current song or of that song's state (playing, paused, stopped), once the
+// controller's state is whole again. One watcher; 0 forgets it.
+void WatchQueue(HWND hwnd, ULONG msg);
+
 // Start-up, once the kept queue is restored: a player that an earlier run
 // left playing on the queue's current song (closed or killed meanwhile) is
 // taken up as if this run had started it: the song shows as playing, Stop,

@@ -68,6 +68,8 @@ enum : char {
     OP_APPEND = 'A',   // path
     OP_INSERT = 'I',   // index (32), path
     OP_CURRENT = 'P',  // index (32, signed)
+    OP_REMOVE = 'R',   // index (32), count (32)
+    OP_MOVE = 'M',     // index (32), count (32), the index it goes before (32)
     OP_TAKEN = 'T',    // a hand-off's number (64): queued by this batch
 };
 
@@ -150,6 +152,25 @@ public:
         at_ = songs_.insert(it, std::move(path));
         atIndex_ = std::min(index, songs_.size() - 1);
     }
+    // A run that does not lie in the queue changes nothing, as in the
+    // controller.
+    void Remove(size_t index, size_t count) {
+        if (count == 0 || index > songs_.size() || count > songs_.size() - index) return;
+        auto first = Seek(index);
+        auto last = std::next(first, static_cast<std::ptrdiff_t>(count));
+        at_ = songs_.erase(first, last);
+        atIndex_ = index;
+    }
+    void Move(size_t index, size_t count, size_t before) {
+        if (count == 0 || index > songs_.size() || count > songs_.size() - index) return;
+        if (before > songs_.size() || (before >= index && before <= index + count)) return;
+        auto to = Seek(before);
+        auto first = Seek(index);
+        auto last = std::next(first, static_cast<std::ptrdiff_t>(count));
+        songs_.splice(to, songs_, first, last);
+        at_ = songs_.begin();
+        atIndex_ = 0;
+    }
     void SetCurrent(int32_t index) { current_ = index; }
     void Assign(const std::vector<std::string>& paths, LONG iCurrent) {
         Clear();
@@ -216,6 +237,19 @@ void ApplyBatch(Reader& r, Replay& queue, std::set<uint64_t>& taken) {
             case OP_CURRENT:
                 queue.SetCurrent(static_cast<int32_t>(r.U32()));
                 break;
+            case OP_REMOVE: {
+                const uint32_t index = r.U32();
+                const uint32_t count = r.U32();
+                if (r.Ok()) queue.Remove(index, count);
+                break;
+            }
+            case OP_MOVE: {
+                const uint32_t index = r.U32();
+                const uint32_t count = r.U32();
+                const uint32_t before = r.U32();
+                if (r.Ok()) queue.Move(index, count, before);
+                break;
+            }
             case OP_TAKEN:
                 taken.insert(r.U64());
                 break;
@@ -240,6 +274,15 @@ bool BatchIsWhole(std::string_view body) {
                 r.Text();
                 break;
             case OP_CURRENT:
+                r.U32();
+                break;
+            case OP_REMOVE:
+                r.U32();
+                r.U32();
+                break;
+            case OP_MOVE:
+                r.U32();
+                r.U32();
                 r.U32();
                 break;
             case OP_TAKEN:
@@ -903,6 +946,21 @@ void KeptInserted(ULONG iIndex, const char* pszEntry) {
     batchOps += OP_INSERT;
     Put32(batchOps, iIndex);
     PutText(batchOps, PathOfEntry(pszEntry));
+}
+
+void KeptRemoved(ULONG iFirst, ULONG cSongs) {
+    if (!KeepingQueue()) return;
+    batchOps += OP_REMOVE;
+    Put32(batchOps, iFirst);
+    Put32(batchOps, cSongs);
+}
+
+void KeptMoved(ULONG iFirst, ULONG cSongs, ULONG iBefore) {
+    if (!KeepingQueue()) return;
+    batchOps += OP_MOVE;
+    Put32(batchOps, iFirst);
+    Put32(batchOps, cSongs);
+    Put32(batchOps, iBefore);
 }
 
 void KeptCommit(LONG iCurrent) {

@@ -50,6 +50,10 @@ bool KeepingQueue();
 void KeptCleared();
 void KeptAppended(const char* pszEntry);
 void KeptInserted(ULONG iIndex, const char* pszEntry);
+// cSongs songs from 0-based index iFirst taken out; moved to stand right
+// before the song at iBefore as the queue stood (its length: at the end).
+void KeptRemoved(ULONG iFirst, ULONG cSongs);
+void KeptMoved(ULONG iFirst, ULONG cSongs, ULONG iBefore);
 void KeptCommit(LONG iCurrent);
 
 // Any thread: records the paths of a hand-off (pKey: its block, which

@@ -27,6 +27,23 @@ LIST_DATA* SLInsert(const char* pszNewSong, LIST_DATA* CurSong, LONG lCurPos);
 // Releases every node and its string and empties the queue. Every pointer
 // into the queue held elsewhere becomes invalid.
 void SLDeleteAll();
+// The node at 0-based position i, or null past the end or below 0. Walks
+// from the head.
+LIST_DATA* SLAt(long i);
+// The last node, or null in an empty queue; found from the last append.
+LIST_DATA* SLTail();
+// Adds a node holding a copy of pszNewSong right before pBefore (a node of
+// this queue, at 0-based position lBeforePos); with null it goes last.
+void SLInsertBefore(const char* pszNewSong, LIST_DATA* pBefore, LONG lBeforePos);
+// Takes the run of nodes from pFirst to pLast (pLast at or after pFirst;
+// cSongs of them from 0-based position iFirst) out of the queue, keeping
+// their links among themselves, and links it back in right before pBefore
+// (a node outside the run, at position iBefore as the queue stood; null and
+// the queue's length: at the end).
+void SLMoveRun(LIST_DATA* pFirst, LIST_DATA* pLast, LIST_DATA* pBefore, LONG iFirst, LONG cSongs, LONG iBefore);
+// Releases the run of nodes from pFirst to pLast (cSongs of them from
+// 0-based position iFirst) and their strings.
+void SLDeleteRun(LIST_DATA* pFirst, LIST_DATA* pLast, LONG iFirst, LONG cSongs);
 
 // The queue entry string that the queue's records hold for a path: a
 // double quote, then the path. The one place that makes one.

@@ -10,6 +10,7 @@
 #define DLG_GENERAL 600
 #define DLG_SONGLISTS 700
 #define DLG_ABOUT 816
+#define DLG_QUEUE 900
 
 // ---- Main window (template 100)
 #define PB_CLOSE 101
@@ -21,6 +22,9 @@
 #define PB_NEXT 114
 #define PB_PLAY 115
 #define ID_INFOZONE 8002
+
+// ---- Queue window (template 900)
+#define RL_QUEUE 901
 
 // ---- Settings notebook (template 500)
 #define ID_NOTEBOOK 401

@@ -40,6 +40,15 @@ const DLGITEM_DEF aMainItems[] = {
     {WC_BUTTON, PB_NEXT, "#9007", 41, 1, 14, 11, flBitmapButton, 0, nullptr, 0},
 };
 
+// ---- 900: the queue window, sized and laid out by its procedure
+
+const DLGITEM_DEF aQueueItems[] = {
+    {WC_FRAME, DLG_QUEUE, "Tunedeck Queue", 0, 0, 163, 150, WS_VISIBLE | WS_CLIPSIBLINGS,
+     FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MINBUTTON | FCF_MAXBUTTON | FCF_TASKLIST | FCF_ICON, nullptr,
+     0},
+    {WC_ROWLIST, RL_QUEUE, "No.\tTitle\tLength", 0, 0, 163, 150, WS_VISIBLE | WS_TABSTOP, 0, nullptr, 0},
+};
+
 // ---- 500: the settings notebook
 
 const DLGITEM_DEF aNotebookItems[] = {
@@ -170,9 +179,10 @@ const DLGTEMPLATE_DEF dlgNotebook = {DLG_NOTEBOOK, aNotebookItems, std::size(aNo
 const DLGTEMPLATE_DEF dlgGeneral = {DLG_GENERAL, aGeneralItems, std::size(aGeneralItems)};
 const DLGTEMPLATE_DEF dlgSongLists = {DLG_SONGLISTS, aSongListsItems, std::size(aSongListsItems)};
 const DLGTEMPLATE_DEF dlgAbout = {DLG_ABOUT, aAboutItems, std::size(aAboutItems)};
+const DLGTEMPLATE_DEF dlgQueue = {DLG_QUEUE, aQueueItems, std::size(aQueueItems)};
 
 }  // namespace
 
 const DLGTEMPLATE_DEF* const apProgramDialogs[] = {&dlgMain,    &dlgPlayers,   &dlgWarning, &dlgNotebook,
-                                                   &dlgGeneral, &dlgSongLists, &dlgAbout};
+                                                   &dlgGeneral, &dlgSongLists, &dlgAbout,   &dlgQueue};
 const ULONG cProgramDialogs = std::size(apProgramDialogs);

@@ -15,6 +15,7 @@
 PROG_DATA* PlayersInfo = nullptr;
 GEN_OPTIONS GenOptions = {0, 1, 1, 1, nullptr, 1, 0, REPEAT_OFF, 0, 0};
 SWP swpWinPos = {};
+QUEUE_WINDOW_PLACE queueWinPlace = {};
 // The folder of the song last opened or dropped; main thread only.
 std::string strLastFolder;
 HINI hINIFile = NULLHANDLE;
@@ -330,6 +331,24 @@ void LoadINI() {
     const std::array<ULONG*, kWinPosFields> fields = WinPosFields(swpWinPos);
     for (size_t i = 0; i < kWinPosFields; ++i) *fields[i] = GetLittleEndian(abWinPos + 4 * i);
 
+    queueWinPlace = QUEUE_WINDOW_PLACE{};
+    ULONG ulQueueOpen = 0;
+    QueryULong(kMainApp, "QueueWinOpen", &ulQueueOpen);
+    queueWinPlace.fOpen = ulQueueOpen == 1;
+    BYTE abQueuePos[16] = {};
+    cb = sizeof abQueuePos;
+    if (PrfQueryProfileData(hINIFile, kMainApp, "QueueWinPos", abQueuePos, &cb) && cb == sizeof abQueuePos) {
+        queueWinPlace.x = static_cast<LONG>(GetLittleEndian(abQueuePos + 0));
+        queueWinPlace.y = static_cast<LONG>(GetLittleEndian(abQueuePos + 4));
+        queueWinPlace.cx = static_cast<LONG>(GetLittleEndian(abQueuePos + 8));
+        queueWinPlace.cy = static_cast<LONG>(GetLittleEndian(abQueuePos + 12));
+        // A size no window could have (a hand-edited value) reads as never placed.
+        if (queueWinPlace.cx <= 0 || queueWinPlace.cy <= 0 || queueWinPlace.cx > 100000 ||
+            queueWinPlace.cy > 100000) {
+            queueWinPlace.x = queueWinPlace.y = queueWinPlace.cx = queueWinPlace.cy = 0;
+        }
+    }
+
     char szMixer[kPathProbe];
     QueryPath(kMainApp, "ExtMixer", szMixer);
     if (szMixer[0]) GenOptions.pszMixerExe = strdup(szMixer);
@@ -438,6 +457,17 @@ BOOL SaveModes() {
     if (hINIFile == NULLHANDLE) return FALSE;
     WriteModes();
     return PrfCommitProfile(hINIFile);
+}
+
+BOOL SaveQueueWindowPlace() {
+    if (hINIFile == NULLHANDLE) return FALSE;
+    WriteULong(kMainApp, "QueueWinOpen", queueWinPlace.fOpen ? 1 : 0);
+    BYTE abQueuePos[16];
+    PutLittleEndian(abQueuePos + 0, static_cast<ULONG>(queueWinPlace.x));
+    PutLittleEndian(abQueuePos + 4, static_cast<ULONG>(queueWinPlace.y));
+    PutLittleEndian(abQueuePos + 8, static_cast<ULONG>(queueWinPlace.cx));
+    PutLittleEndian(abQueuePos + 12, static_cast<ULONG>(queueWinPlace.cy));
+    return PrfWriteProfileData(hINIFile, kMainApp, "QueueWinPos", abQueuePos, sizeof abQueuePos);
 }
 
 BOOL SaveINI() {

@@ -110,6 +110,18 @@ bool NotifyOn();
 extern SWP swpWinPos;           // the saved main-window position; main thread only
 extern HINI hINIFile;           // the open profile; only this store writes it
 
+// The queue window's place: whether it was open when Tunedeck last closed,
+// and its position and size in pixels (cx 0 when it was never placed: it
+// then opens under the main window). Main thread only.
+typedef struct _QUEUE_WINDOW_PLACE {
+    BOOL fOpen;
+    LONG x, y, cx, cy;
+} QUEUE_WINDOW_PLACE;
+extern QUEUE_WINDOW_PLACE queueWinPlace;
+// Writes queueWinPlace to the profile ("QueueWinOpen", "QueueWinPos");
+// FALSE when it could not be written.
+BOOL SaveQueueWindowPlace();
+
 // Opens the profile and loads the options, the window position, the last
 // folder and the players. A profile that cannot be opened leaves the
 // defaults.

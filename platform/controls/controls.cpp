@@ -9,7 +9,8 @@ namespace plat::core {
 void RegisterControlClasses(State& state) {
     const std::pair<const char*, PFNWP> classes[] = {
         {WC_FRAME, FrameProc},         {WC_BUTTON, ButtonProc},     {WC_STATIC, StaticProc},
-        {WC_ENTRYFIELD, EntryFieldProc}, {WC_LISTBOX, ListBoxProc}, {WC_NOTEBOOK, NotebookProc}};
+        {WC_ENTRYFIELD, EntryFieldProc}, {WC_LISTBOX, ListBoxProc}, {WC_NOTEBOOK, NotebookProc},
+        {WC_ROWLIST, RowListProc}};
     for (const auto& [name, proc] : classes) state.classes[name] = WindowClass{name, proc, 0, 0};
 }
 

@@ -1,7 +1,7 @@
 // The control classes, all kept by the core: frames (WC_FRAME), push
 // buttons, check boxes and radio buttons (WC_BUTTON), statics (WC_STATIC),
-// entry fields (WC_ENTRYFIELD), list boxes (WC_LISTBOX) and notebooks
-// (WC_NOTEBOOK). Each keeps its state in its window record and answers its
+// entry fields (WC_ENTRYFIELD), list boxes (WC_LISTBOX), notebooks
+// (WC_NOTEBOOK) and row lists (WC_ROWLIST). Each keeps its state in its window record and answers its
 // messages in one procedure; the toolkit module only shows that state and
 // reports the user's input as the messages below. Inside the core only.
 #pragma once
@@ -28,6 +28,7 @@ MRESULT ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT StaticProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT ListBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT EntryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+MRESULT RowListProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT NotebookProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 // Puts the core's control classes into a new registry. No lock needed.

@@ -96,12 +96,19 @@ public:
         pal.setColor(QPalette::Window, QColor(kDialogBackground));
         setPalette(pal);
         resize(info.cx, info.cy);
-        image_ = QImage(size(), QImage::Format_RGB32);
-        image_.fill(kDialogBackground);
         if (info.className == WC_FRAME && (info.style & FS_DLGBORDER)) border_ = new DialogBorder(this);
+        sizable_ = info.className == WC_FRAME && (info.frameFlags & FCF_SIZEBORDER);
     }
 
-    QImage& image() { return image_; }
+    // Made on first drawing, at the size the window has then: a frame that
+    // is sized again before it shows never fills an image of its first size.
+    QImage& image() {
+        if (image_.isNull()) {
+            image_ = QImage(size(), QImage::Format_RGB32);
+            image_.fill(kDialogBackground);
+        }
+        return image_;
+    }
     bool isDialog() const { return dialog_; }
 
 protected:
@@ -114,7 +121,7 @@ protected:
         const QRect area = e->rect();
         for (int top = area.top(); top <= area.bottom(); top += kBandLines) {
             const QRect band(area.left(), top, area.width(), std::min(kBandLines, area.bottom() + 1 - top));
-            p.drawImage(band, image_, band);
+            p.drawImage(band, image(), band);
         }
     }
 
@@ -123,16 +130,19 @@ protected:
     // fitted to its notebook) reaches the window only this way.
     void resizeEvent(QResizeEvent*) override {
         const bool resized = image_.size() != size();
-        if (resized) {
+        if (resized && !image_.isNull()) {
             QImage next(size(), QImage::Format_RGB32);
             if (!next.isNull()) {
                 next.fill(kDialogBackground);
-                if (!image_.isNull()) {
-                    QPainter p(&next);
-                    p.drawImage(QPoint(0, next.height() - image_.height()), image_);
-                }
+                QPainter p(&next);
+                p.drawImage(QPoint(0, next.height() - image_.height()), image_);
             }
             image_ = next;
+        }
+        // The lower left corner, the record's origin, moves with the height.
+        if (isWindow() && hwnd()) {
+            noteMoved();
+            plat::NoteWindowSized(hwnd(), width(), height());
         }
         PlaceChildren(this);
         if (border_) border_->setGeometry(rect());
@@ -140,7 +150,13 @@ protected:
     }
 
     void moveEvent(QMoveEvent*) override {
-        if (isWindow() && hwnd()) plat::NoteWindowMoved(hwnd(), x(), ScreenHeight() - y() - height());
+        if (isWindow() && hwnd()) noteMoved();
+    }
+
+    // A sizable frame's record is its inside (see PlaceOnScreen).
+    void noteMoved() {
+        const QRect r = sizable_ ? geometry() : QRect(pos(), size());
+        plat::NoteWindowMoved(hwnd(), r.x(), ScreenHeight() - r.y() - r.height());
     }
 
     void childEvent(QChildEvent* e) override {
@@ -227,6 +243,7 @@ private:
 
     QImage image_;
     bool dialog_;
+    bool sizable_ = false;
     DialogBorder* border_ = nullptr;
 };
 

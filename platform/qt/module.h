@@ -127,6 +127,7 @@ QWidget* CreateStatic(const WindowInfo& info, QWidget* parent);
 QWidget* CreateEntryField(const WindowInfo& info, QWidget* parent);
 QWidget* CreateListBox(const WindowInfo& info, QWidget* parent);
 QWidget* CreateNotebook(const WindowInfo& info, QWidget* parent);
+QWidget* CreateRowList(const WindowInfo& info, QWidget* parent);
 
 // The notebook that holds w, if any, told that the focus came or went.
 void NotebookFocusChanged(QWidget* old, QWidget* now);

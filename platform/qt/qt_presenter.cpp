@@ -29,6 +29,7 @@ QWidget* CreateWidget(const WindowInfo& info, QWidget* parent) {
     if (cls == WC_ENTRYFIELD) return CreateEntryField(info, parent);
     if (cls == WC_LISTBOX) return CreateListBox(info, parent);
     if (cls == WC_NOTEBOOK) return CreateNotebook(info, parent);
+    if (cls == WC_ROWLIST) return CreateRowList(info, parent);
     return CreateFrame(info, parent);
 }
 

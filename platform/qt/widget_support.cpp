@@ -85,7 +85,16 @@ void PlaceChildren(QWidget* parent) {
     }
 }
 
+// A frame with a sizing border keeps a small least size, and its record is
+// the window's inside, without what the window manager draws around it, so
+// that its place does not creep by the decoration each time it is kept and
+// given back; the others keep exactly their size.
 void PlaceOnScreen(QWidget* w, const WindowInfo& info) {
+    if (info.frameFlags & FCF_SIZEBORDER) {
+        if (w->minimumWidth() == 0) w->setMinimumSize(std::min<int>(info.cx, 160), std::min<int>(info.cy, 100));
+        w->setGeometry(info.x, ScreenHeight() - info.y - info.cy, info.cx, info.cy);
+        return;
+    }
     w->setFixedSize(info.cx, info.cy);
     w->move(info.x, ScreenHeight() - info.y - info.cy);
 }

@@ -177,6 +177,9 @@ void* Presentation(HWND hwnd);
 
 // The user moved a frame; the core's record follows.
 void NoteWindowMoved(HWND hwnd, LONG x, LONG y);
+// The user resized a frame; the core's record follows, and the window is
+// posted WM_SIZE (mp2: the new width and height) when its size changed.
+void NoteWindowSized(HWND hwnd, LONG cx, LONG cy);
 
 // ---- Controls: WC_FRAME, WC_BUTTON, WC_STATIC, WC_LISTBOX, WC_ENTRYFIELD,
 // WC_NOTEBOOK. The core keeps their state and answers their messages. The
@@ -199,6 +202,31 @@ struct ListBoxView {
 bool QueryListBox(HWND hwnd, ListBoxView& out);
 // The user selected these items (ascending), and only these.
 void ReportSelection(HWND hwnd, const std::vector<SHORT>& selected);
+
+// Row lists (WC_ROWLIST): how many rows, the selection (a run), and the
+// row last asked to be brought into view, with a count of such requests
+// so that the module tells a new one from one it has shown.
+struct RowListView {
+    LONG rows = 0;
+    LONG first = 0;
+    LONG count = 0;
+    LONG shownRow = -1;
+    ULONG showRequests = 0;
+};
+// False when hwnd is no row list.
+bool QueryRowList(HWND hwnd, RowListView& out);
+// Asks the owner for a row's texts; false when it gave none.
+bool QueryRowItem(HWND hwnd, LONG row, ROWITEM& item);
+// The user selected this run of rows (count 0: none).
+void ReportRowSelection(HWND hwnd, LONG first, LONG count);
+// Enter, or a double click, on the cursor's row.
+void ReportRowEnter(HWND hwnd);
+// A key the list does not use, for its owner (WM_CHAR's parameters).
+void ReportRowKey(HWND hwnd, USHORT flags, USHORT ch, USHORT vkey);
+// Where files dragged over the list would go (before this row), and the
+// user's drag of the selection let go there.
+void ReportDropRow(HWND hwnd, LONG row);
+void ReportRowDragMove(HWND hwnd, LONG row);
 
 // Whether an edit by the user that leaves this text in the entry field
 // stands (its text limit).

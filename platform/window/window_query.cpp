@@ -146,6 +146,19 @@ LONG CopyText(const std::string& text, LONG cchBufferMax, PSZ pchBuffer) {
     return static_cast<LONG>(n);
 }
 
+void NoteWindowSized(HWND hwnd, LONG cx, LONG cy) {
+    bool changed = false;
+    {
+        std::lock_guard<std::mutex> lock(TheState().mutex);
+        if (Window* w = FindLocked(hwnd)) {
+            changed = w->cx != cx || w->cy != cy;
+            w->cx = cx;
+            w->cy = cy;
+        }
+    }
+    if (changed) WinPostMsg(hwnd, WM_SIZE, nullptr, MPFROM2SHORT(static_cast<USHORT>(cx), static_cast<USHORT>(cy)));
+}
+
 }  // namespace plat::core
 
 namespace plat {
@@ -175,6 +188,19 @@ void NoteWindowMoved(HWND hwnd, LONG x, LONG y) {
         w->x = x;
         w->y = y;
     }
+}
+
+void NoteWindowSized(HWND hwnd, LONG cx, LONG cy) {
+    bool changed = false;
+    {
+        std::lock_guard<std::mutex> lock(TheState().mutex);
+        if (Window* w = FindLocked(hwnd)) {
+            changed = w->cx != cx || w->cy != cy;
+            w->cx = cx;
+            w->cy = cy;
+        }
+    }
+    if (changed) WinPostMsg(hwnd, WM_SIZE, nullptr, MPFROM2SHORT(static_cast<USHORT>(cx), static_cast<USHORT>(cy)));
 }
 
 }  // namespace plat

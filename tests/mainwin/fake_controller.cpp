@@ -96,3 +96,19 @@ void SetQueue(HWND hwnd, const std::vector<std::string>& entries, LONG iCurrent)
 // Nothing plays in the fake queue, and there is nothing to tell the desktop.
 LONG PlayedMs() { return -1; }
 void PublishNowPlaying(HWND) {}
+
+ULONG ulQueueChanges = 0;
+
+void AddSongsAt(HWND hwnd, const std::vector<std::string>& entries, LONG iBefore) {
+    for (const std::string& entry : entries) {
+        fakequeue::Calls().push_back({hwnd, true, entry + "@" + std::to_string(iBefore), fakequeue::ADD_AT});
+    }
+}
+void MoveSongs(HWND, LONG, LONG, LONG) {}
+void RemoveSongs(HWND, LONG, LONG) {}
+void PlaySongAt(HWND, LONG) {}
+void WatchQueue(HWND, ULONG) {}
+const QUEUE_EDIT& LastQueueEdit() {
+    static const QUEUE_EDIT none = {};
+    return none;
+}

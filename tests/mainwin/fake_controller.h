@@ -18,6 +18,8 @@ namespace fakequeue {
 constexpr ULONG SET_QUEUE = 0x5E7;
 constexpr ULONG JUMP_TO = 0x5E8;
 constexpr ULONG REMOVE_ENTRIES = 0x5E9;
+// The cmd of each song of a recorded AddSongsAt, whose song is "entry@before".
+constexpr ULONG ADD_AT = 0xADA;
 
 struct Call {
     HWND hwnd;

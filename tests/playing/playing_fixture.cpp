@@ -1,3 +1,4 @@
+#include <cctype>
 #include "tests/playing/playing_fixture.h"
 
 #include <signal.h>
@@ -197,6 +198,32 @@ void RunStep(const std::string& step) {
             SetQueue(MainWindow(), entries, std::stoi(words[1]));
         }
         --g_controllerDepth;
+    } else if (verb == "move" || verb == "remove" || verb == "playat" || verb == "addat") {
+        // The queue window's operations: "move F C B" moves C songs from
+        // position F (from 0) before position B; "remove F C"; "playat I";
+        // "addat B a b" queues the songs before position B.
+        std::vector<LONG> numbers;
+        std::vector<std::string> entries;
+        for (size_t i = 1; i < words.size(); ++i) {
+            if (std::isdigit(static_cast<unsigned char>(words[i][0])) || words[i][0] == '-') {
+                numbers.push_back(std::stol(words[i]));
+            } else {
+                entries.push_back(Entry(Song(words[i].find('.') == std::string::npos ? words[i] + ".mp3" : words[i])));
+            }
+        }
+        const size_t cNumbers = verb == "move" ? 3 : verb == "remove" ? 2 : 1;
+        ASSERT_EQ(numbers.size(), cNumbers) << step;
+        ++g_controllerDepth;
+        if (verb == "move") {
+            MoveSongs(MainWindow(), numbers[0], numbers[1], numbers[2]);
+        } else if (verb == "remove") {
+            RemoveSongs(MainWindow(), numbers[0], numbers[1]);
+        } else if (verb == "playat") {
+            PlaySongAt(MainWindow(), numbers[0]);
+        } else {
+            AddSongsAt(MainWindow(), entries, numbers[0]);
+        }
+        --g_controllerDepth;
     } else if (verb == "addnull") {
         Send(QCMD_ADD, nullptr);
     } else if (verb == "stop") {
@@ -222,7 +249,8 @@ void RunStep(const std::string& step) {
         ++g_controllerDepth;
         JumpTo(MainWindow(), std::stoi(words[1]));
         --g_controllerDepth;
-    } else if (verb == "remove") {
+    } else if (verb == "removeentries") {
+        // The remote control's --remove: "removeentries P..." (from 0).
         std::vector<LONG> positions;
         for (size_t i = 1; i < words.size(); ++i) positions.push_back(std::stoi(words[i]));
         ++g_controllerDepth;

@@ -13,7 +13,8 @@
 
 namespace {
 
-const ULONG templateIds[] = {DLG_MAIN, DLG_PLAYERS, DLG_WARNING, DLG_NOTEBOOK, DLG_GENERAL, DLG_SONGLISTS, DLG_ABOUT};
+const ULONG templateIds[] = {DLG_MAIN, DLG_PLAYERS, DLG_WARNING, DLG_NOTEBOOK, DLG_GENERAL, DLG_SONGLISTS, DLG_ABOUT,
+                             DLG_QUEUE};
 
 const DLGTEMPLATE_DEF* Template(ULONG id) {
     const RESOURCE_TABLE* table = ProgramResources();
@@ -63,7 +64,7 @@ TEST(Resources, RegisteringHandsTheTableToTheLayer) {
 TEST(Dialogs, EveryTemplateIsThereOnceWithItsFrameFirst) {
     const RESOURCE_TABLE* table = ProgramResources();
     EXPECT_EQ(table->cDialogs, std::size(templateIds));
-    const char* const controlClasses[] = {WC_BUTTON, WC_STATIC, WC_ENTRYFIELD, WC_LISTBOX, WC_NOTEBOOK};
+    const char* const controlClasses[] = {WC_BUTTON, WC_STATIC, WC_ENTRYFIELD, WC_LISTBOX, WC_NOTEBOOK, WC_ROWLIST};
     for (ULONG id : templateIds) {
         SCOPED_TRACE("template " + std::to_string(id));
         int found = 0;

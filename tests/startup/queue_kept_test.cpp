@@ -711,3 +711,37 @@ TEST_F(QueueKept, TheSettingOffForgetsTheQueue) {
 }
 
 }  // namespace
+
+// What the queue window's keys change is kept as any other change: a
+// removal and moves reach the kept list, and a SIGKILL loses at most the
+// last of them.
+TEST_F(QueueKept, TheQueueWindowsMovesAndRemovalsAreKept) {
+    WriteProfile(Profile(0));
+    const std::string a = Song("a.wav"), b = Song("b.wav"), c = Song("c.wav"), d = Song("d.wav");
+    const std::string moved = "#EXTM3U\n" + c + "\n#TUNEDECK-CURRENT\n" + b + "\n" + d + "\n";
+    const std::string movedBack = "#EXTM3U\n#TUNEDECK-CURRENT\n" + b + "\n" + c + "\n" + d + "\n";
+    {
+        Instance instance({a, b, c, d});
+        ASSERT_TRUE(instance.shown());
+        ASSERT_TRUE(WaitForQueue("#EXTM3U\n#TUNEDECK-CURRENT\n" + a + "\n" + b + "\n" + c + "\n" + d + "\n"))
+            << QueueText();
+        PressKey(instance.window(), "q");
+        const std::optional<std::string> queueWindow = WaitForWindow("^Tunedeck Queue$", instance.pid());
+        ASSERT_TRUE(queueWindow) << Screen();
+        // The current song is selected: it goes, and the next one, then
+        // selected, moves down past its neighbour.
+        PressKey(*queueWindow, "Delete");
+        ASSERT_TRUE(WaitForQueue("#EXTM3U\n#TUNEDECK-CURRENT\n" + b + "\n" + c + "\n" + d + "\n")) << QueueText();
+        PressKey(*queueWindow, "ctrl+Down");
+        ASSERT_TRUE(WaitForQueue(moved)) << QueueText();
+        PressKey(*queueWindow, "ctrl+Up");
+        instance.Kill();
+    }
+    const std::string kept = QueueText();
+    EXPECT_TRUE(kept == moved || kept == movedBack) << kept;
+    Instance instance;
+    ASSERT_TRUE(instance.shown());
+    EXPECT_EQ(instance.Close(), 0);
+    const std::string next = QueueText();
+    EXPECT_TRUE(next == moved || next == movedBack) << next;
+}

@@ -29,6 +29,19 @@ void PlatTestMouseUp(HWND hwnd, ULONG button, LONG x, LONG y);
 void PlatTestClick(HWND hwnd);                                    // press and release at the centre
 void PlatTestKey(HWND hwnd, USHORT vkey, CHAR ch);                // vkey VK_ or 0 for a character
 void PlatTestFocus(HWND hwnd);
+// A key (VK_UP, VK_DOWN, ...) with Ctrl held.
+void PlatTestCtrlKey(HWND hwnd, USHORT vkey);
+
+// Row lists (WC_ROWLIST), as the toolkit shows them: a row's text in a
+// column (fSpoken: what a screen reader reads of that cell); whether a row
+// shows in the list's view; a double click on a row; files dropped on the
+// upper half of a row (before it), or below the last row with row -1.
+BOOL PlatTestQueryRowText(HWND hwnd, LONG row, LONG column, BOOL fSpoken, PSZ pszText, ULONG cb);
+BOOL PlatTestRowInView(HWND hwnd, LONG row);
+void PlatTestDoubleClickRow(HWND hwnd, LONG row);
+BOOL PlatTestDropFilesOnRow(HWND hwnd, LONG row, PCSZ const* papszPaths, ULONG cPaths);
+// A top-level window resized as the user resizes it, delivered at once.
+void PlatTestResizeWindow(HWND hwnd, LONG cx, LONG cy);
 
 // A drop of local files (full paths) on a window, through the toolkit's
 // drag-and-drop path, as another application would make it. Returns whether

@@ -3,6 +3,7 @@
 // widget under the point as the window system would), drops as another
 // application makes them, and read-backs of what windows show. They reach a
 // window's widget through the core's record of its presentation.
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -97,6 +98,12 @@ Key KeyOf(USHORT vkey, CHAR ch) {
             return {Qt::Key_Backtab, Qt::ShiftModifier, QString()};
         case VK_ESC:
             return {Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b")};
+        case VK_DELETE:
+            return {Qt::Key_Delete, Qt::NoModifier, QString()};
+        case VK_UP:
+            return {Qt::Key_Up, Qt::NoModifier, QString()};
+        case VK_DOWN:
+            return {Qt::Key_Down, Qt::NoModifier, QString()};
         case VK_NEWLINE:
             return {Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")};
         case VK_ENTER:
@@ -110,12 +117,13 @@ Key KeyOf(USHORT vkey, CHAR ch) {
     }
 }
 
-void DeliverKey(HWND hwnd, USHORT vkey, CHAR ch) {
+void DeliverKey(HWND hwnd, USHORT vkey, CHAR ch, Qt::KeyboardModifiers held = Qt::NoModifier) {
     QPointer<QWidget> target = WidgetOf(hwnd);
     if (!target) return;
     while (target->focusProxy()) target = target->focusProxy();
     Activate(target->window());
-    const Key key = KeyOf(vkey, ch);
+    Key key = KeyOf(vkey, ch);
+    key.modifiers |= held;
     QKeyEvent press(QEvent::KeyPress, key.key, key.modifiers, key.text);
     QApplication::sendEvent(target, &press);
     if (!target) return;
@@ -154,10 +162,28 @@ bool DeliverDrop(HWND hwnd, const QMimeData& mimeData) {
     return false;
 }
 
+// A row list's view, or null.
+QAbstractItemView* RowView(HWND hwnd) { return dynamic_cast<QAbstractItemView*>(WidgetOf(hwnd)); }
+
+// Enter, move and drop on a row list's viewport at pos (its coordinates).
+bool DeliverDropOnView(QAbstractItemView* view, const QPoint& pos, const QMimeData& mimeData) {
+    QPointer<QWidget> viewport = view->viewport();
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    QDragEnterEvent enter(pos, actions, &mimeData, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    if (!viewport || !enter.isAccepted()) return false;
+    QDragMoveEvent move(pos, actions, &mimeData, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    if (!viewport || !move.isAccepted()) return false;
+    QDropEvent drop(pos, actions, &mimeData, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    return drop.isAccepted();
+}
+
 // The drop is delivered from the module's own event processing, as a real
 // one is, so that the module's loops see it as they see the user's; the
 // call returns once it has been.
-bool Drop(HWND hwnd, const QMimeData& mimeData) {
+bool Drop(HWND hwnd, const QMimeData& mimeData, LONG row = -2) {
     plat::Presenter* p = MainPresenter();
     if (!p || !WidgetOf(hwnd)) return false;
     bool delivered = false;
@@ -165,7 +191,15 @@ bool Drop(HWND hwnd, const QMimeData& mimeData) {
     QMetaObject::invokeMethod(
         qApp,
         [&] {
-            accepted = DeliverDrop(hwnd, mimeData);
+            if (row == -2) {
+                accepted = DeliverDrop(hwnd, mimeData);
+            } else if (QAbstractItemView* view = RowView(hwnd)) {
+                const QModelIndex index = view->model()->index(row, 0);
+                const QRect rect = view->visualRect(index);
+                const QPoint pos = row < 0 ? QPoint(4, view->viewport()->height() - 2)
+                                           : QPoint(rect.left() + 4, rect.top() + rect.height() / 4);
+                accepted = DeliverDropOnView(view, pos, mimeData);
+            }
             delivered = true;
         },
         Qt::QueuedConnection);
@@ -189,6 +223,66 @@ void PlatTestClick(HWND hwnd) {
 void PlatTestKey(HWND hwnd, USHORT vkey, CHAR ch) {
     if (!MainPresenter()) return;
     QMetaObject::invokeMethod(qApp, [=] { DeliverKey(hwnd, vkey, ch); }, Qt::QueuedConnection);
+}
+
+void PlatTestCtrlKey(HWND hwnd, USHORT vkey) {
+    if (!MainPresenter()) return;
+    QMetaObject::invokeMethod(qApp, [=] { DeliverKey(hwnd, vkey, 0, Qt::ControlModifier); }, Qt::QueuedConnection);
+}
+
+BOOL PlatTestQueryRowText(HWND hwnd, LONG row, LONG column, BOOL fSpoken, PSZ pszText, ULONG cb) {
+    QAbstractItemView* view = RowView(hwnd);
+    if (!view || !pszText || cb == 0) return FALSE;
+    const QModelIndex index = view->model()->index(row, column);
+    if (!index.isValid()) return FALSE;
+    const QString text = index.data(fSpoken ? Qt::AccessibleTextRole : Qt::DisplayRole).toString();
+    std::snprintf(pszText, cb, "%s", text.toUtf8().constData());
+    return TRUE;
+}
+
+BOOL PlatTestRowInView(HWND hwnd, LONG row) {
+    QAbstractItemView* view = RowView(hwnd);
+    if (!view) return FALSE;
+    const QRect rect = view->visualRect(view->model()->index(row, 0));
+    return rect.isValid() && view->viewport()->rect().contains(rect) ? TRUE : FALSE;
+}
+
+void PlatTestDoubleClickRow(HWND hwnd, LONG row) {
+    if (!MainPresenter()) return;
+    QMetaObject::invokeMethod(
+        qApp,
+        [=] {
+            QAbstractItemView* view = RowView(hwnd);
+            if (!view) return;
+            Activate(view->window());
+            QPointer<QWidget> viewport = view->viewport();
+            const QPoint at = view->visualRect(view->model()->index(row, 1)).center();
+            const QPoint global = viewport->mapToGlobal(at);
+            for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                      QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+                if (!viewport) return;
+                const bool down = type != QEvent::MouseButtonRelease;
+                QMouseEvent event(type, at, at, global, Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton,
+                                  Qt::NoModifier);
+                QApplication::sendEvent(viewport, &event);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+BOOL PlatTestDropFilesOnRow(HWND hwnd, LONG row, PCSZ const* papszPaths, ULONG cPaths) {
+    QByteArray uris;
+    for (ULONG i = 0; papszPaths && i < cPaths; ++i) {
+        const QByteArray path(papszPaths[i] ? papszPaths[i] : "");
+        uris += "file://" + path.toPercentEncoding("/") + "\r\n";
+    }
+    QMimeData mimeData;
+    mimeData.setData(QStringLiteral("text/uri-list"), uris);
+    return Drop(hwnd, mimeData, row) ? TRUE : FALSE;
+}
+
+void PlatTestResizeWindow(HWND hwnd, LONG cx, LONG cy) {
+    if (QWidget* w = WidgetOf(hwnd)) w->resize(cx, cy);
 }
 
 void PlatTestFocus(HWND hwnd) {

@@ -306,6 +306,62 @@ TEST_F(ControlsTest, ListBoxItemTextIsCutOnACharacter) {
     }
 }
 
+// ---- Row lists
+
+enum RowListId : ULONG { RL_ROWS = 50 };
+
+struct RowStep {
+    const char* what;
+    enum { Rows, Select, User, Drop } act;
+    LONG a, b;                      // the count; or first and count; or the drop row
+    LONG rows, first, count, drop;  // what the list answers afterwards
+    std::vector<std::string> heard;
+};
+
+const RowStep kRowSteps[] = {
+    {"ten rows", RowStep::Rows, 10, 0, 10, 0, 0, 0, {}},
+    {"the program selects a run, and the owner hears nothing", RowStep::Select, 3, 4, 10, 3, 4, 0, {}},
+    {"the user selects one", RowStep::User, 5, 1, 10, 5, 1, 0, {Control(RL_ROWS, RLN_SELECT)}},
+    {"the same again is no change", RowStep::User, 5, 1, 10, 5, 1, 0, {}},
+    {"a selection past the end is cut to the rows", RowStep::Select, 8, 5, 10, 8, 2, 0, {}},
+    {"fewer rows keep the selection inside them", RowStep::Rows, 6, 0, 6, 5, 1, 0, {}},
+    {"a drop below the rows goes at the end", RowStep::Drop, 99, 0, 6, 5, 1, 6, {}},
+    {"a drag of the selection let go before row 2", RowStep::Drop, -2, 2, 6, 5, 1, 2,
+     {Control(RL_ROWS, RLN_DRAGMOVE)}},
+    {"no rows, no selection", RowStep::Rows, 0, 0, 0, 0, 0, 0, {}},
+};
+
+TEST_F(ControlsTest, RowListsKeepTheirRowsSelectionAndDropRow) {
+    const HWND list = Make(WC_ROWLIST, RL_ROWS, WS_TABSTOP, "No.\tTitle");
+    for (const RowStep& step : kRowSteps) {
+        SCOPED_TRACE(step.what);
+        switch (step.act) {
+            case RowStep::Rows:
+                Send(RL_ROWS, RLM_SETROWS, MPFROMLONG(step.a));
+                break;
+            case RowStep::Select:
+                Send(RL_ROWS, RLM_SELECTROWS, MPFROMLONG(step.a), MPFROMLONG(step.b));
+                break;
+            case RowStep::User:
+                plat::ReportRowSelection(list, step.a, step.b);
+                break;
+            case RowStep::Drop:
+                if (step.a == -2) {
+                    plat::ReportRowDragMove(list, step.b);
+                } else {
+                    plat::ReportDropRow(list, step.a);
+                }
+                break;
+        }
+        LONG first = -1;
+        EXPECT_EQ(Result(RL_ROWS, RLM_QUERYROWS), step.rows);
+        EXPECT_EQ(Result(RL_ROWS, RLM_QUERYSELECTION, MPFROMP(&first)), step.count);
+        EXPECT_EQ(first, step.first);
+        EXPECT_EQ(Result(RL_ROWS, RLM_QUERYDROPROW), step.drop);
+        EXPECT_EQ(Heard(owner_), step.heard);
+    }
+}
+
 // ---- Entry fields
 
 enum EntryId : ULONG { EF_NAME = 40 };

@@ -24,6 +24,9 @@ const RECTL posSong = {3, 35, 310, 58};
 const RECTL posPlayer = {3, 3, 160, 25};
 const POINTL pntStatus = {162, 18};
 const POINTL pntQueSlash = {182, 3};
+// Where the queue's position and length show; a click there opens the
+// queue window.
+const RECTL rclQueueNumbers = {160, 0, 214, 30};
 
 // Values of seconds below zero.
 constexpr LONG SECONDS_IDLE = -3;     // idle or stopped: not counting
@@ -266,6 +269,14 @@ void SetCount(HWND hwnd, SHORT& sCount, MPARAM mp1, void (*pfnDraw)(HPS, SHORT, 
     Describe(hwnd);
 }
 
+// mp1 of a button message: the pointer's place in the display.
+bool OnQueueNumbers(MPARAM mp1) {
+    const LONG x = static_cast<SHORT>(SHORT1FROMMP(mp1));
+    const LONG y = static_cast<SHORT>(SHORT2FROMMP(mp1));
+    return x >= rclQueueNumbers.xLeft && x < rclQueueNumbers.xRight && y >= rclQueueNumbers.yBottom &&
+           y < rclQueueNumbers.yTop;
+}
+
 }  // namespace
 
 MRESULT fnInfoZone(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
@@ -307,6 +318,13 @@ MRESULT fnInfoZone(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             WinInvalidateRect(hwnd, nullptr, FALSE);
             break;
         case WM_BUTTON1DOWN:
+            if (OnQueueNumbers(mp1)) {
+                WinSendMsg(WinQueryWindow(hwnd, QW_PARENT), WM_CONTROL,
+                           MPFROM2SHORT(WinQueryWindowUShort(hwnd, QWS_ID), IZN_QUEUECLICK), MPFROMHWND(hwnd));
+                break;
+            }
+            WinSendMsg(WinQueryWindow(hwnd, QW_PARENT), msg, mp1, mp2);
+            break;
         case WM_BUTTON2DOWN:
         case DM_DROP:
             // The main window moves itself and takes drops for the whole panel.

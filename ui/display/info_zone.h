@@ -34,6 +34,10 @@ typedef struct _IZ_SHOWN {
     const char* pszPlayer;  // the player's name, "" for none; valid until the display changes
 } IZ_SHOWN;
 
+// WM_CONTROL(ID_INFOZONE, IZN_QUEUECLICK) to the parent: a click on the
+// queue's position and length numbers.
+#define IZN_QUEUECLICK 1
+
 // The idle texts.
 #define IZ_IDLE_TITLE "Tunedeck 0.86\xC3\x9F"
 #define IZ_IDLE_CREDIT "Tunedeck authors"

@@ -21,6 +21,7 @@
 #include "ui/main/remote_requests.h"
 #include "ui/main/song_folder.h"
 #include "ui/notebook/notebook.h"
+#include "ui/queue/queue_window.h"
 #include "ui/refused_names.h"
 
 HWND* SharedHwnd = nullptr;
@@ -46,10 +47,15 @@ void ErrorBox(HWND hwnd, const char* pszText) {
     WinMessageBox(HWND_DESKTOP, hwnd, pszText, kErrorTitle, 0, MB_OK | MB_MOVEABLE);
 }
 
+// Queues what the user gave as QueuePaths says, before the song at iBefore
+// or, with -1, by the queuing option.
+void QueuePathsAt(HWND hwnd, const std::vector<std::string>& paths, SOURCE_SKIPS& skips, LONG iBefore);
+
 // A dropped item's path is its container name (a directory ending in '/')
 // followed directly by its source name; one too long for an entry is only
-// counted.
-void Drop(HWND hwnd, PDRAGINFO pdinfo) {
+// counted. The files go before the song at iBefore, or with -1 where the
+// queuing option puts them.
+void Drop(HWND hwnd, PDRAGINFO pdinfo, LONG iBefore) {
     if (!DrgAccessDraginfo(pdinfo)) return;
     const ULONG cItems = DrgQueryDragitemCount(pdinfo);
     std::vector<std::string> paths;
@@ -73,7 +79,7 @@ void Drop(HWND hwnd, PDRAGINFO pdinfo) {
         paths.push_back(std::move(path));
     }
     DrgFreeDraginfo(pdinfo);
-    QueuePaths(hwnd, paths, skips);
+    QueuePathsAt(hwnd, paths, skips, iBefore);
 }
 
 // The open dialog's initial folder: where the songs are.
@@ -226,6 +232,7 @@ void Initialise(HWND hwnd) {
     ShowModes(hwnd);
     PlatOfferMediaControls(hwnd, WM_MEDIACMD, "tunedeck", "Tunedeck");
     WatchSongInfo(hwnd, WM_SONGINFO);
+    RestoreQueueWindow(hwnd);
 }
 
 // The bitmap lies with its lower left corner on the window's, and only the
@@ -259,6 +266,7 @@ void Close(HWND hwnd) {
     fClosed = TRUE;
     WinQueryWindowPos(hwnd, &swpWinPos);
     SaveWinPos();
+    EndQueueWindow();
     CloseINI();
     if (SharedHwnd) DosFreeMem(SharedHwnd);
     SharedHwnd = nullptr;
@@ -276,12 +284,34 @@ std::vector<std::string> SongsOf(const std::vector<std::string>& paths, SOURCE_S
     return entries;
 }
 
+// Queues the songs that paths stand for before the song at iBefore, or
+// with -1 where the queuing option puts them.
+void QueuePathsAt(HWND hwnd, const std::vector<std::string>& paths, SOURCE_SKIPS& skips, LONG iBefore) {
+    if (fClosed) return;
+    const std::vector<std::string> entries = SongsOf(paths, skips);
+    if (iBefore < 0) {
+        AddSongs(hwnd, entries);
+    } else {
+        AddSongsAt(hwnd, entries, iBefore);
+    }
+    if (const std::string text = SourceSkipsText(skips); !text.empty()) ErrorBox(hwnd, text.c_str());
+}
+
+// Q, in the main window and the queue window alike, opens and closes the
+// queue window.
+BOOL QueueWindowKey(HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    const USHORT fsFlags = SHORT1FROMMP(mp1);
+    if ((fsFlags & KC_KEYUP) || !(fsFlags & KC_CHAR)) return FALSE;
+    const USHORT ch = SHORT1FROMMP(mp2);
+    if (ch != 'q' && ch != 'Q') return FALSE;
+    ToggleQueueWindow(hwnd);
+    return TRUE;
+}
+
 }  // namespace
 
 void QueuePaths(HWND hwnd, const std::vector<std::string>& paths, SOURCE_SKIPS& skips) {
-    if (fClosed) return;
-    AddSongs(hwnd, SongsOf(paths, skips));
-    if (const std::string text = SourceSkipsText(skips); !text.empty()) ErrorBox(hwnd, text.c_str());
+    QueuePathsAt(hwnd, paths, skips, -1);
 }
 
 void QueuePathsAs(HWND hwnd, const std::vector<std::string>& paths, ULONG ulNewAction, SOURCE_SKIPS& skips) {
@@ -310,9 +340,18 @@ MRESULT fnTunedeck(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case DM_DRAGOVER:
             return MRFROM2SHORT(DOR_DROP, DO_UNKNOWN);
         case DM_DROP:
-            Drop(hwnd, static_cast<PDRAGINFO>(mp1));
+            Drop(hwnd, static_cast<PDRAGINFO>(mp1), -1);
             NoteChange();
             break;
+        case WM_DROPAT:
+            Drop(hwnd, static_cast<PDRAGINFO>(mp1), std::max<LONG>(LONGFROMMP(mp2), 0));
+            return nullptr;
+        case WM_CONTROL:
+            // A click on the display's queue numbers.
+            if (SHORT1FROMMP(mp1) == ID_INFOZONE && SHORT2FROMMP(mp1) == IZN_QUEUECLICK && !fClosed) {
+                ToggleQueueWindow(hwnd);
+            }
+            return nullptr;
         case WM_CLOSE:
             Close(hwnd);
             break;
@@ -374,7 +413,7 @@ MRESULT fnTunedeck(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             if (!fClosed) PublishNowPlaying(hwnd);
             return nullptr;
         case WM_CHAR:
-            if (!fClosed && MediaKey(hwnd, mp1, mp2)) return MRFROMLONG(TRUE);
+            if (!fClosed && (QueueWindowKey(hwnd, mp1, mp2) || MediaKey(hwnd, mp1, mp2))) return MRFROMLONG(TRUE);
             break;
     }
     return WinDefDlgProc(hwnd, msg, mp1, mp2);

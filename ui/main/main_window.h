@@ -42,6 +42,10 @@
 #define WM_QUEUEEDIT (WM_USER + 24)
 #define QEDIT_JUMP 1
 #define QEDIT_REMOVE 2
+// Sent by the queue window: files dropped on it (mp1: the PDRAGINFO, valid
+// while the message is handled), to be queued before the song at the
+// position in mp2 (from 0; the queue's length or more: at the end).
+#define WM_DROPAT (WM_USER + 25)
 
 // Points at offset 0 of the instance block, which holds the main window's
 // handle. Set by start-up; the main window releases the block when it
