@@ -43,6 +43,7 @@
 #define CB_AUTOPLAY 800
 #define CB_BMP_BG 802
 #define CB_KEEP_QUEUE 610
+#define CB_NOTIFY 611
 
 // ---- Players page (template 200)
 #define GB_PLAYER_SETTINGS 201

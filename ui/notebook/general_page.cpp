@@ -1,5 +1,5 @@
 // The General page (dialog 600): the mixer path, the queuing option and the
-// four switches of GenOptions. The controls show the options when the
+// five switches of GenOptions. The controls show the options when the
 // notebook opens and go back into them whenever the page is deactivated.
 #include <cstdlib>
 #include <cstring>
@@ -12,7 +12,7 @@
 
 namespace {
 
-char szFDlgTitle[] = "Select the Mixers EXE file";
+char szFDlgTitle[] = TR_NOOP("Select the Mixers EXE file");
 
 // The queuing buttons in fNewAction order.
 const ULONG aidQueuing[] = {RB_NO_QUEUING, RB_APPEND, RB_INSERT};
@@ -27,6 +27,7 @@ const SWITCH_DEF aSwitches[] = {
     {CB_CONFIRM_DEL, &GEN_OPTIONS::fConfirmDel, ConfirmDelOn},
     {CB_BMP_BG, &GEN_OPTIONS::fBMP_BG, BitmapBackgroundOn},
     {CB_KEEP_QUEUE, &GEN_OPTIONS::fKeepQueue, KeepQueueOn},
+    {CB_NOTIFY, &GEN_OPTIONS::fNotify, NotifyOn},
 };
 
 void SetMixerExe(PCSZ pszPath) {
