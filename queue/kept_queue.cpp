@@ -51,8 +51,6 @@ constexpr auto kFoldEvery = 1s;
 constexpr size_t kFoldBytes = 1 << 20;
 // Written records reach the disk itself within a second.
 constexpr auto kSyncEvery = 1s;
-// A hand edit of the list is looked for this often.
-constexpr auto kLookForEdits = 2s;
 
 // Records: a 32-bit length, a 32-bit check of the body, the body. The first
 // byte of the body says what it is.
@@ -457,7 +455,6 @@ struct KEEPER {
     // length, and the file's stamp, which tells cheaply when to look again.
     std::optional<std::pair<uint32_t, size_t>> listKnown;
     std::optional<STAMP> listStamp;
-    bool fEditNoticed = false;
     std::string problem;
     bool fWriteFailed = false;  // said once, until a write succeeds again
     std::thread writer;
@@ -607,15 +604,23 @@ void WriteLoop(KEEPER& k, Replay& mirror) {
     std::unique_lock lock(k.mu);
     auto lastSync = Clock::now();
     auto lastFold = Clock::now() - kFoldEvery;
-    auto lastLook = Clock::now();
     for (;;) {
         if (k.closing && k.batches.empty()) break;
         if (k.batches.empty()) {
-            auto until = lastLook + kLookForEdits;
-            if (k.dirty) until = std::min(until, lastSync + kSyncEvery);
-            if (k.journalBytes > 0)
-                until = std::min(until, std::max(k.lastBatch + kSettle, lastFold + kFoldEvery));
-            k.wake.wait_until(lock, until);
+            // Idle, with nothing to sync or fold, the thread sleeps until a
+            // change comes: a hand edit of the list is looked for before the
+            // list is written again (and at close), so it is never lost.
+            std::optional<Clock::time_point> until;
+            if (k.dirty) until = lastSync + kSyncEvery;
+            if (k.journalBytes > 0) {
+                const auto fold = std::max(k.lastBatch + kSettle, lastFold + kFoldEvery);
+                until = until ? std::min(*until, fold) : fold;
+            }
+            if (until) {
+                k.wake.wait_until(lock, *until);
+            } else {
+                k.wake.wait(lock);
+            }
             if (!k.batches.empty() || k.closing) continue;
         }
         // Write every batch there is, in one write.
@@ -659,23 +664,10 @@ void WriteLoop(KEEPER& k, Replay& mirror) {
             lock.lock();
             lastSync = Clock::now();
         }
-        if (then - lastLook >= kLookForEdits) {
-            lastLook = then;
-            const std::optional<STAMP> stamp = StampOf(ListPath(k));
-            if (!k.folding && !k.foldText && stamp && !(k.listStamp && *stamp == *k.listStamp)) {
-                const auto known = k.listKnown;
-                lock.unlock();
-                const bool fEdited = TextDiffers(ListPath(k), known);
-                lock.lock();
-                if (fEdited) k.fEditNoticed = true;
-                if (!fEdited && known == k.listKnown) k.listStamp = stamp;
-            }
-        }
         const bool fSettled = k.journalBytes > 0 && then - k.lastBatch >= kSettle;
         const bool fLarge =
             k.journalBytes >= static_cast<off_t>(std::max<size_t>(kFoldBytes, mirror.Size() * 64));
-        if ((k.fEditNoticed || ((fSettled || fLarge) && then - lastFold >= kFoldEvery)) && !k.closing) {
-            k.fEditNoticed = false;
+        if ((fSettled || fLarge) && then - lastFold >= kFoldEvery && !k.closing) {
             lastFold = then;
             // The mirror stands where the journal ends: the new journal goes
             // on from its text.
