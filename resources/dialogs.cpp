@@ -68,14 +68,22 @@ const DLGITEM_DEF aGeneralItems[] = {
     {WC_STATIC, GB_MIXER, "External Mixer", 25, 111, 173, 33, flGroupBox, 0, nullptr, 0},
     {WC_BUTTON, PB_MIXER_FIND, "Find", 161, 119, 34, 14, flPushButton, 0, nullptr, 0},
     {WC_ENTRYFIELD, EF_MIXER, "", 31, 122, 123, 8, flEntryField, 0, nullptr, 0},
-    {WC_STATIC, GB_QUEUING, "Queuing Options", 45, 54, 118, 52, flGroupBox, 0, nullptr, 0},
-    {WC_BUTTON, RB_NO_QUEUING, "No Queuing", 59, 86, 100, 10, flRadioButton, 0, nullptr, 0},
-    {WC_BUTTON, RB_APPEND, "Append to Queue", 59, 73, 100, 10, flRadioButton, 0, nullptr, 0},
-    {WC_BUTTON, RB_INSERT, "Insert into Queue", 59, 60, 100, 10, flRadioButton, 0, nullptr, 0},
-    {WC_BUTTON, CB_BMP_BG, "Bitmaped Background", 60, 17, 107, 10, flCheckBox, 0, nullptr, 0},
-    {WC_BUTTON, CB_CONFIRM_DEL, "Confirm on Delete", 60, 27, 107, 10, flCheckBox, 0, nullptr, 0},
-    {WC_BUTTON, CB_AUTOPLAY, "Auto Play", 60, 37, 107, 10, flCheckBox, 0, nullptr, 0},
-    {WC_BUTTON, CB_KEEP_QUEUE, "Keep the Queue", 60, 7, 107, 10, flCheckBox, 0, nullptr, 0},
+    {WC_STATIC, GB_QUEUING, "Queuing Options", 25, 54, 84, 52, flGroupBox, 0, nullptr, 0},
+    {WC_BUTTON, RB_NO_QUEUING, "No Queuing", 31, 86, 76, 10, flRadioButton, 0, nullptr, 0},
+    {WC_BUTTON, RB_APPEND, "Append to Queue", 31, 73, 76, 10, flRadioButton, 0, nullptr, 0},
+    {WC_BUTTON, RB_INSERT, "Insert into Queue", 31, 60, 76, 10, flRadioButton, 0, nullptr, 0},
+    {WC_BUTTON, CB_BMP_BG, "Bitmaped Background", 31, 18, 82, 10, flCheckBox, 0, nullptr, 0},
+    {WC_BUTTON, CB_CONFIRM_DEL, "Confirm on Delete", 31, 29, 82, 10, flCheckBox, 0, nullptr, 0},
+    {WC_BUTTON, CB_AUTOPLAY, "Auto Play", 31, 40, 82, 10, flCheckBox, 0, nullptr, 0},
+    {WC_BUTTON, CB_KEEP_QUEUE, "Keep the Queue", 31, 7, 82, 10, flCheckBox, 0, nullptr, 0},
+    // Its own group, so that its buttons and the queuing buttons do not
+    // clear each other.
+    {WC_STATIC, GB_REPEAT, "Repeat", 114, 54, 84, 52, flGroupBox, 0, nullptr, 0},
+    {WC_BUTTON, RB_REPEAT_OFF, "Off", 120, 86, 76, 10, flRadioButton, 0, nullptr, 0},
+    {WC_BUTTON, RB_REPEAT_ALL, "All Songs", 120, 73, 76, 10, flRadioButton, 0, nullptr, 0},
+    {WC_BUTTON, RB_REPEAT_ONE, "The Current Song", 120, 60, 76, 10, flRadioButton, 0, nullptr, 0},
+    {WC_BUTTON, CB_SHUFFLE, "Shuffle", 120, 40, 78, 10, flCheckBox, 0, nullptr, 0},
+    {WC_BUTTON, CB_KEEP_PLAYED, "Keep Played Songs", 120, 29, 78, 10, flCheckBox, 0, nullptr, 0},
 };
 
 // ---- 200: the Players page

@@ -122,17 +122,29 @@ const Spot spots[] = {
     {DLG_NOTEBOOK, ID_NOTEBOOK, 0, WC_NOTEBOOK, "", 0, 13, 239, 195, 0x80038C84u, 0},
     {DLG_NOTEBOOK, PB_NOTEBOOK_OK, 0, WC_BUTTON, "OK", 0, 0, 40, 12, WS_TABSTOP, BS_DEFAULT},
     // The General page.
-    {DLG_GENERAL, GB_QUEUING, 0, WC_STATIC, "Queuing Options", 45, 54, 118, 52, WS_GROUP | SS_GROUPBOX, 0},
-    {DLG_GENERAL, RB_NO_QUEUING, 0, WC_BUTTON, "No Queuing", 59, 86, 100, 10, WS_TABSTOP | BS_AUTORADIOBUTTON,
+    {DLG_GENERAL, GB_QUEUING, 0, WC_STATIC, "Queuing Options", 25, 54, 84, 52, WS_GROUP | SS_GROUPBOX, 0},
+    {DLG_GENERAL, RB_NO_QUEUING, 0, WC_BUTTON, "No Queuing", 31, 86, 76, 10, WS_TABSTOP | BS_AUTORADIOBUTTON,
      WS_GROUP},
-    {DLG_GENERAL, RB_APPEND, 0, WC_BUTTON, "Append to Queue", 59, 73, 100, 10, WS_TABSTOP | BS_AUTORADIOBUTTON,
+    {DLG_GENERAL, RB_APPEND, 0, WC_BUTTON, "Append to Queue", 31, 73, 76, 10, WS_TABSTOP | BS_AUTORADIOBUTTON,
      WS_GROUP},
-    {DLG_GENERAL, RB_INSERT, 0, WC_BUTTON, "Insert into Queue", 59, 60, 100, 10, WS_TABSTOP | BS_AUTORADIOBUTTON,
+    {DLG_GENERAL, RB_INSERT, 0, WC_BUTTON, "Insert into Queue", 31, 60, 76, 10, WS_TABSTOP | BS_AUTORADIOBUTTON,
      WS_GROUP},
-    {DLG_GENERAL, CB_BMP_BG, 0, WC_BUTTON, "Bitmaped Background", 60, 17, 107, 10, WS_TABSTOP | BS_AUTOCHECKBOX,
+    {DLG_GENERAL, CB_BMP_BG, 0, WC_BUTTON, "Bitmaped Background", 31, 18, 82, 10, WS_TABSTOP | BS_AUTOCHECKBOX,
      WS_GROUP},
-    {DLG_GENERAL, CB_KEEP_QUEUE, 0, WC_BUTTON, "Keep the Queue", 60, 7, 107, 10, WS_TABSTOP | BS_AUTOCHECKBOX,
+    {DLG_GENERAL, CB_CONFIRM_DEL, 0, WC_BUTTON, "Confirm on Delete", 31, 29, 82, 10, WS_TABSTOP | BS_AUTOCHECKBOX,
      WS_GROUP},
+    {DLG_GENERAL, CB_AUTOPLAY, 0, WC_BUTTON, "Auto Play", 31, 40, 82, 10, WS_TABSTOP | BS_AUTOCHECKBOX, WS_GROUP},
+    {DLG_GENERAL, CB_KEEP_QUEUE, 0, WC_BUTTON, "Keep the Queue", 31, 7, 82, 10, WS_TABSTOP | BS_AUTOCHECKBOX,
+     WS_GROUP},
+    {DLG_GENERAL, GB_REPEAT, 0, WC_STATIC, "Repeat", 114, 54, 84, 52, WS_GROUP | SS_GROUPBOX, 0},
+    {DLG_GENERAL, RB_REPEAT_OFF, 0, WC_BUTTON, "Off", 120, 86, 76, 10, WS_TABSTOP | BS_AUTORADIOBUTTON, WS_GROUP},
+    {DLG_GENERAL, RB_REPEAT_ALL, 0, WC_BUTTON, "All Songs", 120, 73, 76, 10, WS_TABSTOP | BS_AUTORADIOBUTTON,
+     WS_GROUP},
+    {DLG_GENERAL, RB_REPEAT_ONE, 0, WC_BUTTON, "The Current Song", 120, 60, 76, 10,
+     WS_TABSTOP | BS_AUTORADIOBUTTON, WS_GROUP},
+    {DLG_GENERAL, CB_SHUFFLE, 0, WC_BUTTON, "Shuffle", 120, 40, 78, 10, WS_TABSTOP | BS_AUTOCHECKBOX, WS_GROUP},
+    {DLG_GENERAL, CB_KEEP_PLAYED, 0, WC_BUTTON, "Keep Played Songs", 120, 29, 78, 10,
+     WS_TABSTOP | BS_AUTOCHECKBOX, WS_GROUP},
     {DLG_GENERAL, EF_MIXER, 0, WC_ENTRYFIELD, "", 31, 122, 123, 8, WS_TABSTOP | ES_AUTOSCROLL | ES_MARGIN, 0},
     {DLG_GENERAL, PB_MIXER_FIND, 0, WC_BUTTON, "Find", 161, 119, 34, 14, WS_TABSTOP, BS_PRIMARYSTYLES},
     // The Players page.
@@ -242,7 +254,8 @@ TEST(Dialogs, ControlsFollowInTabOrder) {
         {DLG_MAIN, {PB_CLOSE, PB_DELETE, PB_SETTINGS, PB_STOP, PB_OPEN, PB_PLAY, PB_PREV, PB_NEXT}},
         {DLG_NOTEBOOK, {ID_NOTEBOOK, PB_NOTEBOOK_OK}},
         {DLG_GENERAL, {GB_GENERAL, GB_MIXER, PB_MIXER_FIND, EF_MIXER, GB_QUEUING, RB_NO_QUEUING, RB_APPEND, RB_INSERT,
-                       CB_BMP_BG, CB_CONFIRM_DEL, CB_AUTOPLAY, CB_KEEP_QUEUE}},
+                       CB_BMP_BG, CB_CONFIRM_DEL, CB_AUTOPLAY, CB_KEEP_QUEUE, GB_REPEAT, RB_REPEAT_OFF,
+                       RB_REPEAT_ALL, RB_REPEAT_ONE, CB_SHUFFLE, CB_KEEP_PLAYED}},
         {DLG_PLAYERS, {GB_PLAYER_SETTINGS, EF_PARAMETERS, ST_PARAMETERS, CB_START_MINIMIZED, GB_AUDIO_PLAYERS,
                        GB_EXTENSIONS, PB_PLAYER_CHANGE, PB_PLAYER_REMOVE, EF_EXTENSION, PB_EXT_ADD, PB_EXT_REMOVE,
                        ST_ARROW_DOWN, ST_ARROW_RIGHT, LB_PLAYERS, LB_EXTENSIONS, PB_PLAYER_NEW}},
@@ -266,15 +279,24 @@ TEST(Dialogs, ControlsFollowInTabOrder) {
 
 TEST(Dialogs, QueuingButtonsCountOneToThreeFromTheirGroupBox) {
     // fNewAction is the checked button's index in the group that 605 begins,
-    // minus one; a group style anywhere after it would shift the count.
+    // minus one; a group style anywhere after it before the Repeat box would
+    // shift the count. The Repeat box begins a group of its own, so that its
+    // buttons and the queuing buttons do not clear each other.
     int box = IndexOf(DLG_GENERAL, GB_QUEUING);
+    int repeatBox = IndexOf(DLG_GENERAL, GB_REPEAT);
     ASSERT_GT(box, 0);
+    ASSERT_GT(repeatBox, box + 3);
     EXPECT_EQ(IndexOf(DLG_GENERAL, RB_NO_QUEUING), box + 1);
     EXPECT_EQ(IndexOf(DLG_GENERAL, RB_APPEND), box + 2);
     EXPECT_EQ(IndexOf(DLG_GENERAL, RB_INSERT), box + 3);
     const DLGTEMPLATE_DEF* dlg = Template(DLG_GENERAL);
     EXPECT_TRUE(dlg->pItems[box].flStyle & WS_GROUP);
-    for (ULONG i = box + 1; i < dlg->cItems; ++i) EXPECT_FALSE(dlg->pItems[i].flStyle & WS_GROUP) << dlg->pItems[i].id;
+    EXPECT_TRUE(dlg->pItems[repeatBox].flStyle & WS_GROUP);
+    for (ULONG i = box + 1; i < dlg->cItems; ++i) {
+        if (static_cast<int>(i) != repeatBox) {
+            EXPECT_FALSE(dlg->pItems[i].flStyle & WS_GROUP) << dlg->pItems[i].id;
+        }
+    }
 }
 
 TEST(Dialogs, PresentationParametersGiveColoursAndFonts) {
