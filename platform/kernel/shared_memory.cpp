@@ -122,6 +122,22 @@ APIRET MapNamedBlock(PPVOID ppb, int fd, const std::string& path, size_t size, U
     return NO_ERROR;
 }
 
+// Makes the file cb zero bytes. A leftover of that size is written over
+// rather than cut and grown again: on a disk file system that frees and
+// allocates its blocks, which costs a start far more.
+bool ClearBlockFile(int fd, ULONG cb) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return false;
+    if (st.st_size != static_cast<off_t>(cb)) return (st.st_size == 0 || ftruncate(fd, 0) == 0) && ftruncate(fd, cb) == 0;
+    static const char zeros[4096] = {};
+    for (off_t at = 0; at < st.st_size;) {
+        const ssize_t written = pwrite(fd, zeros, std::min<off_t>(sizeof zeros, st.st_size - at), at);
+        if (written <= 0) return false;
+        at += written;
+    }
+    return true;
+}
+
 APIRET CreateNamedBlock(PPVOID ppb, const std::string& file, ULONG cb, ULONG flag) {
     const std::string dir = BlockDirectory();
     if (dir.empty()) return ERROR_ACCESS_DENIED;
@@ -136,7 +152,7 @@ APIRET CreateNamedBlock(PPVOID ppb, const std::string& file, ULONG cb, ULONG fla
         return error == EWOULDBLOCK ? ERROR_ALREADY_EXISTS : ErrorFromErrno(error);
     }
     // Nobody holds it: whatever the file holds is left from an ended holder.
-    if (ftruncate(fd, 0) != 0 || ftruncate(fd, cb) != 0 || flock(fd, LOCK_SH) != 0) {
+    if (!ClearBlockFile(fd, cb) || flock(fd, LOCK_SH) != 0) {
         const int error = errno;
         unlink(path.c_str());
         close(fd);
@@ -154,8 +170,8 @@ APIRET OpenNamedBlock(PPVOID ppb, const std::string& file, ULONG flag) {
     int fd = open(path.c_str(), ((flag & PAG_WRITE) ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return errno == ENOENT ? ERROR_FILE_NOT_FOUND : ErrorFromErrno(errno);
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        // Nobody holds it: a leftover of a holder that ended.
-        unlink(path.c_str());
+        // Nobody holds it: a leftover of a holder that ended, which the next
+        // block of that name is made in.
         close(fd);
         return ERROR_FILE_NOT_FOUND;
     }

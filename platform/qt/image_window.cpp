@@ -96,13 +96,19 @@ public:
         pal.setColor(QPalette::Window, QColor(kDialogBackground));
         setPalette(pal);
         resize(info.cx, info.cy);
-        image_ = QImage(size(), QImage::Format_RGB32);
-        image_.fill(kDialogBackground);
         if (info.className == WC_FRAME && (info.style & FS_DLGBORDER)) border_ = new DialogBorder(this);
         sizable_ = info.className == WC_FRAME && (info.frameFlags & FCF_SIZEBORDER);
     }
 
-    QImage& image() { return image_; }
+    // Made on first drawing, at the size the window has then: a frame that
+    // is sized again before it shows never fills an image of its first size.
+    QImage& image() {
+        if (image_.isNull()) {
+            image_ = QImage(size(), QImage::Format_RGB32);
+            image_.fill(kDialogBackground);
+        }
+        return image_;
+    }
     bool isDialog() const { return dialog_; }
 
 protected:
@@ -115,7 +121,7 @@ protected:
         const QRect area = e->rect();
         for (int top = area.top(); top <= area.bottom(); top += kBandLines) {
             const QRect band(area.left(), top, area.width(), std::min(kBandLines, area.bottom() + 1 - top));
-            p.drawImage(band, image_, band);
+            p.drawImage(band, image(), band);
         }
     }
 
@@ -124,14 +130,12 @@ protected:
     // fitted to its notebook) reaches the window only this way.
     void resizeEvent(QResizeEvent*) override {
         const bool resized = image_.size() != size();
-        if (resized) {
+        if (resized && !image_.isNull()) {
             QImage next(size(), QImage::Format_RGB32);
             if (!next.isNull()) {
                 next.fill(kDialogBackground);
-                if (!image_.isNull()) {
-                    QPainter p(&next);
-                    p.drawImage(QPoint(0, next.height() - image_.height()), image_);
-                }
+                QPainter p(&next);
+                p.drawImage(QPoint(0, next.height() - image_.height()), image_);
             }
             image_ = next;
         }

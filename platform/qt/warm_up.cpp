@@ -3,7 +3,9 @@
 #include <fontconfig/fontconfig.h>
 
 #include <QDBusConnection>
+#include <QFont>
 #include <QFontDatabase>
+#include <QPainter>
 #include <QStringList>
 
 #include <future>
@@ -17,6 +19,9 @@
 namespace plat::qt {
 
 namespace {
+
+// Enough room for the line drawn to warm the dialog font up.
+constexpr QSize kWarmUpLine(160, 20);
 
 // By where the image file lies in the program and its size.
 using DecodedImages = std::map<std::pair<const BYTE*, ULONG>, QImage>;
@@ -56,11 +61,25 @@ void FinishWarmUpBeforeToolkit() {
 }
 
 // The font database guards its state, so the main thread may ask it at any
-// moment. The screen reader's bridge, made when the first window gets its
-// accessible name, waits for the session bus connection, which is shared
-// by every thread: made here, it is there by then.
+// moment. Drawing a line in the dialog font, as the windows' first drawing
+// does, also makes the database find that font's fallbacks and has the
+// font's file and the text shaping tables read; the font's own engine is
+// the drawing thread's, so the main thread's is made again, but quickly.
+// The font goes to the thread as a description: a copy of the main
+// thread's would share its state. The screen reader's bridge, made when
+// the first window gets its accessible name, waits for the session bus
+// connection, which is shared by every thread: made here, it is there by
+// then.
 void StartWarmUpWithToolkit() {
-    std::thread([] { QFontDatabase::families(); }).detach();
+    std::thread([font = DialogFont().toString()] {
+        QFontDatabase::families();
+        QFont dialogFont;
+        dialogFont.fromString(font);
+        QImage line(kWarmUpLine, QImage::Format_RGB32);
+        QPainter painter(&line);
+        painter.setFont(dialogFont);
+        painter.drawText(line.rect(), Qt::TextSingleLine, QStringLiteral("Tunedeck 0:00"));
+    }).detach();
     std::thread([] { QDBusConnection::sessionBus(); }).detach();
 }
 

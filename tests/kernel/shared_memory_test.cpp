@@ -181,12 +181,16 @@ TEST(NamedSharedMemory, AKilledHolderHoldsNothing) {
     Kill(holder);
     EXPECT_EQ(DosGetNamedSharedMem(&block, name, PAG_READ), ERROR_FILE_NOT_FOUND);
 
-    // A create after a killed holder gets a fresh block of its own size.
-    holder = StartHolder(name, 64);
-    Kill(holder);
-    ASSERT_EQ(DosAllocSharedMem(&block, name, 8192, kWrite), NO_ERROR);
-    EXPECT_TRUE(AllZero(block, 8192));
-    EXPECT_EQ(DosFreeMem(block), NO_ERROR);
+    // A create after a killed holder gets a fresh block of its own size,
+    // nothing of the holder's left in it, whether the sizes differ or not.
+    for (const ULONG size : {64UL, 8192UL}) {
+        SCOPED_TRACE(size);
+        holder = StartHolder(name, 64);
+        Kill(holder);
+        ASSERT_EQ(DosAllocSharedMem(&block, name, size, kWrite), NO_ERROR);
+        EXPECT_TRUE(AllZero(block, size));
+        EXPECT_EQ(DosFreeMem(block), NO_ERROR);
+    }
 }
 
 TEST(NamedSharedMemory, OfRacingCreatorsExactlyOneWins) {
