@@ -14,6 +14,7 @@
 
 #include "app/hand_off.h"
 #include "app/options.h"
+#include "platform/translation.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ std::string ProgramPath() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    PlatStartTranslation(TD_LOCALE_FROM_COMMAND);
     const OPTIONS options = ReadOptions(argc, argv);
     if (const int code = AnswerOptions(options); code >= 0) return code;
     // No message queue: the command has no window, and nothing sends to it.
@@ -42,12 +44,13 @@ int main(int argc, char* argv[]) {
     }
     const std::string program = ProgramPath();
     if (program.empty()) {
-        std::fprintf(stderr,
-                     "tunedeck: cannot find where Tunedeck is installed (/proc/self/exe is unreadable).\n");
+        std::fprintf(
+            stderr,
+            TR("tunedeck: cannot find where Tunedeck is installed (/proc/self/exe is unreadable).\n"));
         return 1;
     }
     execv(program.c_str(), argv);
-    std::fprintf(stderr, "tunedeck: %s could not be started (%s). Reinstall Tunedeck.\n", program.c_str(),
+    std::fprintf(stderr, TR("tunedeck: %s could not be started (%s). Reinstall Tunedeck.\n"), program.c_str(),
                  std::strerror(errno));
     return 1;
 }

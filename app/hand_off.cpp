@@ -84,12 +84,13 @@ std::vector<std::string> PathsFromArguments(const std::vector<const char*>& file
                 paths.push_back(std::move(path));
                 break;
             case ENTRY_FAULT::TOO_LONG:
-                unqueued.push_back(std::string(pszFile) + " was not queued: the file name is too long.");
+                unqueued.push_back(std::string(pszFile) + TR(" was not queued: the file name is too long."));
                 break;
             case ENTRY_FAULT::NO_CURRENT_DIR:
-                unqueued.push_back(std::string(pszFile) +
-                                   " was not queued: the current folder no longer exists. Give the file's full "
-                                   "path, or start from an existing folder.");
+                unqueued.push_back(
+                    std::string(pszFile) +
+                    TR(" was not queued: the current folder no longer exists. Give the file's full "
+                       "path, or start from an existing folder."));
                 break;
         }
     }
@@ -133,8 +134,8 @@ int ShowInstance(HAB hab, const HWND* phwndCurSession) {
     const HWND hwndInstance = InstanceWindow(phwndCurSession);
     if (hwndInstance == NULLHANDLE) {
         std::fprintf(stderr,
-                     "tunedeck: the running Tunedeck did not get ready, its window was not brought to the "
-                     "front. Try again.\n");
+                     TR("tunedeck: the running Tunedeck did not get ready, its window was not brought to the "
+                        "front. Try again.\n"));
         return 1;
     }
     WinGetLastError(hab);
@@ -142,7 +143,7 @@ int ShowInstance(HAB hab, const HWND* phwndCurSession) {
     if (WinGetLastError(hab) != 0) {
         std::fprintf(
             stderr,
-            "tunedeck: the running Tunedeck did not answer, its window was not brought to the front.\n");
+            TR("tunedeck: the running Tunedeck did not answer, its window was not brought to the front.\n"));
     }
     return 1;
 }
@@ -151,7 +152,8 @@ namespace {
 
 // What a hand-off that did not arrive names: the file, or how many.
 std::string WhatWasNotQueued(const std::vector<const char*>& files) {
-    return files.size() == 1 ? std::string(files[0]) + " was" : std::to_string(files.size()) + " files were";
+    return files.size() == 1 ? std::string(files[0]) + TR(" was")
+                             : std::to_string(files.size()) + TR(" files were");
 }
 
 }  // namespace
@@ -229,7 +231,8 @@ bool SendModeCommand(HAB hab, HWND hwndInstance, REMOTE_COMMAND command) {
 int HandOff(HAB hab, const HWND* phwndCurSession, const std::vector<const char*>& files, ULONG ulQueueAs) {
     const HWND hwndInstance = InstanceWindow(phwndCurSession);
     if (hwndInstance == NULLHANDLE) {
-        std::fprintf(stderr, "tunedeck: the running Tunedeck did not get ready, %s not queued. Try again.\n",
+        std::fprintf(stderr,
+                     TR("tunedeck: the running Tunedeck did not get ready, %s not queued. Try again.\n"),
                      WhatWasNotQueued(files).c_str());
         return 1;
     }
@@ -242,7 +245,7 @@ int HandOff(HAB hab, const HWND* phwndCurSession, const std::vector<const char*>
     const std::string list = EncodePathList(paths);
     void* pList = GivenBlock(hwndInstance, list.size(), PAG_READ);
     if (!pList) {
-        std::fprintf(stderr, "tunedeck: out of memory, %s not queued.\n",
+        std::fprintf(stderr, TR("tunedeck: out of memory, %s not queued.\n"),
                      WhatWasNotQueued(files).c_str());
         return 1;
     }
@@ -250,7 +253,7 @@ int HandOff(HAB hab, const HWND* phwndCurSession, const std::vector<const char*>
     const bool fAnswered = SendToInstance(hab, hwndInstance, WM_QUEUEFILES, pList, MPFROMLONG(ulQueueAs));
     DosFreeMem(pList);
     if (!fAnswered) {
-        std::fprintf(stderr, "tunedeck: the running Tunedeck did not answer, %s not queued.\n",
+        std::fprintf(stderr, TR("tunedeck: the running Tunedeck did not answer, %s not queued.\n"),
                      WhatWasNotQueued(files).c_str());
         return 1;
     }
@@ -265,13 +268,13 @@ int RemoteControl(HAB hab, const OPTIONS& options) {
         if (rc != ERROR_FILE_NOT_FOUND && PlatSharedNamesProblem()) {
             std::fprintf(stderr, "tunedeck: %s\n", PlatSharedNamesProblem());
         } else {
-            std::fprintf(stderr, "tunedeck: Tunedeck is not running.\n");
+            std::fprintf(stderr, TR("tunedeck: Tunedeck is not running.\n"));
         }
         return 1;
     }
     const HWND hwndInstance = InstanceWindow(phwndCurSession);
     if (hwndInstance == NULLHANDLE) {
-        std::fprintf(stderr, "tunedeck: the running Tunedeck did not get ready. Try again.\n");
+        std::fprintf(stderr, TR("tunedeck: the running Tunedeck did not get ready. Try again.\n"));
         return 1;
     }
     if (const int code = ScriptControl(hab, phwndCurSession, hwndInstance, options); code >= 0) {
@@ -304,7 +307,7 @@ int RemoteControl(HAB hab, const OPTIONS& options) {
     }
     DosFreeMem(phwndCurSession);
     if (!fAnswered) {
-        std::fprintf(stderr, "tunedeck: the running Tunedeck did not answer. Try again.\n");
+        std::fprintf(stderr, TR("tunedeck: the running Tunedeck did not answer. Try again.\n"));
         return 1;
     }
     return 0;

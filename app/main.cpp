@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr const char* kErrorTitle = "Tunedeck: Error!";
+constexpr const char* kErrorTitle = TR_NOOP("Tunedeck: Error!");
 
 // Exit codes besides 0 (queued, or a normal end) and 1 (an instance runs
 // and there is nothing to hand over, so it was asked to come to the front;
@@ -53,6 +53,7 @@ void QueueArguments(HWND hwndMain, const std::vector<const char*>& files) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    PlatStartTranslation(TD_LOCALE_FROM_PROGRAM);
     const OPTIONS options = ReadOptions(argc, argv);
     if (const int code = AnswerOptions(options); code >= 0) return code;
     const size_t cFiles = options.files.size();
@@ -78,7 +79,8 @@ int main(int argc, char* argv[]) {
     if (rc != ERROR_FILE_NOT_FOUND) {
         RegisterResources();
         char szText[64];
-        std::snprintf(szText, sizeof szText, "Internal API error!\nReturn Code = %u", static_cast<unsigned>(rc));
+        std::snprintf(szText, sizeof szText, TR("Internal API error!\nReturn Code = %u"),
+                      static_cast<unsigned>(rc));
         ErrorBox(szText);
         return kExitStartFailed;
     }
@@ -99,7 +101,7 @@ int main(int argc, char* argv[]) {
         if (cFiles == 0) return 1;
     }
     if (rc != NO_ERROR) {
-        ErrorBox("Shared memory error!");
+        ErrorBox(TR("Shared memory error!"));
         WinDestroyMsgQueue(hmq);
         WinTerminate(hab);
         return kExitStartFailed;
@@ -107,7 +109,7 @@ int main(int argc, char* argv[]) {
 
     HWND hwndMain = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, fnTunedeck, NULLHANDLE, DLG_MAIN, nullptr);
     if (hwndMain == NULLHANDLE) {
-        ErrorBox("The main window could not be created!\nTunedeck ends.");
+        ErrorBox(TR("The main window could not be created!\nTunedeck ends."));
         DosFreeMem(SharedHwnd);
         SharedHwnd = nullptr;
         WinDestroyMsgQueue(hmq);

@@ -4,9 +4,11 @@
 #include <cstring>
 #include <string>
 
+#include "platform/translation.h"
+
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* kUsage = TR_NOOP(
     "Usage: tunedeck [OPTION]... [--] [FILE]...\n"
     "A jukebox that plays each song with the player program set up for its type.\n"
     "\n"
@@ -54,7 +56,7 @@ constexpr const char* kUsage =
     "Exit codes: 0 queued, done or closed normally; 1 Tunedeck already runs and\n"
     "no file was given, a file could not be handed over, or a remote control\n"
     "found no Tunedeck running or no such entry; 2 nothing was started (an\n"
-    "unknown or misused option, or an error that was shown).\n";
+    "unknown or misused option, or an error that was shown).\n");
 
 // What a remote control takes after it.
 enum class REMOTE_ARGS { NONE, FILES, ONE_NUMBER, NUMBERS };
@@ -105,27 +107,27 @@ bool ReadEntryNumber(const char* psz, unsigned long& ulNumber) {
 std::string CheckRemote(const REMOTE_OPTION& remote, int cRemote, bool fJson, OPTIONS& options) {
     const std::string name = remote.pszName;
     if (remote.args == REMOTE_ARGS::NONE && (cRemote > 1 || !options.files.empty())) {
-        return name + " takes no file and no other remote control";
+        return name + TR(" takes no file and no other remote control");
     }
-    if (cRemote > 1) return name + " takes no other remote control";
-    if (fJson && !remote.fJson) return "--json goes with --status, --list or --wait only";
+    if (cRemote > 1) return name + TR(" takes no other remote control");
+    if (fJson && !remote.fJson) return TR("--json goes with --status, --list or --wait only");
     switch (remote.args) {
         case REMOTE_ARGS::NONE:
             break;
         case REMOTE_ARGS::FILES:
-            if (options.files.empty()) return name + " takes one FILE or more";
+            if (options.files.empty()) return name + TR(" takes one FILE or more");
             break;
         case REMOTE_ARGS::ONE_NUMBER:
         case REMOTE_ARGS::NUMBERS:
             if (options.files.empty() ||
                 (remote.args == REMOTE_ARGS::ONE_NUMBER && options.files.size() > 1)) {
-                return name + (remote.args == REMOTE_ARGS::ONE_NUMBER ? " takes one entry number"
-                                                                      : " takes one entry number or more");
+                return name + (remote.args == REMOTE_ARGS::ONE_NUMBER ? TR(" takes one entry number")
+                                                                      : TR(" takes one entry number or more"));
             }
             for (const char* pszArg : options.files) {
                 unsigned long ulNumber = 0;
                 if (!ReadEntryNumber(pszArg, ulNumber)) {
-                    return name + " takes entry numbers from 1 (the first song), not '" + pszArg + "'";
+                    return name + TR(" takes entry numbers from 1 (the first song), not '") + pszArg + "'";
                 }
                 options.numbers.push_back(ulNumber);
             }
@@ -154,12 +156,12 @@ struct VALUED_OPTION {
 
 constexpr VALUED_OPTION kValuedOptions[] = {
     {"--shuffle",
-     "on, off or toggle",
+     TR_NOOP("on, off or toggle"),
      {{"on", REMOTE_COMMAND::SHUFFLE_ON},
       {"off", REMOTE_COMMAND::SHUFFLE_OFF},
       {"toggle", REMOTE_COMMAND::SHUFFLE_TOGGLE}}},
     {"--repeat",
-     "off, all or one",
+     TR_NOOP("off, all or one"),
      {{"off", REMOTE_COMMAND::REPEAT_OFF},
       {"all", REMOTE_COMMAND::REPEAT_ALL},
       {"one", REMOTE_COMMAND::REPEAT_ONE}}},
@@ -227,7 +229,7 @@ OPTIONS ReadOptions(int argc, char* argv[]) {
                 if (const VALUED_OPTION::VALUE* value = FindValue(*valued, pszValue)) {
                     options.remote = value->command;
                 } else {
-                    options.misuse = std::string(valued->pszName) + " takes " + valued->pszValuesWanted;
+                    options.misuse = std::string(valued->pszName) + TR(" takes ") + TR(valued->pszValuesWanted);
                 }
             }
         } else if (options.action != OPTIONS_ACTION::UNKNOWN_OPTION) {
@@ -246,7 +248,7 @@ OPTIONS ReadOptions(int argc, char* argv[]) {
         options.action = options.misuse.empty() ? OPTIONS_ACTION::REMOTE : OPTIONS_ACTION::MISUSED_REMOTE;
     } else if (fJson && options.action == OPTIONS_ACTION::RUN) {
         options.action = OPTIONS_ACTION::MISUSED_REMOTE;
-        options.misuse = "--json goes with --status, --list or --wait only";
+        options.misuse = TR("--json goes with --status, --list or --wait only");
     }
     return options;
 }
@@ -257,16 +259,16 @@ int AnswerOptions(const OPTIONS& options) {
         case OPTIONS_ACTION::REMOTE:
             return -1;
         case OPTIONS_ACTION::HELP:
-            std::fputs(kUsage, stdout);
+            std::fputs(TR(kUsage), stdout);
             return 0;
         case OPTIONS_ACTION::VERSION:
             std::printf("Tunedeck %s\n", TD_VERSION);
             return 0;
         case OPTIONS_ACTION::UNKNOWN_OPTION:
-            std::fprintf(stderr, "tunedeck: unknown option '%s' (try --help)\n", options.pszUnknown);
+            std::fprintf(stderr, TR("tunedeck: unknown option '%s' (try --help)\n"), options.pszUnknown);
             return kExitUnknownOption;
         case OPTIONS_ACTION::MISUSED_REMOTE:
-            std::fprintf(stderr, "tunedeck: %s (try --help)\n", options.misuse.c_str());
+            std::fprintf(stderr, TR("tunedeck: %s (try --help)\n"), options.misuse.c_str());
             return kExitUnknownOption;
     }
     return -1;

@@ -21,7 +21,7 @@ constexpr size_t kFirstListBlock = 64 * 1024;
 // How often --wait looks whether the instance still runs.
 constexpr ULONG kWaitSliceMs = 1000;
 
-void SaidNoAnswer() { std::fprintf(stderr, "tunedeck: the running Tunedeck did not answer. Try again.\n"); }
+void SaidNoAnswer() { std::fprintf(stderr, TR("tunedeck: the running Tunedeck did not answer. Try again.\n")); }
 
 // The "key: value" lines of --status, by key.
 std::vector<std::pair<std::string, std::string>> StatusLines(const std::string& status) {
@@ -93,14 +93,14 @@ int EditEntries(HAB hab, HWND hwndInstance, const OPTIONS& options) {
     }
     for (unsigned long ulNumber : options.numbers) {
         if (ulNumber > ulLength) {
-            std::fprintf(stderr, "tunedeck: there is no entry %lu: the queue has %lu.\n", ulNumber, ulLength);
+            std::fprintf(stderr, TR("tunedeck: there is no entry %lu: the queue has %lu.\n"), ulNumber, ulLength);
             return 1;
         }
     }
     const size_t cb = options.numbers.size() * 4 + 1;
     auto* pb = static_cast<unsigned char*>(GivenBlock(hwndInstance, cb, PAG_READ));
     if (!pb) {
-        std::fprintf(stderr, "tunedeck: out of memory, the queue was not changed.\n");
+        std::fprintf(stderr, TR("tunedeck: out of memory, the queue was not changed.\n"));
         return 1;
     }
     for (size_t i = 0; i < options.numbers.size(); ++i) {
@@ -136,7 +136,7 @@ int WaitForChange(HAB hab, const HWND* phwndCurSession, HWND hwndInstance, bool 
     const ULONG ulSeen = PlatReadSharedWord(pulChanges);
     while (PlatWaitSharedWord(pulChanges, ulSeen, kWaitSliceMs) == ERROR_TIMEOUT) {
         if (InstanceGone(hwndInstance)) {
-            std::fprintf(stderr, "tunedeck: Tunedeck ended while waiting.\n");
+            std::fprintf(stderr, TR("tunedeck: Tunedeck ended while waiting.\n"));
             return 1;
         }
     }

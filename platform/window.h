@@ -411,7 +411,8 @@ BOOL WinQueryWindowPos(HWND hwnd, PSWP pswp);
 ULONG PlatQueryWorkAreas(PRECTL prcl, ULONG cMax);
 // What the pointer's tool tip and a screen reader tell of a window: the tool
 // tip, the accessible name (what the window is) and the accessible
-// description (what it shows now); null or empty for none. Main thread for
+// description (what it shows now); null or empty for none; each shows in
+// the user's language where the catalogue has it. Main thread for
 // a presented window.
 BOOL PlatSetWindowHint(HWND hwnd, PCSZ pszToolTip, PCSZ pszAccessibleName, PCSZ pszAccessibleDescription);
 BOOL WinShowWindow(HWND hwnd, BOOL fShow);
@@ -434,7 +435,8 @@ MRESULT WinDefDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 // Creates a dialog from template idDlg of the program's resources (hmod
 // NULLHANDLE): the frame, then its controls in template order, which is the
-// tab order. Dialog units are 2 pixels each way. WM_INITDLG goes to pfnDlgProc
+// tab order. Dialog units are 2 pixels each way. Their texts show in the
+// user's language where the catalogue has them. WM_INITDLG goes to pfnDlgProc
 // with mp2 = pCreateParams before the dialog shows.
 HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod, ULONG idDlg,
                 PVOID pCreateParams);
@@ -492,7 +494,9 @@ BOOL WinStopTimer(HAB hab, HWND hwnd, ULONG idTimer);
 
 // ---- Message boxes and the alarm --------------------------------------------------------
 
-// Shows a modal message box; the text splits into lines at "\n". Callable
+// Shows a modal message box; the text splits into lines at "\n". The text
+// and the caption show in the user's language where the catalogue has
+// them (platform/translation.h). Callable
 // from any thread: the box appears, and is answered, while the main thread
 // goes on dispatching. Returns the MBID_ of the button pressed.
 ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCaption, ULONG idWindow, ULONG flStyle);

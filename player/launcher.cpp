@@ -20,15 +20,17 @@
 
 namespace {
 
-constexpr char CAPTION_ERROR[] = "Tunedeck: Error!";
-constexpr char CAPTION_WARNING[] = "Tunedeck: Warning!";
+constexpr char CAPTION_ERROR[] = TR_NOOP("Tunedeck: Error!");
+constexpr char CAPTION_WARNING[] = TR_NOOP("Tunedeck: Warning!");
 constexpr char TEXT_NO_PLAYER[] =
-    "No Player specfied for this file type.\nClick Setup to associate a player to this file type.";
-constexpr char TEXT_NOT_FOUND[] = "File not found..";
-constexpr char TEXT_NO_PLAYER_DIR[] = "Can't find player!\nHave you deleted one of the players?";
-constexpr char TEXT_NO_QUEUE[] =
-    "Can't wait for the player!\nIts termination queue could not be made. Close Tunedeck and start it again.";
-constexpr char TEXT_START_FAILED[] = "Error starting a new process!\nThe following DLL or EXE was not found!\n\n";
+    TR_NOOP("No Player specfied for this file type.\nClick Setup to associate a player to this file type.");
+constexpr char TEXT_NOT_FOUND[] = TR_NOOP("File not found..");
+constexpr char TEXT_NO_PLAYER_DIR[] = TR_NOOP("Can't find player!\nHave you deleted one of the players?");
+constexpr char TEXT_NO_QUEUE[] = TR_NOOP(
+    "Can't wait for the player!\nIts termination queue could not be made. Close Tunedeck and start it "
+    "again.");
+constexpr char TEXT_START_FAILED[] =
+    TR_NOOP("Error starting a new process!\nThe following DLL or EXE was not found!\n\n");
 
 // A player that ends with an error this soon after its start most likely
 // could not play the song; one that played for longer is left unremarked.
@@ -130,19 +132,20 @@ void RememberFailure(const std::string& program) {
 void ReportFailedPlayer(const PLAYER_COPY& player, const PLAYER_LOG& log, ULONG ulResult,
                         std::chrono::steady_clock::duration played, bool fFailedBefore) {
     const auto tenths = std::chrono::duration_cast<std::chrono::milliseconds>(played).count() / 100;
-    const std::string how = " stopped after " + std::to_string(tenths / 10) + "." +
-                            std::to_string(tenths % 10) + " s with exit status " + std::to_string(ulResult) +
-                            ".";
-    std::string text = fFailedBefore ? "The player ended with an error again!\n" + player.player + how +
-                                           " It failed on the song before too, so Tunedeck stopped the queue."
-                                     : "The player ended with an error!\n" + player.player + how;
+    const std::string how = TR(" stopped after ") + std::to_string(tenths / 10) + "." +
+                            std::to_string(tenths % 10) + TR(" s with exit status ") +
+                            std::to_string(ulResult) + ".";
+    std::string text = fFailedBefore
+                           ? TR("The player ended with an error again!\n") + player.player + how +
+                                 TR(" It failed on the song before too, so Tunedeck stopped the queue.")
+                           : TR("The player ended with an error!\n") + player.player + how;
     const std::string said = LastPlayerLines(log, kQuotedLines);
-    text += said.empty() ? "\nIt wrote nothing." : "\nWhat it wrote last:\n" + said;
-    if (!log.path.empty()) text += "\n\nAll it wrote is in " + log.path + ".";
+    text += said.empty() ? TR("\nIt wrote nothing.") : TR("\nWhat it wrote last:\n") + said;
+    if (!log.path.empty()) text += TR("\n\nAll it wrote is in ") + log.path + ".";
     if (fFailedBefore) {
         text +=
-            "\n\nCheck its parameters on the Players page, that it plays this type of file and that its "
-            "sound output works, then press Play.";
+            TR("\n\nCheck its parameters on the Players page, that it plays this type of file and that its "
+               "sound output works, then press Play.");
         WinPostMsg(MainWindow(), WM_PLAYERFAILING, nullptr, nullptr);
     } else {
         RememberFailure(player.path + "/" + player.player);
@@ -203,7 +206,8 @@ void StartAndWait(const PLAYER_COPY& player, const std::string& path, bool fFail
     if (StartPlayer(player, program, path, log, loadError, idSession, pid) != NO_ERROR) {
         DosCloseQueue(hqTerm);
         // A start that names nothing still names the program it tried.
-        const std::string text = TEXT_START_FAILED + (loadError[0] ? std::string(loadError.data()) : program);
+        const std::string text =
+            TR(TEXT_START_FAILED) + (loadError[0] ? std::string(loadError.data()) : program);
         NameBeforeBox(player.player.c_str());
         ShowBox(text.c_str(), CAPTION_ERROR);
         return;

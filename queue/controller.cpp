@@ -26,9 +26,9 @@ ULONG ulQueueChanges = 0;
 
 namespace {
 
-constexpr char CAPTION_ERROR[] = "Tunedeck: Error!";
-constexpr char TEXT_NO_THREAD[] =
-    "Can't start the song!\nNo thread could be made for its player. Close some programs, then press Play.";
+constexpr char CAPTION_ERROR[] = TR_NOOP("Tunedeck: Error!");
+constexpr char TEXT_NO_THREAD[] = TR_NOOP(
+    "Can't start the song!\nNo thread could be made for its player. Close some programs, then press Play.");
 
 // A launcher has been started and has not reported its end yet. A start
 // asked for meanwhile waits for that report (QSTAT_SWITCHING), so that only
@@ -388,6 +388,25 @@ void* HoldSong(HWND hwnd) {
     return nullptr;
 }
 
+// Where the user asked for them, a desktop notification at each song's
+// start, and once more should its tags be read after it. A pause is no
+// start; playing again after a stop is.
+void NotifySongStart(const std::string& file, const SONG_INFO* pInfo, ULONG ulTrack) {
+    static bool fWasPlaying = false;
+    static ULONG ulNotifiedTrack = 0;
+    static std::string notifiedSummary, notifiedBody;
+    const bool fStarted = !fWasPlaying;
+    fWasPlaying = Status == QSTAT_PLAYING && !fHeld && pCurSong;
+    if (!fWasPlaying || fPaused || !NotifyOn()) return;
+    std::string summary = pInfo && !pInfo->title.empty() ? pInfo->title : SongTitleText(file.c_str());
+    std::string body = pInfo ? pInfo->artist : "";
+    if (!fStarted && ulTrack == ulNotifiedTrack && summary == notifiedSummary && body == notifiedBody) return;
+    ulNotifiedTrack = ulTrack;
+    notifiedSummary = std::move(summary);
+    notifiedBody = std::move(body);
+    PlatNotify(notifiedSummary.c_str(), notifiedBody.c_str());
+}
+
 // Tells the desktop's media controls where the queue stands. The current
 // song gets a new number whenever another one becomes current.
 void PublishMediaState() {
@@ -433,6 +452,7 @@ void PublishMediaState() {
     state.lPositionMs = lPlayed;
     state.fPositionRuns = lPlayed >= 0 && !fPaused;
     PlatSetMediaState(&state);
+    NotifySongStart(file, pInfo, ulTrack);
 }
 
 // The window's title, which task bars show: the song while one plays, the

@@ -512,9 +512,9 @@ void WriteFailedLocked(KEEPER& k, const std::string& file, int error) {
     if (k.fWriteFailed) return;
     k.fWriteFailed = true;
     SayProblemLocked(k,
-                     "The queue could not be kept in\n" + file + "\n(" + std::strerror(error) +
-                         "). It will be lost when Tunedeck ends.\nCheck that the folder can be written and "
-                         "has room (or set XDG_STATE_HOME to one that can).");
+                     TR("The queue could not be kept in\n") + file + "\n(" + std::strerror(error) +
+                         TR("). It will be lost when Tunedeck ends.\nCheck that the folder can be written and "
+                         "has room (or set XDG_STATE_HOME to one that can)."));
 }
 
 // Starts journal `generation` (going on from the list text, or from the
@@ -589,13 +589,13 @@ void FoldLoop(KEEPER& k) {
         if (fEdited) {
             SayProblemLocked(
                 k, keptAside.empty()
-                       ? "The kept queue " + list +
-                             " was changed by another program while Tunedeck ran, and could not be "
-                             "kept under another name; Tunedeck's own queue is written in its place."
-                       : "The kept queue " + list +
-                             " was changed by another program while Tunedeck ran. Tunedeck's own "
-                             "queue is written in its place, and the changed file is kept as\n" +
-                             keptAside + "\nOpen it on the Song Lists page to take its songs in.");
+                       ? TR("The kept queue ") + list +
+                             TR(" was changed by another program while Tunedeck ran, and could not be "
+                             "kept under another name; Tunedeck's own queue is written in its place.")
+                       : TR("The kept queue ") + list +
+                             TR(" was changed by another program while Tunedeck ran. Tunedeck's own "
+                             "queue is written in its place, and the changed file is kept as\n") +
+                             keptAside + TR("\nOpen it on the Song Lists page to take its songs in."));
         }
         k.wake.notify_all();
     }
@@ -728,12 +728,12 @@ bool ReadList(KEEPER& k, std::string& text, std::string& problem) {
     }
     const std::string kept = KeepAside(path, "damaged");
     problem =
-        (fTooLarge ? "The kept queue is too large to be a queue Tunedeck wrote:\n"
-                   : "The kept queue cannot be read:\n") +
+        (fTooLarge ? TR("The kept queue is too large to be a queue Tunedeck wrote:\n")
+                   : TR("The kept queue cannot be read:\n")) +
         path +
-        (kept.empty() ? "\nIt could not be kept under another name either. Tunedeck starts with an empty "
-                        "queue and keeps no queue over it; move the file away, then start Tunedeck again."
-                      : "\nIt is kept as\n" + kept + "\nand Tunedeck starts with an empty queue.");
+        (kept.empty() ? TR("\nIt could not be kept under another name either. Tunedeck starts with an empty "
+                        "queue and keeps no queue over it; move the file away, then start Tunedeck again.")
+                      : TR("\nIt is kept as\n") + kept + TR("\nand Tunedeck starts with an empty queue."));
     if (kept.empty()) k.dir.clear();
     text.clear();
     return false;
@@ -857,9 +857,9 @@ KEPT_OPEN OpenKeptQueue(KEPT_QUEUE& kept) {
         const std::string aside = KeepAside(path, "damaged");
         if (!problem.empty()) problem += "\n\n";
         problem +=
-            "A record of the kept queue's last changes does not fit the kept queue (it was changed by "
+            TR("A record of the kept queue's last changes does not fit the kept queue (it was changed by "
             "another program, or the record cannot be read), so those changes were left out. The "
-            "record is kept as\n" +
+            "record is kept as\n") +
             (aside.empty() ? path : aside);
     }
     for (const auto& [generation, journal] : journals) {
@@ -1071,9 +1071,9 @@ BOOL CloseKeptQueue(const std::vector<std::string>& paths, LONG iCurrent) {
     if (TextDiffers(list, k.listKnown)) {
         const std::string aside = KeepAside(list, "edited");
         SayProblemLocked(
-            k, "The kept queue " + list +
-                   " was changed by another program while Tunedeck ran; the changed file is kept as " +
-                   (aside.empty() ? std::string("(it could not be kept)") : aside) + ".");
+            k, TR("The kept queue ") + list +
+                   TR(" was changed by another program while Tunedeck ran; the changed file is kept as ") +
+                   (aside.empty() ? std::string(TR("(it could not be kept)")) : aside) + ".");
     }
     if (!PlatReplaceFile(list.c_str(), text.data(), static_cast<ULONG>(text.size()))) {
         WriteFailedLocked(k, list, errno);

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr char kCaption[] = "Tunedeck: Warning!";
+constexpr char kCaption[] = TR_NOOP("Tunedeck: Warning!");
 
 HWND hwndOwner = NULLHANDLE;
 bool fStoreOn = false;
@@ -68,19 +68,19 @@ void RestoreQueue(HWND hwnd) {
             break;
         case KEPT_OPEN::HELD_ELSEWHERE:
             fKeptElsewhere = true;
-            Say("Another Tunedeck that is running (on this computer, or on another that shares this home "
+            Say(TR("Another Tunedeck that is running (on this computer, or on another that shares this home "
                 "folder) "
-                "keeps its queue in\n" +
+                "keeps its queue in\n") +
                 KeptQueueFile() +
-                "\nThis Tunedeck leaves that queue alone: it starts with an empty queue of its own, which is "
+                TR("\nThis Tunedeck leaves that queue alone: it starts with an empty queue of its own, which is "
                 "not "
-                "kept when it ends.");
+                "kept when it ends."));
             return;
         case KEPT_OPEN::NO_FOLDER:
             fKeptElsewhere = true;
             Say(kept.problem.empty()
-                    ? "There is no state folder that can be written ($XDG_STATE_HOME/tunedeck, or "
-                      "~/.local/state/tunedeck), so the queue will not be kept when Tunedeck ends."
+                    ? TR("There is no state folder that can be written ($XDG_STATE_HOME/tunedeck, or "
+                      "~/.local/state/tunedeck), so the queue will not be kept when Tunedeck ends.")
                     : kept.problem);
             return;
     }
@@ -115,9 +115,9 @@ void SaveQueue() {
             const std::vector<std::string> paths = QueueAsPaths(iCurrent);
             if (KeepFromNow(paths, iCurrent) != KEPT_OPEN::KEEPING) {
                 fKeptElsewhere = true;
-                Say("The queue cannot be kept: there is no state folder that can be written, or another "
+                Say(TR("The queue cannot be kept: there is no state folder that can be written, or another "
                     "running "
-                    "Tunedeck keeps its queue in\n" +
+                    "Tunedeck keeps its queue in\n") +
                     KeptQueueFile());
             }
         }

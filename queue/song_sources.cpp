@@ -160,28 +160,29 @@ void AddSongSource(PCSZ pszPath, std::vector<std::string>& entries, SOURCE_SKIPS
 std::string SourceSkipsText(const SOURCE_SKIPS& skips) {
     std::string text;
     if (skips.cNotLocal) {
-        text +=
-            skips.cNotLocal == 1
-                ? std::string(
-                      "1 entry of the song list was left out: it is a web address, not a file on this "
-                      "computer. Tunedeck queues only files.\n")
-                : std::to_string(skips.cNotLocal) +
-                      " entries of the song lists were left out: they are web addresses, not files on this "
-                      "computer. Tunedeck queues only files.\n";
+        text += skips.cNotLocal == 1
+                    ? std::string(
+                          TR("1 entry of the song list was left out: it is a web address, not a file on this "
+                             "computer. Tunedeck queues only files.\n"))
+                    : std::to_string(skips.cNotLocal) + TR(" entries of the song lists were left out: they "
+                                                           "are web addresses, not files on this "
+                                                           "computer. Tunedeck queues only files.\n");
     }
     if (skips.cTooLong) {
         const std::string name = FNOnly(skips.strTooLong.c_str());
         text += skips.cTooLong == 1
-                    ? "The file name is too long to be queued:\n" + name +
-                          "\n(Move the file to a folder with a shorter path.)\n"
-                    : Plural(skips.cTooLong, "file name is", "file names are") + " too long to be queued, " +
-                          name + " among them.\n(Move the files to a folder with a shorter path.)\n";
+                    ? TR("The file name is too long to be queued:\n") + name +
+                          TR("\n(Move the file to a folder with a shorter path.)\n")
+                    : Plural(skips.cTooLong, TR("file name is"), TR("file names are")) +
+                          TR(" too long to be queued, ") + name +
+                          TR(" among them.\n(Move the files to a folder with a shorter path.)\n");
     }
     if (skips.cUnreadable) {
-        text += "This could not be read, so nothing in it was queued:\n" + skips.strUnreadable +
-                (skips.cUnreadable > 1 ? "\n(and " + Plural(skips.cUnreadable - 1, "other", "others") + ")"
-                                       : "") +
-                "\nCheck that it exists and that you may read it.\n";
+        text += TR("This could not be read, so nothing in it was queued:\n") + skips.strUnreadable +
+                (skips.cUnreadable > 1
+                     ? TR("\n(and ") + Plural(skips.cUnreadable - 1, TR("other"), TR("others")) + ")"
+                     : "") +
+                TR("\nCheck that it exists and that you may read it.\n");
     }
     if (!text.empty()) text.pop_back();
     return text;
@@ -208,8 +209,8 @@ std::string SongFilePatterns() {
 
 void SongFileFilters(FILE_FILTERS& filters) {
     const std::string songs = SongFilePatterns();
-    filters.names = {"Songs (" + (songs.empty() ? "" : songs + ";") + kListPatterns + ")",
-                     std::string("Song lists (") + kListPatterns + ")", "All files (*)"};
+    filters.names = {TR("Songs (") + (songs.empty() ? "" : songs + ";") + kListPatterns + ")",
+                     std::string(TR("Song lists (")) + kListPatterns + ")", TR("All files (*)")};
     filters.list.clear();
     for (std::string& name : filters.names) filters.list.push_back(name.data());
     filters.list.push_back(nullptr);

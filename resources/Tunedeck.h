@@ -43,12 +43,13 @@
 #define CB_AUTOPLAY 800
 #define CB_BMP_BG 802
 #define CB_KEEP_QUEUE 610
-#define GB_REPEAT 611
-#define RB_REPEAT_OFF 612
-#define RB_REPEAT_ALL 613
-#define RB_REPEAT_ONE 614
-#define CB_SHUFFLE 615
-#define CB_KEEP_PLAYED 616
+#define CB_NOTIFY 611
+#define GB_REPEAT 612
+#define RB_REPEAT_OFF 613
+#define RB_REPEAT_ALL 614
+#define RB_REPEAT_ONE 615
+#define CB_SHUFFLE 616
+#define CB_KEEP_PLAYED 617
 
 // ---- Players page (template 200)
 #define GB_PLAYER_SETTINGS 201

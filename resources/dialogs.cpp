@@ -4,6 +4,7 @@
 // dialog units from the lower left corner, as stored.
 #include <iterator>
 
+#include "platform/translation.h"
 #include "platform/window.h"
 #include "resources/Tunedeck.h"
 #include "resources/resource_tables.h"
@@ -51,96 +52,99 @@ const DLGITEM_DEF aQueueItems[] = {
 // ---- 500: the settings notebook
 
 const DLGITEM_DEF aNotebookItems[] = {
-    {WC_FRAME, DLG_NOTEBOOK, "Tunedeck Setup", 37, 14, 239, 208, WS_VISIBLE | FS_DLGBORDER,
+    {WC_FRAME, DLG_NOTEBOOK, TR_NOOP("Tunedeck Setup"), 37, 14, 239, 208, WS_VISIBLE | FS_DLGBORDER,
      FCF_TITLEBAR | FCF_SYSMENU | FCF_MAXBUTTON, nullptr, 0},
     {WC_NOTEBOOK, ID_NOTEBOOK, "", 0, 13, 239, 195,
-     WS_VISIBLE | WS_GROUP | WS_TABSTOP | BKS_BACKPAGESTR | BKS_MAJORTABBOTTOM | BKS_SPIRALBIND | BKS_TABBEDDIALOG |
-         BKS_TABTEXTCENTER,
+     WS_VISIBLE | WS_GROUP | WS_TABSTOP | BKS_BACKPAGESTR | BKS_MAJORTABBOTTOM | BKS_SPIRALBIND |
+         BKS_TABBEDDIALOG | BKS_TABTEXTCENTER,
      0, nullptr, 0},
-    {WC_BUTTON, PB_NOTEBOOK_OK, "OK", 0, 0, 40, 12, flPushButton, 0, nullptr, 0},
+    {WC_BUTTON, PB_NOTEBOOK_OK, TR_NOOP("OK"), 0, 0, 40, 12, flPushButton, 0, nullptr, 0},
 };
 
 // ---- 600: the General page
 
 const DLGITEM_DEF aGeneralItems[] = {
-    {WC_FRAME, DLG_GENERAL, "General Setup", 8, 9, 230, 164, flPage, 0, nullptr, 0},
-    {WC_STATIC, GB_GENERAL, "General Tunedeck Settings", 17, 4, 188, 149, flGroupBox, 0, nullptr, 0},
-    {WC_STATIC, GB_MIXER, "External Mixer", 25, 111, 173, 33, flGroupBox, 0, nullptr, 0},
-    {WC_BUTTON, PB_MIXER_FIND, "Find", 161, 119, 34, 14, flPushButton, 0, nullptr, 0},
+    {WC_FRAME, DLG_GENERAL, TR_NOOP("General Setup"), 8, 9, 230, 164, flPage, 0, nullptr, 0},
+    {WC_STATIC, GB_GENERAL, TR_NOOP("General Tunedeck Settings"), 17, 4, 188, 149, flGroupBox, 0, nullptr, 0},
+    {WC_STATIC, GB_MIXER, TR_NOOP("External Mixer"), 25, 111, 173, 33, flGroupBox, 0, nullptr, 0},
+    {WC_BUTTON, PB_MIXER_FIND, TR_NOOP("Find"), 161, 119, 34, 14, flPushButton, 0, nullptr, 0},
     {WC_ENTRYFIELD, EF_MIXER, "", 31, 122, 123, 8, flEntryField, 0, nullptr, 0},
-    {WC_STATIC, GB_QUEUING, "Queuing Options", 25, 54, 84, 52, flGroupBox, 0, nullptr, 0},
-    {WC_BUTTON, RB_NO_QUEUING, "No Queuing", 31, 86, 76, 10, flRadioButton, 0, nullptr, 0},
-    {WC_BUTTON, RB_APPEND, "Append to Queue", 31, 73, 76, 10, flRadioButton, 0, nullptr, 0},
-    {WC_BUTTON, RB_INSERT, "Insert into Queue", 31, 60, 76, 10, flRadioButton, 0, nullptr, 0},
-    {WC_BUTTON, CB_BMP_BG, "Bitmaped Background", 31, 18, 82, 10, flCheckBox, 0, nullptr, 0},
-    {WC_BUTTON, CB_CONFIRM_DEL, "Confirm on Delete", 31, 29, 82, 10, flCheckBox, 0, nullptr, 0},
-    {WC_BUTTON, CB_AUTOPLAY, "Auto Play", 31, 40, 82, 10, flCheckBox, 0, nullptr, 0},
-    {WC_BUTTON, CB_KEEP_QUEUE, "Keep the Queue", 31, 7, 82, 10, flCheckBox, 0, nullptr, 0},
+    {WC_STATIC, GB_QUEUING, TR_NOOP("Queuing Options"), 25, 54, 84, 52, flGroupBox, 0, nullptr, 0},
+    {WC_BUTTON, RB_NO_QUEUING, TR_NOOP("No Queuing"), 31, 86, 76, 10, flRadioButton, 0, nullptr, 0},
+    {WC_BUTTON, RB_APPEND, TR_NOOP("Append to Queue"), 31, 73, 76, 10, flRadioButton, 0, nullptr, 0},
+    {WC_BUTTON, RB_INSERT, TR_NOOP("Insert into Queue"), 31, 60, 76, 10, flRadioButton, 0, nullptr, 0},
+    {WC_BUTTON, CB_BMP_BG, TR_NOOP("Bitmaped Background"), 31, 18, 82, 10, flCheckBox, 0, nullptr, 0},
+    {WC_BUTTON, CB_CONFIRM_DEL, TR_NOOP("Confirm on Delete"), 31, 29, 82, 10, flCheckBox, 0, nullptr, 0},
+    {WC_BUTTON, CB_AUTOPLAY, TR_NOOP("Auto Play"), 31, 40, 82, 10, flCheckBox, 0, nullptr, 0},
+    {WC_BUTTON, CB_KEEP_QUEUE, TR_NOOP("Keep the Queue"), 31, 7, 82, 10, flCheckBox, 0, nullptr, 0},
     // Its own group, so that its buttons and the queuing buttons do not
     // clear each other.
-    {WC_STATIC, GB_REPEAT, "Repeat", 114, 54, 84, 52, flGroupBox, 0, nullptr, 0},
-    {WC_BUTTON, RB_REPEAT_OFF, "Off", 120, 86, 76, 10, flRadioButton, 0, nullptr, 0},
-    {WC_BUTTON, RB_REPEAT_ALL, "All Songs", 120, 73, 76, 10, flRadioButton, 0, nullptr, 0},
-    {WC_BUTTON, RB_REPEAT_ONE, "The Current Song", 120, 60, 76, 10, flRadioButton, 0, nullptr, 0},
-    {WC_BUTTON, CB_SHUFFLE, "Shuffle", 120, 40, 78, 10, flCheckBox, 0, nullptr, 0},
-    {WC_BUTTON, CB_KEEP_PLAYED, "Keep Played Songs", 120, 29, 78, 10, flCheckBox, 0, nullptr, 0},
+    {WC_STATIC, GB_REPEAT, TR_NOOP("Repeat"), 114, 54, 84, 52, flGroupBox, 0, nullptr, 0},
+    {WC_BUTTON, RB_REPEAT_OFF, TR_NOOP("Off"), 120, 86, 76, 10, flRadioButton, 0, nullptr, 0},
+    {WC_BUTTON, RB_REPEAT_ALL, TR_NOOP("All Songs"), 120, 73, 76, 10, flRadioButton, 0, nullptr, 0},
+    {WC_BUTTON, RB_REPEAT_ONE, TR_NOOP("The Current Song"), 120, 60, 76, 10, flRadioButton, 0, nullptr, 0},
+    {WC_BUTTON, CB_SHUFFLE, TR_NOOP("Shuffle"), 120, 40, 78, 10, flCheckBox, 0, nullptr, 0},
+    {WC_BUTTON, CB_KEEP_PLAYED, TR_NOOP("Keep Played Songs"), 120, 29, 78, 10, flCheckBox, 0, nullptr, 0},
+    {WC_BUTTON, CB_NOTIFY, TR_NOOP("Song Notifications"), 120, 18, 78, 10, flCheckBox, 0, nullptr, 0},
 };
 
 // ---- 200: the Players page
 
 const DLGITEM_DEF aPlayersItems[] = {
-    {WC_FRAME, DLG_PLAYERS, "Tunedeck Setup", 6, 26, 218, 153, flPage, 0, nullptr, 0},
-    {WC_STATIC, GB_PLAYER_SETTINGS, "Player Settings", 1, 2, 213, 93, flGroupBox, 0, nullptr, 0},
+    {WC_FRAME, DLG_PLAYERS, TR_NOOP("Tunedeck Setup"), 6, 26, 218, 153, flPage, 0, nullptr, 0},
+    {WC_STATIC, GB_PLAYER_SETTINGS, TR_NOOP("Player Settings"), 1, 2, 213, 93, flGroupBox, 0, nullptr, 0},
     {WC_ENTRYFIELD, EF_PARAMETERS, "", 10, 63, 96, 8, flEntryField, 0, nullptr, 0},
-    {WC_STATIC, ST_PARAMETERS, "Parameters", 9, 74, 96, 8, flText, 0, nullptr, 0},
-    {WC_BUTTON, CB_START_MINIMIZED, "Start Minimized", 9, 44, 97, 10, flCheckBox | WS_DISABLED, 0, nullptr, 0},
-    {WC_STATIC, GB_AUDIO_PLAYERS, "Audio Players", 2, 99, 212, 54, flGroupBox, 0, nullptr, 0},
-    {WC_STATIC, GB_EXTENSIONS, "Extensions", 112, 8, 96, 80, flGroupBox, 0, nullptr, 0},
-    {WC_BUTTON, PB_PLAYER_CHANGE, "Change", 164, 119, 44, 12, flPushButton, 0, nullptr, 0},
-    {WC_BUTTON, PB_PLAYER_REMOVE, "Remove", 164, 106, 44, 12, flPushButton, 0, nullptr, 0},
+    {WC_STATIC, ST_PARAMETERS, TR_NOOP("Parameters"), 9, 74, 96, 8, flText, 0, nullptr, 0},
+    {WC_BUTTON, CB_START_MINIMIZED, TR_NOOP("Start Minimized"), 9, 44, 97, 10, flCheckBox | WS_DISABLED, 0,
+     nullptr, 0},
+    {WC_STATIC, GB_AUDIO_PLAYERS, TR_NOOP("Audio Players"), 2, 99, 212, 54, flGroupBox, 0, nullptr, 0},
+    {WC_STATIC, GB_EXTENSIONS, TR_NOOP("Extensions"), 112, 8, 96, 80, flGroupBox, 0, nullptr, 0},
+    {WC_BUTTON, PB_PLAYER_CHANGE, TR_NOOP("Change"), 164, 119, 44, 12, flPushButton, 0, nullptr, 0},
+    {WC_BUTTON, PB_PLAYER_REMOVE, TR_NOOP("Remove"), 164, 106, 44, 12, flPushButton, 0, nullptr, 0},
     {WC_ENTRYFIELD, EF_EXTENSION, "", 122, 69, 36, 8, flEntryField, 0, nullptr, 0},
-    {WC_BUTTON, PB_EXT_ADD, "Add", 171, 66, 33, 14, flPushButton, 0, nullptr, 0},
-    {WC_BUTTON, PB_EXT_REMOVE, "Remove", 114, 27, 41, 14, flPushButton, 0, nullptr, 0},
+    {WC_BUTTON, PB_EXT_ADD, TR_NOOP("Add"), 171, 66, 33, 14, flPushButton, 0, nullptr, 0},
+    {WC_BUTTON, PB_EXT_REMOVE, TR_NOOP("Remove"), 114, 27, 41, 14, flPushButton, 0, nullptr, 0},
     {WC_STATIC, ST_ARROW_DOWN, "▼", 183, 54, 16, 9, flText, 0, nullptr, 0},
     {WC_STATIC, ST_ARROW_RIGHT, "►", 162, 67, 9, 10, flText, 0, nullptr, 0},
     {WC_LISTBOX, LB_PLAYERS, "", 7, 104, 152, 39, flListBox, 0, nullptr, 0},
     {WC_LISTBOX, LB_EXTENSIONS, "", 158, 13, 45, 39, flListBox, 0, nullptr, 0},
-    {WC_BUTTON, PB_PLAYER_NEW, "New", 164, 132, 44, 12, flPushButton, 0, nullptr, 0},
+    {WC_BUTTON, PB_PLAYER_NEW, TR_NOOP("New"), 164, 132, 44, 12, flPushButton, 0, nullptr, 0},
 };
 
 // ---- 300: the warning before an extension moves to another player
 
 const DLGITEM_DEF aWarningItems[] = {
-    {WC_FRAME, DLG_WARNING, "Warning", 42, 58, 156, 71, WS_VISIBLE | FS_DLGBORDER | FS_SYSMODAL, FCF_TITLEBAR,
+    {WC_FRAME, DLG_WARNING, TR_NOOP("Warning"), 42, 58, 156, 71, WS_VISIBLE | FS_DLGBORDER | FS_SYSMODAL,
+     FCF_TITLEBAR, nullptr, 0},
+    {WC_STATIC, ST_WARN_LINE1, TR_NOOP("This extension is already associated"), 2, 60, 152, 8, flText, 0,
      nullptr, 0},
-    {WC_STATIC, ST_WARN_LINE1, "This extension is already associated", 2, 60, 152, 8, flText, 0, nullptr, 0},
-    {WC_STATIC, ST_WARN_LINE2, "with the following player!", 3, 51, 138, 8, flText, 0, nullptr, 0},
-    {WC_BUTTON, PB_WARN_CONTINUE, "Continue", 23, 2, 49, 14, flPushButton, 0, nullptr, 0},
-    {WC_BUTTON, PB_WARN_CANCEL, "Cancel", 80, 2, 49, 14, flPushButton, 0, nullptr, 0},
-    {WC_STATIC, ST_WARN_LINE3, "Press continue to remove", 26, 25, 118, 10, flText, 0, nullptr, 0},
+    {WC_STATIC, ST_WARN_LINE2, TR_NOOP("with the following player!"), 3, 51, 138, 8, flText, 0, nullptr, 0},
+    {WC_BUTTON, PB_WARN_CONTINUE, TR_NOOP("Continue"), 23, 2, 49, 14, flPushButton, 0, nullptr, 0},
+    {WC_BUTTON, PB_WARN_CANCEL, TR_NOOP("Cancel"), 80, 2, 49, 14, flPushButton, 0, nullptr, 0},
+    {WC_STATIC, ST_WARN_LINE3, TR_NOOP("Press continue to remove"), 26, 25, 118, 10, flText, 0, nullptr, 0},
     // Replaced by the conflicting player's name when the dialog opens.
-    {WC_STATIC, ST_WARN_PLAYER, "player", 4, 41, 140, 8, flText, 0, nullptr, 0},
-    {WC_STATIC, ST_WARN_LINE4, "this association.", 43, 19, 81, 8, flText, 0, nullptr, 0},
+    {WC_STATIC, ST_WARN_PLAYER, TR_NOOP("player"), 4, 41, 140, 8, flText, 0, nullptr, 0},
+    {WC_STATIC, ST_WARN_LINE4, TR_NOOP("this association."), 43, 19, 81, 8, flText, 0, nullptr, 0},
 };
 
 // ---- 700: the Song Lists page, whose buttons nothing enables
 
 const DLGITEM_DEF aSongListsItems[] = {
-    {WC_FRAME, DLG_SONGLISTS, "Song Lists", 15, 26, 217, 158, WS_VISIBLE | WS_CLIPSIBLINGS | WS_SAVEBITS, 0, nullptr,
-     0},
-    {WC_BUTTON, PB_SL_ADD, "ADD", 159, 80, 47, 12, flDisabledButton, 0, nullptr, 0},
-    {WC_BUTTON, PB_SL_REMOVE, "Remove", 159, 67, 47, 12, flDisabledButton, 0, nullptr, 0},
-    {WC_BUTTON, PB_SL_UP, "  Up   ↑", 162, 30, 40, 11, flDisabledButton, 0, nullptr, 0},
-    {WC_BUTTON, PB_SL_DOWN, "Down ↓", 162, 18, 40, 12, flDisabledButton, 0, nullptr, 0},
-    {WC_BUTTON, PB_SL_OPEN, "Open", 51, 115, 40, 12, flDisabledButton, 0, nullptr, 0},
-    {WC_BUTTON, PB_SL_SAVE, "Save", 93, 115, 40, 12, flDisabledButton, 0, nullptr, 0},
-    {WC_STATIC, GB_SL_LISTFILE, "List File", 39, 112, 138, 39, flGroupBox, 0, nullptr, 0},
+    {WC_FRAME, DLG_SONGLISTS, TR_NOOP("Song Lists"), 15, 26, 217, 158,
+     WS_VISIBLE | WS_CLIPSIBLINGS | WS_SAVEBITS, 0, nullptr, 0},
+    {WC_BUTTON, PB_SL_ADD, TR_NOOP("ADD"), 159, 80, 47, 12, flDisabledButton, 0, nullptr, 0},
+    {WC_BUTTON, PB_SL_REMOVE, TR_NOOP("Remove"), 159, 67, 47, 12, flDisabledButton, 0, nullptr, 0},
+    {WC_BUTTON, PB_SL_UP, TR_NOOP("  Up   ↑"), 162, 30, 40, 11, flDisabledButton, 0, nullptr, 0},
+    {WC_BUTTON, PB_SL_DOWN, TR_NOOP("Down ↓"), 162, 18, 40, 12, flDisabledButton, 0, nullptr, 0},
+    {WC_BUTTON, PB_SL_OPEN, TR_NOOP("Open"), 51, 115, 40, 12, flDisabledButton, 0, nullptr, 0},
+    {WC_BUTTON, PB_SL_SAVE, TR_NOOP("Save"), 93, 115, 40, 12, flDisabledButton, 0, nullptr, 0},
+    {WC_STATIC, GB_SL_LISTFILE, TR_NOOP("List File"), 39, 112, 138, 39, flGroupBox, 0, nullptr, 0},
     {WC_LISTBOX, LB_SL_FILES, "", 8, 10, 139, 91, WS_VISIBLE | WS_TABSTOP | LS_MULTIPLESEL, 0, nullptr, 0},
     {WC_ENTRYFIELD, EF_SL_FILENAME, "", 47, 133, 120, 7, flEntryField, 0, nullptr, 0},
-    {WC_STATIC, GB_SL_SONGLISTS, "Song Lists", 5, 3, 212, 155, flGroupBox, 0, nullptr, 0},
-    {WC_STATIC, GB_SL_MOVE, "Move", 153, 11, 58, 41, flGroupBox, 0, nullptr, 0},
-    {WC_STATIC, GB_SL_FILES, "Files", 153, 62, 58, 40, flGroupBox, 0, nullptr, 0},
-    {WC_STATIC, ST_SL_FILES, "Files in this List ", 8, 100, 140, 8, flText, 0, nullptr, 0},
+    {WC_STATIC, GB_SL_SONGLISTS, TR_NOOP("Song Lists"), 5, 3, 212, 155, flGroupBox, 0, nullptr, 0},
+    {WC_STATIC, GB_SL_MOVE, TR_NOOP("Move"), 153, 11, 58, 41, flGroupBox, 0, nullptr, 0},
+    {WC_STATIC, GB_SL_FILES, TR_NOOP("Files"), 153, 62, 58, 40, flGroupBox, 0, nullptr, 0},
+    {WC_STATIC, ST_SL_FILES, TR_NOOP("Files in this List "), 8, 100, 140, 8, flText, 0, nullptr, 0},
 };
 
 // ---- 816: the About page
@@ -152,26 +156,27 @@ const PRESPARAM_DEF aAboutAuthorPP[] = {{PP_FOREGROUNDCOLOR, 0xC80AE6, nullptr},
 const PRESPARAM_DEF aAboutSmallPrintPP[] = {{PP_FONTNAMESIZE, 0, "8.Helv"}};
 
 const DLGITEM_DEF aAboutItems[] = {
-    {WC_FRAME, DLG_ABOUT, "Dialog Title", 121, -50, 224, 166, flPage, 0, nullptr, 0},
+    {WC_FRAME, DLG_ABOUT, TR_NOOP("Dialog Title"), 121, -50, 224, 166, flPage, 0, nullptr, 0},
     {WC_STATIC, ST_ABOUT_TITLE, "Tunedeck", 41, 132, 141, 16, flCentredText, 0, aAboutTitlePP,
      std::size(aAboutTitlePP)},
     {WC_STATIC, BMP_ABOUT_SPEAKER_R, "#807", 15, 134, 20, 16, WS_VISIBLE | SS_BITMAP, 0, nullptr, 0},
     {WC_STATIC, BMP_ABOUT_SPEAKER_L, "#808", 188, 134, 20, 16, WS_VISIBLE | SS_BITMAP, 0, nullptr, 0},
-    {WC_STATIC, ST_ABOUT_VERSION, "Version 0.86ß", 44, 111, 136, 13, flCentredText, 0, aAboutVersionPP,
-     std::size(aAboutVersionPP)},
-    {WC_STATIC, ST_ABOUT_BY, "by", 11, 94, 203, 8, flCentredText & ~WS_GROUP, 0, aAboutByPP, std::size(aAboutByPP)},
-    {WC_STATIC, ST_ABOUT_VERSION, "Tunedeck authors", 17, 69, 192, 20, flCentredText, 0, aAboutAuthorPP,
-     std::size(aAboutAuthorPP)},
-    {WC_STATIC, ST_ABOUT_EMAIL_LABEL, "E-Mail", 113, 57, 31, 8, WS_VISIBLE | WS_GROUP | SS_TEXT | DT_CENTER, 0,
-     nullptr, 0},
+    {WC_STATIC, ST_ABOUT_VERSION, TR_NOOP("Version 0.86ß"), 44, 111, 136, 13, flCentredText, 0,
+     aAboutVersionPP, std::size(aAboutVersionPP)},
+    {WC_STATIC, ST_ABOUT_BY, TR_NOOP("by"), 11, 94, 203, 8, flCentredText & ~WS_GROUP, 0, aAboutByPP,
+     std::size(aAboutByPP)},
+    {WC_STATIC, ST_ABOUT_VERSION, TR_NOOP("Tunedeck authors"), 17, 69, 192, 20, flCentredText, 0,
+     aAboutAuthorPP, std::size(aAboutAuthorPP)},
+    {WC_STATIC, ST_ABOUT_EMAIL_LABEL, TR_NOOP("E-Mail"), 113, 57, 31, 8,
+     WS_VISIBLE | WS_GROUP | SS_TEXT | DT_CENTER, 0, nullptr, 0},
     {WC_STATIC, ST_ABOUT_EMAIL, "", 113, 39, 100, 8, flText, 0, nullptr, 0},
-    {WC_STATIC, GB_ABOUT_MAIL, "Snail Mail", 3, 24, 213, 42, flGroupBox, 0, nullptr, 0},
+    {WC_STATIC, GB_ABOUT_MAIL, TR_NOOP("Snail Mail"), 3, 24, 213, 42, flGroupBox, 0, nullptr, 0},
     {WC_STATIC, ST_ABOUT_ADDR1, "", 9, 46, 81, 8, flText, 0, nullptr, 0},
     {WC_STATIC, ST_ABOUT_ADDR2, "", 10, 37, 81, 8, flText, 0, nullptr, 0},
     {WC_STATIC, ST_ABOUT_ADDR3, "", 10, 27, 75, 8, flText, 0, nullptr, 0},
-    {WC_STATIC, ST_ABOUT_COPYRIGHT, "Copyright © Tunedeck authors", 4, 13, 210, 8, flText, 0, aAboutSmallPrintPP,
-     std::size(aAboutSmallPrintPP)},
-    {WC_STATIC, ST_ABOUT_RIGHTS, "All rights reserved.", 5, 4, 195, 8, flText, 0, aAboutSmallPrintPP,
+    {WC_STATIC, ST_ABOUT_COPYRIGHT, TR_NOOP("Copyright © Tunedeck authors"), 4, 13, 210, 8, flText, 0,
+     aAboutSmallPrintPP, std::size(aAboutSmallPrintPP)},
+    {WC_STATIC, ST_ABOUT_RIGHTS, TR_NOOP("All rights reserved."), 5, 4, 195, 8, flText, 0, aAboutSmallPrintPP,
      std::size(aAboutSmallPrintPP)},
 };
 

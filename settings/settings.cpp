@@ -13,7 +13,7 @@
 #include <utility>
 
 PROG_DATA* PlayersInfo = nullptr;
-GEN_OPTIONS GenOptions = {0, 1, 1, 1, nullptr, 1, 0, REPEAT_OFF, 0};
+GEN_OPTIONS GenOptions = {0, 1, 1, 1, nullptr, 1, 0, REPEAT_OFF, 0, 0};
 SWP swpWinPos = {};
 QUEUE_WINDOW_PLACE queueWinPlace = {};
 // The folder of the song last opened or dropped; main thread only.
@@ -142,12 +142,14 @@ PROG_DATA** LinkTo(const PROG_DATA* pPlayer) {
 // use.
 void ReportLongParams(HWND hwndOwner, const std::string& file) {
     if (g_strLongParams.empty()) return;
-    const std::string text = "The parameters of these players in the settings file are longer than " +
-                             std::to_string(PLAYER_PARAMS_MAX) + " bytes:\n" + file + g_strLongParams +
-                             "\nTunedeck does not cut them, so it starts these players without parameters until "
-                             "you give them shorter ones on the Players page of the settings and press OK.";
+    const std::string text =
+        TR("The parameters of these players in the settings file are longer than ") +
+        std::to_string(PLAYER_PARAMS_MAX) + TR(" bytes:\n") + file + g_strLongParams +
+        TR("\nTunedeck does not cut them, so it starts these players without parameters until "
+           "you give them shorter ones on the Players page of the settings and press OK.");
     g_strLongParams.clear();
-    WinMessageBox(HWND_DESKTOP, hwndOwner, text.c_str(), "Tunedeck: Warning!", 0, MB_OK | MB_MOVEABLE);
+    WinMessageBox(HWND_DESKTOP, hwndOwner, text.c_str(), TR_NOOP("Tunedeck: Warning!"), 0,
+                  MB_OK | MB_MOVEABLE);
 }
 
 }  // namespace
@@ -302,6 +304,7 @@ bool KeepQueueOn() { return GenOptions.fKeepQueue != 0; }
 bool ShuffleOn() { return GenOptions.fShuffle == 1; }
 bool KeepPlayedOn() { return GenOptions.fKeepPlayed == 1; }
 ULONG RepeatMode() { return GenOptions.ulRepeat <= REPEAT_ONE ? GenOptions.ulRepeat : REPEAT_OFF; }
+bool NotifyOn() { return GenOptions.fNotify == 1; }
 
 void LoadINI() {
     GenOptions.fNewAction = 0;
@@ -312,6 +315,7 @@ void LoadINI() {
     GenOptions.fShuffle = 0;
     GenOptions.ulRepeat = REPEAT_OFF;
     GenOptions.fKeepPlayed = 0;
+    GenOptions.fNotify = 0;
     std::free(GenOptions.pszMixerExe);
     GenOptions.pszMixerExe = nullptr;
     swpWinPos = SWP{};
@@ -360,6 +364,7 @@ void LoadINI() {
     QueryULong(kMainApp, "Shuffle", &GenOptions.fShuffle);
     QueryULong(kMainApp, "Repeat", &GenOptions.ulRepeat);
     QueryULong(kMainApp, "KeepPlayed", &GenOptions.fKeepPlayed);
+    QueryULong(kMainApp, "Notify", &GenOptions.fNotify);
 
     // The list ends at the first player application without a "Program".
     PROG_DATA* pFirst = nullptr;
@@ -405,24 +410,27 @@ void KeepLastFolder(const std::string& folder) {
 void ReportProfileProblem(HWND hwndOwner) {
     const PRFOPENRESULT& opened = g_profileOpened;
     const std::string file = opened.szFile;
-    const std::string cut = "The settings file is too large to be read whole:\n" + file +
-                            "\nTunedeck read only its beginning, so some settings may be missing";
+    const std::string cut = TR("The settings file is too large to be read whole:\n") + file +
+                            TR("\nTunedeck read only its beginning, so some settings may be missing");
     std::string text;
-    const char* pszTitle = "Tunedeck: Error!";
+    const char* pszTitle = TR_NOOP("Tunedeck: Error!");
     if (opened.ulResult == PRF_UNREADABLE) {
-        text = "The settings file cannot be read:\n" + file +
-               "\nIt is a folder, or you may not read it. Tunedeck goes on with the default settings and "
+        text =
+            TR("The settings file cannot be read:\n") + file +
+            TR("\nIt is a folder, or you may not read it. Tunedeck goes on with the default settings and "
                "leaves the file as it is, so no setting is saved.\nMake it a file you may read and write, or "
-               "move it away, then start Tunedeck again.";
+               "move it away, then start Tunedeck again.");
     } else if (opened.ulResult == PRF_READ_CUT && opened.szKept[0]) {
-        pszTitle = "Tunedeck: Warning!";
-        text = cut + ". The whole file is kept as\n" + opened.szKept +
-               "\nCheck the settings in the settings notebook; what is missing can be copied from the kept "
-               "file.";
+        pszTitle = TR_NOOP("Tunedeck: Warning!");
+        text =
+            cut + TR(". The whole file is kept as\n") + opened.szKept +
+            TR("\nCheck the settings in the settings notebook; what is missing can be copied from the kept "
+               "file.");
     } else if (opened.ulResult == PRF_READ_CUT) {
-        text = cut +
-               ", and it could not keep the whole file under another name, so no setting is saved over it.\n"
-               "Move the file away, then start Tunedeck again.";
+        text =
+            cut +
+            TR(", and it could not keep the whole file under another name, so no setting is saved over it.\n"
+               "Move the file away, then start Tunedeck again.");
     }
     if (!text.empty()) {
         g_profileOpened.ulResult = PRF_READ_WHOLE;
@@ -436,13 +444,13 @@ void ReportUnsavedSettings(HWND hwndOwner) {
     if (g_toldUnsaved || !PrfQueryWriteFailure(hINIFile, &failure)) return;
     g_toldUnsaved = true;
     const std::string text =
-        std::string("Tunedeck cannot save its settings in\n") + failure.szFile + "\n" + failure.szWhere +
+        std::string(TR("Tunedeck cannot save its settings in\n")) + failure.szFile + "\n" + failure.szWhere +
         ": " + failure.szReason +
-        ".\nWhat is set up in this run (the players found on the first start among it) lasts only until "
-        "Tunedeck ends, and the first start's search for players is made again at the next start.\nMake "
-        "that folder one you may write to (or the settings file a link into one of your own), then start "
-        "Tunedeck again.";
-    WinMessageBox(HWND_DESKTOP, hwndOwner, text.c_str(), "Tunedeck: Error!", 0, MB_OK | MB_MOVEABLE);
+        TR(".\nWhat is set up in this run (the players found on the first start among it) lasts only until "
+           "Tunedeck ends, and the first start's search for players is made again at the next start.\nMake "
+           "that folder one you may write to (or the settings file a link into one of your own), then start "
+           "Tunedeck again.");
+    WinMessageBox(HWND_DESKTOP, hwndOwner, text.c_str(), TR_NOOP("Tunedeck: Error!"), 0, MB_OK | MB_MOVEABLE);
 }
 
 BOOL SaveModes() {
@@ -474,6 +482,7 @@ BOOL SaveINI() {
     WriteULong(kMainApp, "ConfirmDel", GenOptions.fConfirmDel);
     WriteULong(kMainApp, "BMP_BackGround", GenOptions.fBMP_BG);
     WriteULong(kMainApp, "KeepQueue", GenOptions.fKeepQueue);
+    WriteULong(kMainApp, "Notify", GenOptions.fNotify);
     if (!strLastFolder.empty()) PrfWriteProfileString(hINIFile, kMainApp, kLastFolder, strLastFolder.c_str());
     WriteULong(kMainApp, "KeepPlayed", GenOptions.fKeepPlayed);
     WriteModes();

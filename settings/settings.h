@@ -34,6 +34,7 @@ typedef struct stGEN_OPTIONS {
     ULONG fShuffle;        // songs play in a random order, each once a round
     ULONG ulRepeat;        // REPEAT_OFF, REPEAT_ALL or REPEAT_ONE
     ULONG fKeepPlayed;     // when the last song ends the queue stays, stopped at its first song
+    ULONG fNotify;         // a desktop notification at each song's start
 } GEN_OPTIONS;
 
 // GEN_OPTIONS.ulRepeat: after the last song the deck stops; after the last
@@ -95,7 +96,8 @@ void CutPlayerExtention(PROG_DATA* pPlayer, size_t iItem);
 extern GEN_OPTIONS GenOptions;  // main thread only
 
 // Whether a switch of GenOptions is on, as every reader takes it: Auto Play
-// when not 0, the other two when exactly 1. Main thread only.
+// when not 0, the others when exactly 1 (Keep the Queue aside). Main
+// thread only.
 bool AutoPlayOn();
 bool ConfirmDelOn();
 bool BitmapBackgroundOn();
@@ -104,6 +106,7 @@ bool ShuffleOn();
 bool KeepPlayedOn();
 // The repeat mode, REPEAT_OFF for a value outside the three.
 ULONG RepeatMode();
+bool NotifyOn();
 extern SWP swpWinPos;           // the saved main-window position; main thread only
 extern HINI hINIFile;           // the open profile; only this store writes it
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/kernel.h"
+#include "platform/translation.h"
 
 namespace plat {
 
@@ -25,10 +26,10 @@ struct Place {
 std::string WhatIsWrong(const std::string& path) {
     struct stat st {};
     if (lstat(path.c_str(), &st) != 0) return std::strerror(errno);
-    if (S_ISLNK(st.st_mode)) return "it is a symbolic link";
-    if (!S_ISDIR(st.st_mode)) return "it is not a folder";
-    if (st.st_uid != getuid()) return "it belongs to another user";
-    if ((st.st_mode & 077) != 0) return "other users may use it";
+    if (S_ISLNK(st.st_mode)) return TR("it is a symbolic link");
+    if (!S_ISDIR(st.st_mode)) return TR("it is not a folder");
+    if (st.st_uid != getuid()) return TR("it belongs to another user");
+    if ((st.st_mode & 077) != 0) return TR("other users may use it");
     return {};
 }
 
@@ -61,16 +62,19 @@ Place MakeRuntimeDir() {
         char host[256] = "";
         gethostname(host, sizeof host - 1);
         if (base.empty()) {
-            return {{}, "no folder for the shared names of a running instance: neither XDG_RUNTIME_DIR nor a "
-                        "home folder is set. Set XDG_RUNTIME_DIR to a private folder of your own."};
+            return {{},
+                    TR("no folder for the shared names of a running instance: neither XDG_RUNTIME_DIR nor a "
+                       "home folder is set. Set XDG_RUNTIME_DIR to a private folder of your own.")};
         }
         dir = base + "/tunedeck/runtime-" + host;
         made = MakeDirectories(dir);
     }
-    const std::string wrong = made ? std::string("it cannot be made (") + std::strerror(made) + ")" : WhatIsWrong(dir);
+    const std::string wrong =
+        made ? std::string(TR("it cannot be made (")) + std::strerror(made) + ")" : WhatIsWrong(dir);
     if (wrong.empty()) return {dir, {}};
-    return {{}, "the folder " + dir + " cannot hold the shared names of a running instance: " + wrong +
-                    ". Make it a folder of your own that only you may use (mode 700), or remove it."};
+    return {{},
+            TR("the folder ") + dir + TR(" cannot hold the shared names of a running instance: ") + wrong +
+                TR(". Make it a folder of your own that only you may use (mode 700), or remove it.")};
 }
 
 const Place& ThePlace() {

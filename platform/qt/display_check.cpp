@@ -9,13 +9,14 @@
 
 #include <QString>
 #include <QtGlobal>
-
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+
+#include "platform/translation.h"
 
 namespace plat::qt {
 
@@ -74,7 +75,7 @@ bool WaylandReachable(std::string& error) {
         reached = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     }
     if (fd >= 0) close(fd);
-    if (!reached) error = "no Wayland compositor accepts a connection on WAYLAND_DISPLAY=" + display;
+    if (!reached) error = TR("no Wayland compositor accepts a connection on WAYLAND_DISPLAY=") + display;
     return reached;
 }
 
@@ -91,9 +92,9 @@ void WatchToolkitStart(QtMsgType type, const QMessageLogContext& context, const 
     }
     const std::string reason = message.toStdString();
     const std::string line = std::string(program_invocation_short_name) +
-                             ": cannot open the display: the toolkit could not start its platform \"" +
+                             TR(": cannot open the display: the toolkit could not start its platform \"") +
                              g_startingPlatform + "\" (" + reason.substr(0, reason.find_first_of(".\n")) +
-                             "). Start the program from a graphical desktop session.\n";
+                             TR("). Start the program from a graphical desktop session.\n");
     if (write(STDERR_FILENO, line.data(), line.size()) < 0) _exit(1);
     _exit(1);
 }
@@ -114,7 +115,8 @@ ToolkitStartWatch::~ToolkitStartWatch() {
 XConnectionHold ConnectToX(std::string& error) {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) {
-        error = PlatformChosenByUser() ? "DISPLAY is not set" : "neither DISPLAY nor WAYLAND_DISPLAY is set";
+        error = PlatformChosenByUser() ? TR("DISPLAY is not set")
+                                       : TR("neither DISPLAY nor WAYLAND_DISPLAY is set");
         return nullptr;
     }
     // A server that resets when its last client leaves refuses connections
@@ -127,7 +129,7 @@ XConnectionHold ConnectToX(std::string& error) {
         if (std::chrono::steady_clock::now() >= deadline) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    error = std::string("no X server accepts a connection on DISPLAY=") + display;
+    error = std::string(TR("no X server accepts a connection on DISPLAY=")) + display;
     return nullptr;
 }
 

@@ -12,13 +12,13 @@
 #include <QFileSystemModel>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
-
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/qt/module.h"
 #include "platform/qt/qt_presenter.h"
+#include "platform/translation.h"
 
 namespace plat::qt {
 
@@ -74,7 +74,8 @@ protected:
 void OfferFolder(QFileDialog& dialog, QString& folder) {
     auto* buttons = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
     if (!buttons) return;
-    QPushButton* button = buttons->addButton(QStringLiteral("Open &Folder"), QDialogButtonBox::ActionRole);
+    QPushButton* button =
+        buttons->addButton(QString::fromUtf8(TR("Open &Folder")), QDialogButtonBox::ActionRole);
     QObject::connect(button, &QPushButton::clicked, &dialog, [&dialog, &folder] {
         folder = dialog.directory().absolutePath();
         for (const QString& file : dialog.selectedFiles()) {
@@ -115,7 +116,8 @@ bool QtPresenter::fileDialog(HWND hwndOwner, const FILEDLG& fd, std::vector<std:
 
     QFileDialog dialog;
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog.setWindowTitle(fd.pszTitle ? QString::fromUtf8(fd.pszTitle) : QStringLiteral("Open"));
+    dialog.setWindowTitle(fd.pszTitle ? QString::fromUtf8(PlatText(fd.pszTitle))
+                                      : QString::fromUtf8(TR("Open")));
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     dialog.setFont(DialogFont());
@@ -127,7 +129,7 @@ bool QtPresenter::fileDialog(HWND hwndOwner, const FILEDLG& fd, std::vector<std:
         dialog.setNameFilters(named);
     } else if (filter.executables) {
         dialog.setProxyModel(new ExecutablesOnly(&dialog));
-        dialog.setNameFilter(QStringLiteral("Programs (*)"));
+        dialog.setNameFilter(QString::fromUtf8(TR("Programs (*)")));
     } else if (!filter.patterns.isEmpty()) {
         dialog.setNameFilter(filter.patterns.join(u' '));
     }

@@ -6,13 +6,13 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
-
 #include <algorithm>
 #include <map>
 #include <vector>
 
 #include "platform/qt/module.h"
 #include "platform/qt/qt_presenter.h"
+#include "platform/translation.h"
 
 namespace plat::qt {
 
@@ -27,11 +27,12 @@ struct ButtonDef {
 std::vector<ButtonDef> ButtonsOf(ULONG style) {
     switch (style & 0x000F) {
         case MB_OKCANCEL:
-            return {{"OK", MBID_OK, QMessageBox::AcceptRole}, {"Cancel", MBID_CANCEL, QMessageBox::RejectRole}};
+            return {{TR("OK"), MBID_OK, QMessageBox::AcceptRole},
+                    {TR("Cancel"), MBID_CANCEL, QMessageBox::RejectRole}};
         case MB_YESNO:
-            return {{"Yes", MBID_YES, QMessageBox::YesRole}, {"No", MBID_NO, QMessageBox::NoRole}};
+            return {{TR("Yes"), MBID_YES, QMessageBox::YesRole}, {TR("No"), MBID_NO, QMessageBox::NoRole}};
         default:
-            return {{"OK", MBID_OK, QMessageBox::AcceptRole}};
+            return {{TR("OK"), MBID_OK, QMessageBox::AcceptRole}};
     }
 }
 

@@ -106,6 +106,7 @@ bool QtPresenter::open(std::string& error) {
         app_ = new QApplication(argc, argv);
     }
     QApplication::setQuitOnLastWindowClosed(false);
+    TranslateToolkitTexts();
     QGuiApplication::setDesktopFileName(QStringLiteral("tunedeck"));
     // Every window shows the program's icon: the main window, the settings
     // notebook, message boxes and the file dialog alike.

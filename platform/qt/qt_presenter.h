@@ -54,6 +54,7 @@ public:
     void offerMediaControls(HWND hwnd, ULONG msg, const std::string& name, const std::string& identity,
                             const MediaState& state) override;
     void showMediaState(const MediaState& state) override;
+    void notify(const std::string& summary, const std::string& body) override;
     std::vector<RECTL> workAreas() override;
 
     EventPump& pump() { return *pump_; }
@@ -70,5 +71,8 @@ private:
 // Activates a top-level window; where no window manager exists (the
 // offscreen platform) at once, so that the focus follows without a wait.
 void ActivateWindow(QWidget* top);
+// Once the application object exists: the toolkit's own texts in the
+// user's language.
+void TranslateToolkitTexts();
 
 }  // namespace plat::qt

@@ -33,9 +33,10 @@
 #include <vector>
 
 #include "platform/kernel.h"
-#include "platform/remote/remote_protocol.h"
 #include "platform/kernel/runtime_dir.h"
 #include "platform/kernel/shared_memory_internal.h"
+#include "platform/remote/remote_protocol.h"
+#include "platform/translation.h"
 #include "platform/window.h"
 #include "platform/window/window_core.h"
 
@@ -390,10 +391,11 @@ void StartListener() {
         if (!path.empty()) RemoveStaleSockets(RuntimeDir());
         const int listenFd = OpenListeningSocket(path);
         if (listenFd < 0) {
-            std::fprintf(stderr,
-                         "%s: cannot open the message socket %s; other starts of the program cannot reach this "
-                         "one. Check that the runtime directory is yours and writable.\n",
-                         program_invocation_short_name, path.empty() ? "(no runtime directory)" : path.c_str());
+            std::fprintf(
+                stderr,
+                TR("%s: cannot open the message socket %s; other starts of the program cannot reach this "
+                   "one. Check that the runtime directory is yours and writable.\n"),
+                program_invocation_short_name, path.empty() ? TR("(no runtime directory)") : path.c_str());
             return;
         }
         SocketFile() = path;

@@ -1,7 +1,8 @@
 // Dialogs from templates, modal loops and the dialog item helpers.
-#include "platform/window/presenter.h"
 #include "platform/resources.h"
+#include "platform/translation.h"
 #include "platform/window.h"
+#include "platform/window/presenter.h"
 #include "platform/window/window_core.h"
 
 using namespace plat::core;
@@ -29,7 +30,7 @@ CreateRequest RequestFor(const DLGITEM_DEF& item, HWND parent, HWND owner) {
     CreateRequest req;
     req.parent = parent;
     req.className = item.pszClass ? item.pszClass : "";
-    req.text = item.pszText ? item.pszText : "";
+    req.text = item.pszText ? PlatText(item.pszText) : "";
     req.style = item.flStyle;
     req.x = item.x * kPixelsPerUnit;
     req.y = item.y * kPixelsPerUnit;

@@ -3,16 +3,17 @@
 // asking thread waits.
 #include <string>
 
-#include "platform/window/presenter.h"
+#include "platform/translation.h"
 #include "platform/window.h"
+#include "platform/window/presenter.h"
 #include "platform/window/window_core.h"
 
 using namespace plat::core;
 
 // The owner, when it is a window, is disabled while the box is up.
 ULONG WinMessageBox(HWND, HWND hwndOwner, PCSZ pszText, PCSZ pszCaption, ULONG, ULONG flStyle) {
-    const std::string text = pszText ? pszText : "";
-    const std::string caption = pszCaption ? pszCaption : "";
+    const std::string text = pszText ? PlatText(pszText) : "";
+    const std::string caption = pszCaption ? PlatText(pszCaption) : "";
     auto show = [=]() -> MRESULT {
         const bool disableOwner = WinIsWindow(0, hwndOwner) && WinIsWindowEnabled(hwndOwner);
         if (disableOwner) WinEnableWindow(hwndOwner, FALSE);

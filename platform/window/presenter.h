@@ -147,6 +147,9 @@ public:
     virtual void offerMediaControls(HWND hwnd, ULONG msg, const std::string& name, const std::string& identity,
                                     const MediaState& state) = 0;
     virtual void showMediaState(const MediaState& state) = 0;
+
+    // ---- Desktop notifications (platform/notifications.h).
+    virtual void notify(const std::string& summary, const std::string& body) = 0;
 };
 
 // The module's entry point, looked up with dlsym.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/translation.h"
 #include "platform/window/presenter.h"
 #include "platform/window/window_core.h"
 
@@ -45,20 +46,20 @@ plat::Presenter* Load() {
     void* module = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (!module) {
         // dlerror() names the file.
-        Fail(std::string(program_invocation_short_name) + ": cannot load the window module: " + dlerror() +
-             ". Reinstall the program or rebuild it.");
+        Fail(std::string(program_invocation_short_name) + TR(": cannot load the window module: ") +
+             dlerror() + TR(". Reinstall the program or rebuild it."));
     }
     auto create = reinterpret_cast<plat::PFNCREATEPRESENTER>(dlsym(module, PLAT_PRESENTER_ENTRY));
     plat::Presenter* presenter = create ? create() : nullptr;
     if (!presenter) {
-        Fail(std::string(program_invocation_short_name) + ": the window module " + path +
-             " does not work. Reinstall the program or rebuild it.");
+        Fail(std::string(program_invocation_short_name) + TR(": the window module ") + path +
+             TR(" does not work. Reinstall the program or rebuild it."));
     }
     g_opening = presenter;
     std::string error;
     if (!presenter->open(error)) {
-        Fail(std::string(program_invocation_short_name) + ": cannot open the display: " + error +
-             ". Start the program from a graphical desktop session.");
+        Fail(std::string(program_invocation_short_name) + TR(": cannot open the display: ") + error +
+             TR(". Start the program from a graphical desktop session."));
     }
     g_opening = nullptr;
     return presenter;

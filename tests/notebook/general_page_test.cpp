@@ -141,6 +141,26 @@ TEST_F(GeneralPage, KeepTheQueueIsStoredInTheProfile) {
                        CloseWithEscape()}));
 }
 
+// Song Notifications is off in a fresh profile and after a damaged value;
+// a click that turns it on reaches the profile with OK.
+TEST_F(GeneralPage, SongNotificationsAreStoredInTheProfile) {
+    LoadProfile([](HINI) {});
+    EXPECT_FALSE(NotifyOn());
+    RunNotebook(Steps({{Do("check it is off", [] { EXPECT_FALSE(IsChecked(Ctl(PAGE_GENERAL, CB_NOTIFY))); })},
+                       ClickCtl(PAGE_GENERAL, CB_NOTIFY),
+                       CloseWithOK()}));
+    EXPECT_EQ(GenOptions.fNotify, 1u);
+    ReloadProfile();
+    EXPECT_EQ(GenOptions.fNotify, 1u) << "kept in the profile";
+    EXPECT_TRUE(NotifyOn());
+
+    LoadProfile([](HINI hini) { WriteULong(hini, "Tunedeck", "Notify", 7); });
+    EXPECT_FALSE(NotifyOn());
+    RunNotebook(
+        Steps({{Do("check it shows off", [] { EXPECT_FALSE(IsChecked(Ctl(PAGE_GENERAL, CB_NOTIFY))); })},
+               CloseWithEscape()}));
+}
+
 struct ModeCase {
     const char* name;
     std::optional<ULONG> shuffle, repeat, keepPlayed;  // in the profile; none: absent

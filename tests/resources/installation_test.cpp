@@ -246,6 +246,8 @@ TEST(Installation, PutsEachFileWhereItBelongs) {
         {"share/icons/hicolor/128x128/apps/tunedeck.png", false},
         {"share/icons/hicolor/256x256/apps/tunedeck.png", false},
         {"share/icons/hicolor/scalable/apps/tunedeck.svg", false},
+        {"share/locale/de/LC_MESSAGES/tunedeck.mo", false},
+        {"share/locale/fr/LC_MESSAGES/tunedeck.mo", false},
     };
     const std::string prefix = destdir + "/usr/local";
     std::set<std::string> wanted;

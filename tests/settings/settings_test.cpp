@@ -117,7 +117,7 @@ protected:
 };
 
 TEST_F(SettingsStore, AFreshProfileGivesTheDefaults) {
-    GenOptions = GEN_OPTIONS{7, 7, 7, 7, strdup("/left/over"), 0, 7, 7, 7};
+    GenOptions = GEN_OPTIONS{7, 7, 7, 7, strdup("/left/over"), 0, 7, 7, 7, 7};
     swpWinPos.x = 99;
     AddPlayer("left-over");
     LoadINI();
@@ -130,6 +130,8 @@ TEST_F(SettingsStore, AFreshProfileGivesTheDefaults) {
     EXPECT_EQ(GenOptions.fShuffle, 0u);
     EXPECT_EQ(GenOptions.ulRepeat, static_cast<ULONG>(REPEAT_OFF));
     EXPECT_EQ(GenOptions.fKeepPlayed, 0u);
+    EXPECT_EQ(GenOptions.fNotify, 0u);
+    EXPECT_FALSE(NotifyOn());
     EXPECT_EQ(GenOptions.pszMixerExe, nullptr);
     EXPECT_EQ(PlayersInfo, nullptr);
     const SWP zero{};

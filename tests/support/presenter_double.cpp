@@ -130,6 +130,9 @@ public:
         module_.offerMediaControls(hwnd, msg, name, identity, state);
     }
     void showMediaState(const plat::MediaState& state) override { module_.showMediaState(state); }
+    void notify(const std::string& summary, const std::string& body) override {
+        module_.notify(summary, body);
+    }
 
     ULONG messageBox(HWND hwndOwner, const char* text, const char* caption, ULONG style) override;
     bool fileDialog(HWND hwndOwner, const FILEDLG& fd, std::vector<std::string>& chosen) override;

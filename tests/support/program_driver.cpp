@@ -123,6 +123,7 @@ void WriteProfile(const Settings& settings) {
          << "NewAction = hex: 0" << settings.newAction << " 00 00 00\n"
          << "AutoPlay = hex: 0" << settings.autoPlay << " 00 00 00\n"
          << "KeepQueue = hex: 0" << settings.keepQueue << " 00 00 00\n"
+         << "Notify = hex: 0" << settings.notify << " 00 00 00\n"
          << "[Prog1]\n"
          << "Program = \"" << player.filename().string() << "\"\n"
          << "Path = \"" << player.parent_path().string() << "\"\n"

@@ -48,6 +48,7 @@ struct Settings {
     int autoPlay = 1;
     std::string extra;  // more profile text, appended as it stands
     int keepQueue = 1;
+    int notify = 0;  // Song Notifications
 };
 std::string ProfilePath();
 // Where the instance keeps its queue between runs; each test starts without

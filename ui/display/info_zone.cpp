@@ -62,14 +62,14 @@ void SetText(char*& pszText, const char* pszNew) {
 void Describe(HWND hwnd) {
     std::string text = pszFileName;
     if (*pszPlayer) text += std::string(", ") + pszPlayer;
-    if (sStatus == STATUS_PLAYING) text += ", playing";
-    if (sStatus == STATUS_STOPPED) text += ", stopped";
-    if (sStatus == STATUS_PAUSED) text += ", paused";
+    if (sStatus == STATUS_PLAYING) text += TR(", playing");
+    if (sStatus == STATUS_STOPPED) text += TR(", stopped");
+    if (sStatus == STATUS_PAUSED) text += TR(", paused");
     char szPart[64];
     if (sQueTot > 0) {
-        std::snprintf(szPart, sizeof szPart, ", song %d of %d", sQueCur, sQueTot);
+        std::snprintf(szPart, sizeof szPart, TR(", song %d of %d"), sQueCur, sQueTot);
     } else {
-        std::snprintf(szPart, sizeof szPart, ", queue empty");
+        std::snprintf(szPart, sizeof szPart, TR(", queue empty"));
     }
     text += szPart;
     if (seconds >= 0) {
@@ -77,11 +77,11 @@ void Describe(HWND hwnd) {
                       static_cast<long>(seconds % 60));
         text += szPart;
     }
-    if (flModes & IZ_MODE_SHUFFLE) text += ", shuffle";
-    if (flModes & IZ_MODE_REPEAT_ALL) text += ", repeat all";
-    if (flModes & IZ_MODE_REPEAT_ONE) text += ", repeat one";
-    if (flModes & IZ_MODE_STOP_AFTER) text += ", stop after this song";
-    PlatSetWindowHint(hwnd, nullptr, "Display", text.c_str());
+    if (flModes & IZ_MODE_SHUFFLE) text += TR(", shuffle");
+    if (flModes & IZ_MODE_REPEAT_ALL) text += TR(", repeat all");
+    if (flModes & IZ_MODE_REPEAT_ONE) text += TR(", repeat one");
+    if (flModes & IZ_MODE_STOP_AFTER) text += TR(", stop after this song");
+    PlatSetWindowHint(hwnd, nullptr, TR_NOOP("Display"), text.c_str());
 }
 
 void DrawStatus(HPS hps) {

@@ -28,8 +28,8 @@ HWND* SharedHwnd = nullptr;
 
 namespace {
 
-constexpr const char* kErrorTitle = "Tunedeck: Error!";
-constexpr const char* kWarningTitle = "Tunedeck: Warning!";
+constexpr const char* kErrorTitle = TR_NOOP("Tunedeck: Error!");
+constexpr const char* kWarningTitle = TR_NOOP("Tunedeck: Warning!");
 
 // The window always has this size, whatever its template says; its dialog
 // border is 3 pixels wide.
@@ -91,7 +91,7 @@ void BuildStartFolder(CHAR* pszFullFile, size_t cbFullFile) {
 }
 
 void OpenFiles(HWND hwnd) {
-    static CHAR szFDlgTitle[] = "Select a song";
+    static CHAR szFDlgTitle[] = TR_NOOP("Select a song");
     FILEDLG FileDlgData = {};
     FileDlgData.cbSize = sizeof FileDlgData;
     FileDlgData.pszTitle = szFDlgTitle;
@@ -119,7 +119,7 @@ void OpenFiles(HWND hwnd) {
 void DeleteCurrentSong(HWND hwnd) {
     const char* pszCurrent = static_cast<const char*>(LoadSongList(hwnd, nullptr, QCMD_CURRENT));
     if (!pszCurrent) {
-        ErrorBox(hwnd, "Like DUH!!\nThere is no file to delete!");
+        ErrorBox(hwnd, TR("Like DUH!!\nThere is no file to delete!"));
         return;
     }
     // A copy: the queue may change, and free its string, while a box is open.
@@ -128,7 +128,7 @@ void DeleteCurrentSong(HWND hwnd) {
     ULONG ulAnswer = MBID_YES;
     if (ConfirmDelOn()) {
         const std::string text =
-            "Delete the song!\n" + std::string(FNOnly(strEntry.c_str())) + "\nAre you sure?";
+            TR("Delete the song!\n") + std::string(FNOnly(strEntry.c_str())) + TR("\nAre you sure?");
         ulAnswer = WinMessageBox(HWND_DESKTOP, hwnd, text.c_str(), kWarningTitle, 0, MB_YESNO | MB_MOVEABLE);
     }
     if (ulAnswer != MBID_YES) return;
@@ -138,18 +138,18 @@ void DeleteCurrentSong(HWND hwnd) {
     // where no trash takes it and the user says so.
     APIRET rc = PlatMoveToTrash(pszPath);
     if (rc == ERROR_NO_TRASH) {
-        const std::string text = "The song cannot be moved to the Trash:\n" + std::string(FNOnly(pszPath)) +
-                                 "\nDelete it for good?";
+        const std::string text = TR("The song cannot be moved to the Trash:\n") +
+                                 std::string(FNOnly(pszPath)) + TR("\nDelete it for good?");
         if (WinMessageBox(HWND_DESKTOP, hwnd, text.c_str(), kWarningTitle, 0, MB_YESNO | MB_MOVEABLE) != MBID_YES)
             return;
         rc = DosDelete(pszPath);
     }
     if (rc == ERROR_SHARING_VIOLATION) {
-        ErrorBox(hwnd, "Unable to delete, file is locked..\n(Common for MP3 players!)");
+        ErrorBox(hwnd, TR("Unable to delete, file is locked..\n(Common for MP3 players!)"));
     } else if (rc != NO_ERROR) {
         char szText[128];
         std::snprintf(szText, sizeof szText,
-                      "Unable to delete, delete error = %u..\n(Have you deleted the file already?)",
+                      TR("Unable to delete, delete error = %u..\n(Have you deleted the file already?)"),
                       static_cast<unsigned>(rc));
         ErrorBox(hwnd, szText);
     }
@@ -202,14 +202,15 @@ struct BUTTON_HINT {
     const char* pszToolTip;
 };
 constexpr BUTTON_HINT aButtonHints[] = {
-    {PB_PREV, "Previous", "Previous song (media key Previous)"},
-    {PB_PLAY, "Play", "Play the current song (media key Play; P or media key Pause pauses and resumes)"},
-    {PB_STOP, "Stop", "Stop playing (press again to empty the queue; media key Stop)"},
-    {PB_NEXT, "Next", "Next song (media key Next)"},
-    {PB_DELETE, "Delete", "Move the current song's file to the Trash"},
-    {PB_SETTINGS, "Settings", "Settings: players and options"},
-    {PB_OPEN, "Open", "Open songs, a folder or a song list"},
-    {PB_CLOSE, "Close", "Close Tunedeck (a playing song goes on)"},
+    {PB_PREV, TR_NOOP("Previous"), TR_NOOP("Previous song (media key Previous)")},
+    {PB_PLAY, TR_NOOP("Play"),
+     TR_NOOP("Play the current song (media key Play; P or media key Pause pauses and resumes)")},
+    {PB_STOP, TR_NOOP("Stop"), TR_NOOP("Stop playing (press again to empty the queue; media key Stop)")},
+    {PB_NEXT, TR_NOOP("Next"), TR_NOOP("Next song (media key Next)")},
+    {PB_DELETE, TR_NOOP("Delete"), TR_NOOP("Move the current song's file to the Trash")},
+    {PB_SETTINGS, TR_NOOP("Settings"), TR_NOOP("Settings: players and options")},
+    {PB_OPEN, TR_NOOP("Open"), TR_NOOP("Open songs, a folder or a song list")},
+    {PB_CLOSE, TR_NOOP("Close"), TR_NOOP("Close Tunedeck (a playing song goes on)")},
 };
 
 void Initialise(HWND hwnd) {

@@ -1,5 +1,5 @@
 // The General page (dialog 600): the mixer path, the queuing option, the
-// four switches of GenOptions and the playing modes (shuffle, repeat, keep
+// five switches of GenOptions and the playing modes (shuffle, repeat, keep
 // played songs). The controls show the options when the notebook opens (the
 // switches and modes again whenever the page is activated: the keyboard or
 // the remote control may have changed a mode meanwhile) and go back into
@@ -15,7 +15,7 @@
 
 namespace {
 
-char szFDlgTitle[] = "Select the Mixers EXE file";
+char szFDlgTitle[] = TR_NOOP("Select the Mixers EXE file");
 
 // The queuing buttons in fNewAction order.
 const ULONG aidQueuing[] = {RB_NO_QUEUING, RB_APPEND, RB_INSERT};
@@ -30,6 +30,7 @@ const SWITCH_DEF aSwitches[] = {
     {CB_CONFIRM_DEL, &GEN_OPTIONS::fConfirmDel, ConfirmDelOn},
     {CB_BMP_BG, &GEN_OPTIONS::fBMP_BG, BitmapBackgroundOn},
     {CB_KEEP_QUEUE, &GEN_OPTIONS::fKeepQueue, KeepQueueOn},
+    {CB_NOTIFY, &GEN_OPTIONS::fNotify, NotifyOn},
     {CB_SHUFFLE, &GEN_OPTIONS::fShuffle, ShuffleOn},
     {CB_KEEP_PLAYED, &GEN_OPTIONS::fKeepPlayed, KeepPlayedOn},
 };

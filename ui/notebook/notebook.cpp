@@ -25,7 +25,7 @@ void InsertPages(HWND hwnd) {
             WinSendDlgItemMsg(hwnd, ID_NOTEBOOK, BKM_INSERTPAGE, MPFROMLONG(0),
                               MPFROM2SHORT(page.PageType | BKA_STATUSTEXTON | BKA_AUTOPAGESIZE, BKA_LAST))));
         MPARAM mpPage = MPFROMLONG(static_cast<ULONG>(page.PageId));
-        WinSendDlgItemMsg(hwnd, ID_NOTEBOOK, BKM_SETTABTEXT, mpPage, MPFROMP(page.TabString));
+        WinSendDlgItemMsg(hwnd, ID_NOTEBOOK, BKM_SETTABTEXT, mpPage, MPFROMP(TR(page.TabString)));
         WinSendDlgItemMsg(hwnd, ID_NOTEBOOK, BKM_SETSTATUSLINETEXT, mpPage, MPFROMP(page.DilString));
         WinSendDlgItemMsg(hwnd, ID_NOTEBOOK, BKM_SETPAGEDATA, mpPage, MPFROMLONG(static_cast<ULONG>(i)));
         WinSendDlgItemMsg(hwnd, ID_NOTEBOOK, BKM_SETPAGEWINDOWHWND, mpPage, MPFROMHWND(page.FrameHwnd));
@@ -67,20 +67,20 @@ void SaveSettings(HWND hwnd) {
     if (!SaveINI()) {
         ShowSetupError(
             hwnd,
-            "The settings could not be saved, so they will be lost when Tunedeck ends.\n"
-            "Check that the configuration folder (~/.config/tunedeck, or $XDG_CONFIG_HOME/tunedeck)\n"
-            "can be written, then open Setup again and press OK.\n"
-            "Until Tunedeck ends, the new settings stay in force.");
+            TR("The settings could not be saved, so they will be lost when Tunedeck ends.\n"
+               "Check that the configuration folder (~/.config/tunedeck, or $XDG_CONFIG_HOME/tunedeck)\n"
+               "can be written, then open Setup again and press OK.\n"
+               "Until Tunedeck ends, the new settings stay in force."));
     }
 }
 
 }  // namespace
 
 BOOK_FORMAT BookData1[30] = {
-    {fnGenSetup, NULLHANDLE, 0, DLG_GENERAL, 0, BKA_MAJOR, "General", ""},
-    {fnSetup, NULLHANDLE, 0, DLG_PLAYERS, 0, BKA_MAJOR, "Players", ""},
-    {fnSongList, NULLHANDLE, 0, DLG_SONGLISTS, 0, BKA_MAJOR, "Song Lists", ""},
-    {fnSongList, NULLHANDLE, 0, DLG_ABOUT, 0, BKA_MAJOR, "About", ""},
+    {fnGenSetup, NULLHANDLE, 0, DLG_GENERAL, 0, BKA_MAJOR, TR_NOOP("General"), ""},
+    {fnSetup, NULLHANDLE, 0, DLG_PLAYERS, 0, BKA_MAJOR, TR_NOOP("Players"), ""},
+    {fnSongList, NULLHANDLE, 0, DLG_SONGLISTS, 0, BKA_MAJOR, TR_NOOP("Song Lists"), ""},
+    {fnSongList, NULLHANDLE, 0, DLG_ABOUT, 0, BKA_MAJOR, TR_NOOP("About"), ""},
 };
 
 POINTL NotebookBeside(const SWP& swpOwner, LONG cx, LONG cy, const RECTL* pAreas, ULONG cAreas) {

@@ -18,9 +18,8 @@ BOOL ChooseProgram(HWND hwndOwner, PSZ pszTitle, CHAR (&szChosen)[CCHMAXPATH]) {
     // list; a shortened name would name another file.
     if (fd.papszFQFilename) {
         WinFreeFileDlgList(fd.papszFQFilename);
-        ShowSetupError(hwndOwner,
-                       "The name of the chosen file is too long to be kept.\n"
-                       "Choose a program whose full name is shorter than 4096 characters.");
+        ShowSetupError(hwndOwner, TR("The name of the chosen file is too long to be kept.\n"
+                                     "Choose a program whose full name is shorter than 4096 characters."));
         return FALSE;
     }
     std::strcpy(szChosen, fd.szFullFile);
@@ -28,5 +27,6 @@ BOOL ChooseProgram(HWND hwndOwner, PSZ pszTitle, CHAR (&szChosen)[CCHMAXPATH]) {
 }
 
 void ShowSetupError(HWND hwndOwner, PCSZ pszText) {
-    WinMessageBox(HWND_DESKTOP, hwndOwner, pszText, "Tunedeck: Error!", 0, MB_OK | MB_MOVEABLE | MB_NOICON);
+    WinMessageBox(HWND_DESKTOP, hwndOwner, pszText, TR_NOOP("Tunedeck: Error!"), 0,
+                  MB_OK | MB_MOVEABLE | MB_NOICON);
 }

@@ -22,7 +22,7 @@ constexpr int cbListItem = 200;
 
 PROG_DATA* Player;  // the current player, or null; kept between openings
 std::string strStartArg;  // the conflicting player's name while the warning shows
-char szFDlgTitle[] = "Select the players EXE file";
+char szFDlgTitle[] = TR_NOOP("Select the players EXE file");
 
 PROG_DATA* NthPlayer(LONG i) {
     if (i < 0) {
@@ -115,9 +115,9 @@ void ShowSelectedPlayer(HWND hwnd) {
 // Said when the parameters would grow past what the record keeps: they are
 // refused, never cut.
 void ReportLongParams(HWND hwnd) {
-    const std::string text = "A player's parameters can be at most " + std::to_string(PLAYER_PARAMS_MAX) +
-                             " bytes, so what would have made them longer was not taken.\n"
-                             "Shorten them to make room.";
+    const std::string text = TR("A player's parameters can be at most ") + std::to_string(PLAYER_PARAMS_MAX) +
+                             TR(" bytes, so what would have made them longer was not taken.\n"
+                                "Shorten them to make room.");
     ShowSetupError(hwnd, text.c_str());
 }
 
@@ -138,8 +138,8 @@ void AddPlayer(HWND hwnd) {
     if (CountPlayers() >= MAX_PLAYERS) {
         char szText[300];
         std::snprintf(szText, sizeof szText,
-                      "No player can be added: Tunedeck keeps at most %d players, and the list is full.\n"
-                      "Remove a player that you no longer use, then add the new one.",
+                      TR("No player can be added: Tunedeck keeps at most %d players, and the list is full.\n"
+                         "Remove a player that you no longer use, then add the new one."),
                       MAX_PLAYERS);
         ShowSetupError(hwnd, szText);
         return;

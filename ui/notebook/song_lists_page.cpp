@@ -42,9 +42,9 @@ bool fShowing = false;
 // by ADD is selected whole only up to this size, else only its last entry.
 constexpr size_t kMostSelectedAdded = 1000;
 
-char szAddTitle[] = "Add songs to the list";
-char szOpenTitle[] = "Open a song list";
-char szSaveTitle[] = "Save the song list as";
+char szAddTitle[] = TR_NOOP("Add songs to the list");
+char szOpenTitle[] = TR_NOOP("Open a song list");
+char szSaveTitle[] = TR_NOOP("Save the song list as");
 constexpr char kListPatterns[] = "*.M3U;*.M3U8;*.PLS";
 
 bool IsSongListPage(HWND hwnd) { return WinWindowFromID(hwnd, LB_SL_FILES) != NULLHANDLE; }
@@ -252,8 +252,8 @@ std::string ListFileName(HWND hwnd, PSZ pszTitle, ULONG fl, const std::string& s
         WinSetDlgItemText(hwnd, EF_SL_FILENAME, name.c_str());
     }
     if (name.front() != '/') {
-        ShowSetupError(hwnd, ("The list file must be given by its full path, beginning with /:\n" + name +
-                              "\nType the full path, or empty the field to choose the file.")
+        ShowSetupError(hwnd, (TR("The list file must be given by its full path, beginning with /:\n") + name +
+                              TR("\nType the full path, or empty the field to choose the file."))
                                  .c_str());
         return {};
     }
@@ -266,14 +266,14 @@ void OpenList(HWND hwnd) {
     if (name.empty()) return;
     struct stat st {};
     if (!IsSongListName(name.c_str())) {
-        ShowSetupError(hwnd, ("This is not a song list:\n" + name +
-                              "\nOpen reads .m3u, .m3u8 and .pls files. To add songs, use ADD.")
+        ShowSetupError(hwnd, (TR("This is not a song list:\n") + name +
+                              TR("\nOpen reads .m3u, .m3u8 and .pls files. To add songs, use ADD."))
                                  .c_str());
         return;
     }
     if (stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        ShowSetupError(hwnd, ("The song list could not be read:\n" + name +
-                              "\nCheck that the file exists and that you may read it.")
+        ShowSetupError(hwnd, (TR("The song list could not be read:\n") + name +
+                              TR("\nCheck that the file exists and that you may read it."))
                                  .c_str());
         return;
     }
@@ -316,23 +316,23 @@ void SaveList(HWND hwnd) {
     struct stat st {};
     const bool fThere = stat(name.c_str(), &st) == 0;
     if (fThere && (!S_ISREG(st.st_mode) || !IsListFile(name))) {
-        ShowSetupError(hwnd, ("This file is not a song list, so Tunedeck does not write over it:\n" + name +
-                              "\nChoose another name.")
+        ShowSetupError(hwnd, (TR("This file is not a song list, so Tunedeck does not write over it:\n") +
+                              name + TR("\nChoose another name."))
                                  .c_str());
         return;
     }
     if (!EndsInM3U(name)) {
-        ShowSetupError(hwnd,
-                       ("Song lists are saved as M3U8: give the list a name that ends in .m3u8 (or .m3u).\n" +
-                        name + "\nwas not written.")
-                           .c_str());
+        ShowSetupError(
+            hwnd, (TR("Song lists are saved as M3U8: give the list a name that ends in .m3u8 (or .m3u).\n") +
+                   name + TR("\nwas not written."))
+                      .c_str());
         return;
     }
     std::vector<std::string> paths;
     for (const LIST_ITEM& item : aItems) paths.push_back(PathOfEntry(item.strEntry.c_str()));
     if (!SaveSongList(name.c_str(), paths)) {
-        ShowSetupError(hwnd, ("The song list could not be written:\n" + name +
-                              "\nCheck that its folder exists and that you may write there.")
+        ShowSetupError(hwnd, (TR("The song list could not be written:\n") + name +
+                              TR("\nCheck that its folder exists and that you may write there."))
                                  .c_str());
     }
 }

@@ -1,0 +1,45 @@
+#include "platform/translation.h"
+
+#include <libintl.h>
+#include <limits.h>
+#include <locale.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+
+namespace {
+
+constexpr const char* kDomain = "tunedeck";
+
+std::atomic<bool> g_started{false};
+
+// The folder of the running program, with its trailing '/'; "" when
+// /proc/self/exe cannot be read.
+std::string ProgramFolder() {
+    char self[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self);
+    if (length <= 0 || static_cast<size_t>(length) == sizeof self) return {};
+    const std::string path(self, static_cast<size_t>(length));
+    return path.substr(0, path.rfind('/') + 1);
+}
+
+}  // namespace
+
+void PlatStartTranslation(PCSZ pszLocaleDir) {
+    // Only the language: numbers, dates and the character type stay as the
+    // program reads and writes its files.
+    setlocale(LC_MESSAGES, "");
+    const std::string folder = ProgramFolder();
+    if (folder.empty() || !pszLocaleDir) return;
+    bindtextdomain(kDomain, (folder + pszLocaleDir).c_str());
+    // The catalogues and every text of the program are UTF-8 whatever the
+    // locale's character set: no conversion, so nothing is loaded for one.
+    bind_textdomain_codeset(kDomain, "UTF-8");
+    g_started = true;
+}
+
+PCSZ PlatText(PCSZ pszText) {
+    if (!pszText || !*pszText || !g_started) return pszText;
+    return dgettext(kDomain, pszText);
+}
