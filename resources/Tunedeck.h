@@ -44,6 +44,12 @@
 #define CB_BMP_BG 802
 #define CB_KEEP_QUEUE 610
 #define CB_NOTIFY 611
+#define GB_REPEAT 612
+#define RB_REPEAT_OFF 613
+#define RB_REPEAT_ALL 614
+#define RB_REPEAT_ONE 615
+#define CB_SHUFFLE 616
+#define CB_KEEP_PLAYED 617
 
 // ---- Players page (template 200)
 #define GB_PLAYER_SETTINGS 201

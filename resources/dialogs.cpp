@@ -65,19 +65,27 @@ const DLGITEM_DEF aNotebookItems[] = {
 
 const DLGITEM_DEF aGeneralItems[] = {
     {WC_FRAME, DLG_GENERAL, TR_NOOP("General Setup"), 8, 9, 230, 164, flPage, 0, nullptr, 0},
-    {WC_STATIC, GB_GENERAL, TR_NOOP("General Tunedeck Settings"), 17, 4, 188, 149, flGroupBox, 0, nullptr, 0},
-    {WC_STATIC, GB_MIXER, TR_NOOP("External Mixer"), 25, 111, 173, 33, flGroupBox, 0, nullptr, 0},
-    {WC_BUTTON, PB_MIXER_FIND, TR_NOOP("Find"), 161, 119, 34, 14, flPushButton, 0, nullptr, 0},
-    {WC_ENTRYFIELD, EF_MIXER, "", 31, 122, 123, 8, flEntryField, 0, nullptr, 0},
-    {WC_STATIC, GB_QUEUING, TR_NOOP("Queuing Options"), 45, 58, 118, 48, flGroupBox, 0, nullptr, 0},
-    {WC_BUTTON, RB_NO_QUEUING, TR_NOOP("No Queuing"), 59, 88, 100, 10, flRadioButton, 0, nullptr, 0},
-    {WC_BUTTON, RB_APPEND, TR_NOOP("Append to Queue"), 59, 76, 100, 10, flRadioButton, 0, nullptr, 0},
-    {WC_BUTTON, RB_INSERT, TR_NOOP("Insert into Queue"), 59, 64, 100, 10, flRadioButton, 0, nullptr, 0},
-    {WC_BUTTON, CB_BMP_BG, TR_NOOP("Bitmaped Background"), 60, 17, 107, 10, flCheckBox, 0, nullptr, 0},
-    {WC_BUTTON, CB_CONFIRM_DEL, TR_NOOP("Confirm on Delete"), 60, 27, 107, 10, flCheckBox, 0, nullptr, 0},
-    {WC_BUTTON, CB_AUTOPLAY, TR_NOOP("Auto Play"), 60, 37, 107, 10, flCheckBox, 0, nullptr, 0},
-    {WC_BUTTON, CB_KEEP_QUEUE, TR_NOOP("Keep the Queue"), 60, 7, 107, 10, flCheckBox, 0, nullptr, 0},
-    {WC_BUTTON, CB_NOTIFY, TR_NOOP("Song Notifications"), 60, 47, 107, 10, flCheckBox, 0, nullptr, 0},
+    {WC_STATIC, GB_GENERAL, TR_NOOP("General Tunedeck Settings"), 8, 4, 214, 149, flGroupBox, 0, nullptr, 0},
+    {WC_STATIC, GB_MIXER, TR_NOOP("External Mixer"), 14, 111, 202, 33, flGroupBox, 0, nullptr, 0},
+    {WC_BUTTON, PB_MIXER_FIND, TR_NOOP("Find"), 178, 119, 34, 14, flPushButton, 0, nullptr, 0},
+    {WC_ENTRYFIELD, EF_MIXER, "", 20, 122, 152, 8, flEntryField, 0, nullptr, 0},
+    {WC_STATIC, GB_QUEUING, TR_NOOP("Queuing Options"), 14, 54, 112, 52, flGroupBox, 0, nullptr, 0},
+    {WC_BUTTON, RB_NO_QUEUING, TR_NOOP("No Queuing"), 20, 86, 104, 10, flRadioButton, 0, nullptr, 0},
+    {WC_BUTTON, RB_APPEND, TR_NOOP("Append to Queue"), 20, 73, 104, 10, flRadioButton, 0, nullptr, 0},
+    {WC_BUTTON, RB_INSERT, TR_NOOP("Insert into Queue"), 20, 60, 104, 10, flRadioButton, 0, nullptr, 0},
+    {WC_BUTTON, CB_BMP_BG, TR_NOOP("Bitmaped Background"), 20, 18, 104, 10, flCheckBox, 0, nullptr, 0},
+    {WC_BUTTON, CB_CONFIRM_DEL, TR_NOOP("Confirm on Delete"), 20, 29, 104, 10, flCheckBox, 0, nullptr, 0},
+    {WC_BUTTON, CB_AUTOPLAY, TR_NOOP("Auto Play"), 20, 40, 104, 10, flCheckBox, 0, nullptr, 0},
+    {WC_BUTTON, CB_KEEP_QUEUE, TR_NOOP("Keep the Queue"), 20, 7, 104, 10, flCheckBox, 0, nullptr, 0},
+    // Its own group, so that its buttons and the queuing buttons do not
+    // clear each other.
+    {WC_STATIC, GB_REPEAT, TR_NOOP("Repeat"), 130, 54, 86, 52, flGroupBox, 0, nullptr, 0},
+    {WC_BUTTON, RB_REPEAT_OFF, TR_NOOP("Off"), 136, 86, 78, 10, flRadioButton, 0, nullptr, 0},
+    {WC_BUTTON, RB_REPEAT_ALL, TR_NOOP("All Songs"), 136, 73, 78, 10, flRadioButton, 0, nullptr, 0},
+    {WC_BUTTON, RB_REPEAT_ONE, TR_NOOP("The Current Song"), 136, 60, 78, 10, flRadioButton, 0, nullptr, 0},
+    {WC_BUTTON, CB_SHUFFLE, TR_NOOP("Shuffle"), 130, 40, 90, 10, flCheckBox, 0, nullptr, 0},
+    {WC_BUTTON, CB_KEEP_PLAYED, TR_NOOP("Keep Played Songs"), 130, 29, 90, 10, flCheckBox, 0, nullptr, 0},
+    {WC_BUTTON, CB_NOTIFY, TR_NOOP("Song Notifications"), 130, 18, 90, 10, flCheckBox, 0, nullptr, 0},
 };
 
 // ---- 200: the Players page

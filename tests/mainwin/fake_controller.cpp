@@ -15,6 +15,8 @@ const QUEUE_VIEW* g_pView = nullptr;
 
 }  // namespace
 
+int g_cShowModes = 0;
+
 std::vector<Call>& Calls() {
     static std::vector<Call> calls;
     return calls;
@@ -61,7 +63,7 @@ const LIST_DATA* ShownSong() { return pCurSong; }
 
 BOOL StopAfterOn() { return FALSE; }
 
-void ShowModes(HWND) {}
+void ShowModes(HWND) { ++fakequeue::g_cShowModes; }
 
 void* LoadSongList(HWND hwnd, const char* pszNewSong, ULONG cmd) {
     fakequeue::Calls().push_back({hwnd, pszNewSong != nullptr, pszNewSong ? pszNewSong : "", cmd});

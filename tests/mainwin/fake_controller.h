@@ -36,6 +36,8 @@ void SetCurrent(const char* pszEntry);
 void SetState(ULONG ulStatus, BOOL fPaused);
 // The view of the queue that the main window gave the controller.
 const QUEUE_VIEW* View();
+// How often the main window had the controller show the playing modes.
+extern int g_cShowModes;
 void Reset();
 
 }  // namespace fakequeue

@@ -950,6 +950,46 @@ TEST_F(MainWindow, ClosingTheNotebookRepaintsTheBackground) {
     }
 }
 
+// A playing mode changed on the General page shows on the display and the
+// media controls when the notebook closes; another option leaves the modes,
+// and so the shuffled order, alone.
+TEST_F(MainWindow, ClosingTheNotebookShowsChangedModes) {
+    static ULONG s_idClicked;
+    static int s_step;
+    static bool s_fWas;
+    const std::pair<ULONG, int> cases[] = {{CB_SHUFFLE, 1}, {RB_REPEAT_ALL, 1}, {CB_AUTOPLAY, 0}};
+    for (const auto& [id, cShown] : cases) {
+        SCOPED_TRACE(testing::Message() << "control " << id);
+        GenOptions.fShuffle = 0;
+        GenOptions.ulRepeat = REPEAT_OFF;
+        s_idClicked = id;
+        s_step = 0;
+        const int cBefore = fakequeue::g_cShowModes;
+        PressSettings(
+            "MainWinModesProbe",
+            [](HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) -> MRESULT {
+                const HWND hwndNotebook = WinWindowFromID(HWND_DESKTOP, DLG_NOTEBOOK);
+                const HWND hwndCtl = WinWindowFromID(WinWindowFromID(hwndNotebook, DLG_GENERAL), s_idClicked);
+                if (msg == WM_TIMER && hwndCtl) {
+                    const bool fChecked = SHORT1FROMMR(WinSendMsg(hwndCtl, BM_QUERYCHECK, nullptr, nullptr));
+                    if (s_step == 0) {
+                        s_fWas = fChecked;
+                        PlatTestClick(hwndCtl);
+                        s_step = 1;
+                    } else if (s_step == 1 && fChecked != s_fWas) {
+                        WinSendMsg(hwndNotebook, WM_COMMAND, MPFROMSHORT(DID_CANCEL), nullptr);
+                        s_step = 2;
+                    }
+                }
+                return WinDefWindowProc(hwnd, msg, mp1, mp2);
+            },
+            [this] { return s_step == 2 && WinIsWindowEnabled(m_hwndMain); });
+        tdtest::Settle();
+        EXPECT_EQ(fakequeue::g_cShowModes - cBefore, cShown);
+        EXPECT_EQ(GenOptions.fShuffle != 0 || GenOptions.ulRepeat != REPEAT_OFF, cShown != 0);
+    }
+}
+
 TEST_F(MainWindow, CloseSavesThePlaceAndANewWindowTakesIt) {
     PVOID pvBlock = nullptr;
     ASSERT_EQ(DosAllocSharedMem(&pvBlock, "\\SHAREMEM\\TD_HWND", 1024, PAG_COMMIT | PAG_WRITE), NO_ERROR);

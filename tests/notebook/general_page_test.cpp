@@ -161,6 +161,104 @@ TEST_F(GeneralPage, SongNotificationsAreStoredInTheProfile) {
                CloseWithEscape()}));
 }
 
+struct ModeCase {
+    const char* name;
+    std::optional<ULONG> shuffle, repeat, keepPlayed;  // in the profile; none: absent
+    std::vector<ULONG> clicks;
+    bool shownShuffle;
+    ULONG shownRepeat;
+    bool shownKeepPlayed;
+    ULONG storedShuffle, storedRepeat, storedKeepPlayed;
+};
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
+
+class GeneralPageModes : public ::testing::TestWithParam<ModeCase> {
+protected:
+    static void SetUpTestSuite() { InitWindowSystem(); }
+};
+
+const ULONG aidRepeat[] = {RB_REPEAT_OFF, RB_REPEAT_ALL, RB_REPEAT_ONE};
+
+// The playing modes show as the controller takes them, and what the page
+// shows at OK is in force and kept in the profile. A repeat button leaves
+// the queuing buttons alone.
+TEST_P(GeneralPageModes, ShowAndAreStoredAtOK) {
+    const ModeCase& c = GetParam();
+    LoadProfile([&](HINI hini) {
+        WriteULong(hini, "Tunedeck", "NewAction", 1);
+        if (c.shuffle) WriteULong(hini, "Tunedeck", "Shuffle", *c.shuffle);
+        if (c.repeat) WriteULong(hini, "Tunedeck", "Repeat", *c.repeat);
+        if (c.keepPlayed) WriteULong(hini, "Tunedeck", "KeepPlayed", *c.keepPlayed);
+    });
+    std::vector<Step> clicks;
+    for (ULONG id : c.clicks) {
+        for (Step& step : ClickCtl(PAGE_GENERAL, id)) clicks.push_back(std::move(step));
+    }
+    RunNotebook(Steps({{Do("check the modes shown",
+                           [&] {
+                               EXPECT_EQ(IsChecked(Ctl(PAGE_GENERAL, CB_SHUFFLE)), c.shownShuffle);
+                               EXPECT_EQ(IsChecked(Ctl(PAGE_GENERAL, CB_KEEP_PLAYED)), c.shownKeepPlayed);
+                               for (ULONG i = 0; i < std::size(aidRepeat); ++i) {
+                                   EXPECT_EQ(IsChecked(Ctl(PAGE_GENERAL, aidRepeat[i])), i == c.shownRepeat)
+                                       << aidRepeat[i];
+                               }
+                           })},
+                       clicks,
+                       {Do("check the queuing buttons",
+                           [] {
+                               EXPECT_TRUE(IsChecked(Ctl(PAGE_GENERAL, RB_APPEND)));
+                               EXPECT_FALSE(IsChecked(Ctl(PAGE_GENERAL, RB_NO_QUEUING)));
+                               EXPECT_FALSE(IsChecked(Ctl(PAGE_GENERAL, RB_INSERT)));
+                           })},
+                       CloseWithOK()}));
+    EXPECT_EQ(GenOptions.fShuffle, c.storedShuffle);
+    EXPECT_EQ(GenOptions.ulRepeat, c.storedRepeat);
+    EXPECT_EQ(GenOptions.fKeepPlayed, c.storedKeepPlayed);
+    EXPECT_EQ(GenOptions.fNewAction, 1u);
+    ReloadProfile();
+    EXPECT_EQ(GenOptions.fShuffle, c.storedShuffle) << "kept in the profile";
+    EXPECT_EQ(GenOptions.ulRepeat, c.storedRepeat) << "kept in the profile";
+    EXPECT_EQ(GenOptions.fKeepPlayed, c.storedKeepPlayed) << "kept in the profile";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GeneralPageModes,
+    ::testing::Values(
+        ModeCase{"FreshProfileTurnedOn", std::nullopt, std::nullopt, std::nullopt,
+                 {CB_SHUFFLE, RB_REPEAT_ALL, CB_KEEP_PLAYED}, false, REPEAT_OFF, false, 1, REPEAT_ALL, 1},
+        ModeCase{"AllOnTurnedOff", 1, REPEAT_ONE, 1, {CB_SHUFFLE, RB_REPEAT_OFF, CB_KEEP_PLAYED}, true, REPEAT_ONE,
+                 true, 0, REPEAT_OFF, 0},
+        ModeCase{"RepeatAllUnchanged", 0, REPEAT_ALL, 0, {}, false, REPEAT_ALL, false, 0, REPEAT_ALL, 0},
+        ModeCase{"RepeatOneChosen", 1, REPEAT_ALL, 0, {RB_REPEAT_ONE}, true, REPEAT_ALL, false, 1, REPEAT_ONE, 0},
+        // Only a hand-edited or damaged profile holds these: shown and kept
+        // as the controller takes them, off.
+        ModeCase{"DamagedValues", 7, 5, 0x10001, {}, false, REPEAT_OFF, false, 0, REPEAT_OFF, 0}),
+    [](const ::testing::TestParamInfo<ModeCase>& caseInfo) { return caseInfo.param.name; });
+
+// A mode changed while the notebook is open (from the keyboard or the remote
+// control) shows when the page is turned to again, and is not undone by the
+// page's stale controls.
+TEST_F(GeneralPage, ModesChangedMeanwhileShowWhenThePageIsActivated) {
+    LoadProfile([](HINI) {});
+    RunNotebook(Steps({TurnTo(PAGE_PLAYERS),
+                       {Do("change the modes",
+                           [] {
+                               GenOptions.fShuffle = 1;
+                               GenOptions.ulRepeat = REPEAT_ONE;
+                           })},
+                       TurnTo(PAGE_GENERAL),
+                       {Do("check the modes shown",
+                           [] {
+                               EXPECT_TRUE(IsChecked(Ctl(PAGE_GENERAL, CB_SHUFFLE)));
+                               EXPECT_TRUE(IsChecked(Ctl(PAGE_GENERAL, RB_REPEAT_ONE)));
+                               EXPECT_FALSE(IsChecked(Ctl(PAGE_GENERAL, RB_REPEAT_OFF)));
+                           })},
+                       TurnTo(PAGE_SONGLISTS),
+                       CloseWithEscape()}));
+    EXPECT_EQ(GenOptions.fShuffle, 1u);
+    EXPECT_EQ(GenOptions.ulRepeat, static_cast<ULONG>(REPEAT_ONE));
+}
+
 // Closing the notebook deactivates the page that shows, so that edits on
 // it stay in memory however it closes.
 TEST_F(GeneralPage, ClosingWhileOnThePageStoresTheControls) {

@@ -122,21 +122,33 @@ const Spot spots[] = {
     {DLG_NOTEBOOK, ID_NOTEBOOK, 0, WC_NOTEBOOK, "", 0, 13, 239, 195, 0x80038C84u, 0},
     {DLG_NOTEBOOK, PB_NOTEBOOK_OK, 0, WC_BUTTON, "OK", 0, 0, 40, 12, WS_TABSTOP, BS_DEFAULT},
     // The General page.
-    {DLG_GENERAL, GB_QUEUING, 0, WC_STATIC, "Queuing Options", 45, 58, 118, 48, WS_GROUP | SS_GROUPBOX, 0},
-    {DLG_GENERAL, RB_NO_QUEUING, 0, WC_BUTTON, "No Queuing", 59, 88, 100, 10, WS_TABSTOP | BS_AUTORADIOBUTTON,
+    {DLG_GENERAL, GB_QUEUING, 0, WC_STATIC, "Queuing Options", 14, 54, 112, 52, WS_GROUP | SS_GROUPBOX, 0},
+    {DLG_GENERAL, RB_NO_QUEUING, 0, WC_BUTTON, "No Queuing", 20, 86, 104, 10, WS_TABSTOP | BS_AUTORADIOBUTTON,
      WS_GROUP},
-    {DLG_GENERAL, RB_APPEND, 0, WC_BUTTON, "Append to Queue", 59, 76, 100, 10,
-     WS_TABSTOP | BS_AUTORADIOBUTTON, WS_GROUP},
-    {DLG_GENERAL, RB_INSERT, 0, WC_BUTTON, "Insert into Queue", 59, 64, 100, 10,
-     WS_TABSTOP | BS_AUTORADIOBUTTON, WS_GROUP},
-    {DLG_GENERAL, CB_BMP_BG, 0, WC_BUTTON, "Bitmaped Background", 60, 17, 107, 10,
-     WS_TABSTOP | BS_AUTOCHECKBOX, WS_GROUP},
-    {DLG_GENERAL, CB_KEEP_QUEUE, 0, WC_BUTTON, "Keep the Queue", 60, 7, 107, 10, WS_TABSTOP | BS_AUTOCHECKBOX,
+    {DLG_GENERAL, RB_APPEND, 0, WC_BUTTON, "Append to Queue", 20, 73, 104, 10, WS_TABSTOP | BS_AUTORADIOBUTTON,
      WS_GROUP},
-    {DLG_GENERAL, CB_NOTIFY, 0, WC_BUTTON, "Song Notifications", 60, 47, 107, 10,
+    {DLG_GENERAL, RB_INSERT, 0, WC_BUTTON, "Insert into Queue", 20, 60, 104, 10,
+     WS_TABSTOP | BS_AUTORADIOBUTTON, WS_GROUP},
+    {DLG_GENERAL, CB_BMP_BG, 0, WC_BUTTON, "Bitmaped Background", 20, 18, 104, 10, WS_TABSTOP | BS_AUTOCHECKBOX,
+     WS_GROUP},
+    {DLG_GENERAL, CB_CONFIRM_DEL, 0, WC_BUTTON, "Confirm on Delete", 20, 29, 104, 10,
      WS_TABSTOP | BS_AUTOCHECKBOX, WS_GROUP},
-    {DLG_GENERAL, EF_MIXER, 0, WC_ENTRYFIELD, "", 31, 122, 123, 8, WS_TABSTOP | ES_AUTOSCROLL | ES_MARGIN, 0},
-    {DLG_GENERAL, PB_MIXER_FIND, 0, WC_BUTTON, "Find", 161, 119, 34, 14, WS_TABSTOP, BS_PRIMARYSTYLES},
+    {DLG_GENERAL, CB_AUTOPLAY, 0, WC_BUTTON, "Auto Play", 20, 40, 104, 10, WS_TABSTOP | BS_AUTOCHECKBOX, WS_GROUP},
+    {DLG_GENERAL, CB_KEEP_QUEUE, 0, WC_BUTTON, "Keep the Queue", 20, 7, 104, 10, WS_TABSTOP | BS_AUTOCHECKBOX,
+     WS_GROUP},
+    {DLG_GENERAL, GB_REPEAT, 0, WC_STATIC, "Repeat", 130, 54, 86, 52, WS_GROUP | SS_GROUPBOX, 0},
+    {DLG_GENERAL, RB_REPEAT_OFF, 0, WC_BUTTON, "Off", 136, 86, 78, 10, WS_TABSTOP | BS_AUTORADIOBUTTON, WS_GROUP},
+    {DLG_GENERAL, RB_REPEAT_ALL, 0, WC_BUTTON, "All Songs", 136, 73, 78, 10, WS_TABSTOP | BS_AUTORADIOBUTTON,
+     WS_GROUP},
+    {DLG_GENERAL, RB_REPEAT_ONE, 0, WC_BUTTON, "The Current Song", 136, 60, 78, 10,
+     WS_TABSTOP | BS_AUTORADIOBUTTON, WS_GROUP},
+    {DLG_GENERAL, CB_SHUFFLE, 0, WC_BUTTON, "Shuffle", 130, 40, 90, 10, WS_TABSTOP | BS_AUTOCHECKBOX, WS_GROUP},
+    {DLG_GENERAL, CB_KEEP_PLAYED, 0, WC_BUTTON, "Keep Played Songs", 130, 29, 90, 10,
+     WS_TABSTOP | BS_AUTOCHECKBOX, WS_GROUP},
+    {DLG_GENERAL, CB_NOTIFY, 0, WC_BUTTON, "Song Notifications", 130, 18, 90, 10,
+     WS_TABSTOP | BS_AUTOCHECKBOX, WS_GROUP},
+    {DLG_GENERAL, EF_MIXER, 0, WC_ENTRYFIELD, "", 20, 122, 152, 8, WS_TABSTOP | ES_AUTOSCROLL | ES_MARGIN, 0},
+    {DLG_GENERAL, PB_MIXER_FIND, 0, WC_BUTTON, "Find", 178, 119, 34, 14, WS_TABSTOP, BS_PRIMARYSTYLES},
     // The Players page.
     {DLG_PLAYERS, ST_ARROW_DOWN, 0, WC_STATIC, "▼", 183, 54, 16, 9, WS_GROUP | SS_TEXT, 0},
     {DLG_PLAYERS, ST_ARROW_RIGHT, 0, WC_STATIC, "►", 162, 67, 9, 10, WS_GROUP | SS_TEXT, 0},
@@ -258,7 +270,8 @@ TEST(Dialogs, ControlsFollowInTabOrder) {
         {DLG_NOTEBOOK, {ID_NOTEBOOK, PB_NOTEBOOK_OK}},
         {DLG_GENERAL,
          {GB_GENERAL, GB_MIXER, PB_MIXER_FIND, EF_MIXER, GB_QUEUING, RB_NO_QUEUING, RB_APPEND, RB_INSERT,
-          CB_BMP_BG, CB_CONFIRM_DEL, CB_AUTOPLAY, CB_KEEP_QUEUE, CB_NOTIFY}},
+          CB_BMP_BG, CB_CONFIRM_DEL, CB_AUTOPLAY, CB_KEEP_QUEUE, GB_REPEAT, RB_REPEAT_OFF, RB_REPEAT_ALL,
+          RB_REPEAT_ONE, CB_SHUFFLE, CB_KEEP_PLAYED, CB_NOTIFY}},
         {DLG_PLAYERS,
          {GB_PLAYER_SETTINGS, EF_PARAMETERS, ST_PARAMETERS, CB_START_MINIMIZED, GB_AUDIO_PLAYERS,
           GB_EXTENSIONS, PB_PLAYER_CHANGE, PB_PLAYER_REMOVE, EF_EXTENSION, PB_EXT_ADD, PB_EXT_REMOVE,
@@ -286,15 +299,24 @@ TEST(Dialogs, ControlsFollowInTabOrder) {
 
 TEST(Dialogs, QueuingButtonsCountOneToThreeFromTheirGroupBox) {
     // fNewAction is the checked button's index in the group that 605 begins,
-    // minus one; a group style anywhere after it would shift the count.
+    // minus one; a group style anywhere after it before the Repeat box would
+    // shift the count. The Repeat box begins a group of its own, so that its
+    // buttons and the queuing buttons do not clear each other.
     int box = IndexOf(DLG_GENERAL, GB_QUEUING);
+    int repeatBox = IndexOf(DLG_GENERAL, GB_REPEAT);
     ASSERT_GT(box, 0);
+    ASSERT_GT(repeatBox, box + 3);
     EXPECT_EQ(IndexOf(DLG_GENERAL, RB_NO_QUEUING), box + 1);
     EXPECT_EQ(IndexOf(DLG_GENERAL, RB_APPEND), box + 2);
     EXPECT_EQ(IndexOf(DLG_GENERAL, RB_INSERT), box + 3);
     const DLGTEMPLATE_DEF* dlg = Template(DLG_GENERAL);
     EXPECT_TRUE(dlg->pItems[box].flStyle & WS_GROUP);
-    for (ULONG i = box + 1; i < dlg->cItems; ++i) EXPECT_FALSE(dlg->pItems[i].flStyle & WS_GROUP) << dlg->pItems[i].id;
+    EXPECT_TRUE(dlg->pItems[repeatBox].flStyle & WS_GROUP);
+    for (ULONG i = box + 1; i < dlg->cItems; ++i) {
+        if (static_cast<int>(i) != repeatBox) {
+            EXPECT_FALSE(dlg->pItems[i].flStyle & WS_GROUP) << dlg->pItems[i].id;
+        }
+    }
 }
 
 TEST(Dialogs, PresentationParametersGiveColoursAndFonts) {

@@ -162,12 +162,17 @@ void Command(HWND hwnd, USHORT id) {
         case PB_CLOSE:
             WinPostMsg(hwnd, WM_CLOSE, nullptr, nullptr);
             break;
-        case PB_SETTINGS:
+        case PB_SETTINGS: {
+            const ULONG fShuffle = GenOptions.fShuffle;
+            const ULONG ulRepeat = GenOptions.ulRepeat;
             WinDlgBox(HWND_DESKTOP, hwnd, fnNoteBook, NULLHANDLE, DLG_NOTEBOOK, nullptr);
+            // Only a change: showing the modes begins a new shuffled order.
+            if (GenOptions.fShuffle != fShuffle || GenOptions.ulRepeat != ulRepeat) ShowModes(hwnd);
             // The window keeps what it drew: a background option changed in
             // the notebook shows only through a new paint.
             WinInvalidateRect(hwnd, nullptr, TRUE);
             break;
+        }
         case PB_STOP:
             QueueCommand(hwnd, QCMD_STOP);
             break;

@@ -1,6 +1,9 @@
-// The General page (dialog 600): the mixer path, the queuing option and the
-// five switches of GenOptions. The controls show the options when the
-// notebook opens and go back into them whenever the page is deactivated.
+// The General page (dialog 600): the mixer path, the queuing option, the
+// five switches of GenOptions and the playing modes (shuffle, repeat, keep
+// played songs). The controls show the options when the notebook opens (the
+// switches and modes again whenever the page is activated: the keyboard or
+// the remote control may have changed a mode meanwhile) and go back into
+// them whenever the page is deactivated.
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -28,13 +31,29 @@ const SWITCH_DEF aSwitches[] = {
     {CB_BMP_BG, &GEN_OPTIONS::fBMP_BG, BitmapBackgroundOn},
     {CB_KEEP_QUEUE, &GEN_OPTIONS::fKeepQueue, KeepQueueOn},
     {CB_NOTIFY, &GEN_OPTIONS::fNotify, NotifyOn},
+    {CB_SHUFFLE, &GEN_OPTIONS::fShuffle, ShuffleOn},
+    {CB_KEEP_PLAYED, &GEN_OPTIONS::fKeepPlayed, KeepPlayedOn},
 };
+
+// The repeat buttons in ulRepeat order (REPEAT_OFF, REPEAT_ALL, REPEAT_ONE).
+const ULONG aidRepeat[] = {RB_REPEAT_OFF, RB_REPEAT_ALL, RB_REPEAT_ONE};
 
 void SetMixerExe(PCSZ pszPath) {
     size_t cb = std::strlen(pszPath) + 1;
     if (char* psz = static_cast<char*>(std::realloc(GenOptions.pszMixerExe, cb))) {
         std::memcpy(psz, pszPath, cb);
         GenOptions.pszMixerExe = psz;
+    }
+}
+
+// Checked exactly when the rest of the program takes the switch or the mode
+// as on.
+void ShowSwitchesAndModes(HWND hwnd) {
+    for (const SWITCH_DEF& sw : aSwitches) {
+        WinSendDlgItemMsg(hwnd, sw.id, BM_SETCHECK, MPFROMSHORT(sw.IsOn() ? 1 : 0), nullptr);
+    }
+    for (ULONG i = 0; i < std::size(aidRepeat); ++i) {
+        WinSendDlgItemMsg(hwnd, aidRepeat[i], BM_SETCHECK, MPFROMSHORT(RepeatMode() == i ? 1 : 0), nullptr);
     }
 }
 
@@ -47,10 +66,7 @@ void ShowOptions(HWND hwnd) {
     if (GenOptions.fNewAction < std::size(aidQueuing)) {
         WinSendDlgItemMsg(hwnd, aidQueuing[GenOptions.fNewAction], BM_SETCHECK, MPFROMSHORT(1), nullptr);
     }
-    // Checked exactly when the rest of the program takes the switch as on.
-    for (const SWITCH_DEF& sw : aSwitches) {
-        WinSendDlgItemMsg(hwnd, sw.id, BM_SETCHECK, MPFROMSHORT(sw.IsOn() ? 1 : 0), nullptr);
-    }
+    ShowSwitchesAndModes(hwnd);
 }
 
 // Each control is looked up first: a page whose controls are already gone
@@ -71,6 +87,12 @@ void StoreOptions(HWND hwnd) {
             static_cast<SHORT>(SHORT1FROMMR(WinSendMsg(hwndFirst, BM_QUERYCHECKINDEX, nullptr, nullptr)));
         if (sIndex >= 1 && sIndex <= static_cast<SHORT>(std::size(aidQueuing))) {
             GenOptions.fNewAction = static_cast<ULONG>(sIndex - 1);
+        }
+    }
+    for (ULONG i = 0; i < std::size(aidRepeat); ++i) {
+        HWND hwndButton = WinWindowFromID(hwnd, aidRepeat[i]);
+        if (hwndButton && SHORT1FROMMR(WinSendMsg(hwndButton, BM_QUERYCHECK, nullptr, nullptr))) {
+            GenOptions.ulRepeat = i;
         }
     }
     for (const SWITCH_DEF& sw : aSwitches) {
@@ -96,7 +118,9 @@ MRESULT fnGenSetup(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             ShowOptions(hwnd);
             break;
         case WM_ACTIVATE:
-            if (!SHORT1FROMMP(mp1)) {
+            if (SHORT1FROMMP(mp1)) {
+                ShowSwitchesAndModes(hwnd);
+            } else {
                 StoreOptions(hwnd);
             }
             break;
