@@ -6,13 +6,17 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <mutex>
 #include <string>
 
 namespace {
 
 constexpr const char* kDomain = "tunedeck";
 
-std::atomic<bool> g_started{false};
+// The catalogues' folder as given, until the first text asks for them.
+std::atomic<PCSZ> g_localeDir{nullptr};
+std::once_flag g_setUp;
+bool g_started = false;
 
 // The folder of the running program, with its trailing '/'; "" when
 // /proc/self/exe cannot be read.
@@ -24,9 +28,11 @@ std::string ProgramFolder() {
     return path.substr(0, path.rfind('/') + 1);
 }
 
-}  // namespace
-
-void PlatStartTranslation(PCSZ pszLocaleDir) {
+// Finds the catalogues: done on the first text shown, not at the start, so
+// that a start that shows nothing (a hand-off that works) reads no locale
+// file at all.
+void SetUp() {
+    const PCSZ pszLocaleDir = g_localeDir.load();
     // Only the language: numbers, dates and the character type stay as the
     // program reads and writes its files.
     setlocale(LC_MESSAGES, "");
@@ -39,7 +45,13 @@ void PlatStartTranslation(PCSZ pszLocaleDir) {
     g_started = true;
 }
 
+}  // namespace
+
+void PlatStartTranslation(PCSZ pszLocaleDir) { g_localeDir = pszLocaleDir ? pszLocaleDir : ""; }
+
 PCSZ PlatText(PCSZ pszText) {
-    if (!pszText || !*pszText || !g_started) return pszText;
+    if (!pszText || !*pszText || !g_localeDir.load()) return pszText;
+    std::call_once(g_setUp, SetUp);
+    if (!g_started) return pszText;
     return dgettext(kDomain, pszText);
 }
