@@ -1,4 +1,4 @@
-// The desktop's Trash (trash.h): the folders the Trash specification names,
+// The desktop's Trash (trash.h): the folders freedesktop.org's Trash names,
 // an info file claimed before the move so that two trashings never take
 // the same name, and the move itself as one rename.
 #include "platform/kernel/trash.h"

@@ -1,5 +1,5 @@
-// The desktop's Trash, as the freedesktop.org Trash specification lays it
-// out, without a toolkit: a file on the home's filesystem goes to the home
+// The desktop's Trash, laid out as freedesktop.org's desktops share it,
+// without a toolkit: a file on the home's filesystem goes to the home
 // trash ($XDG_DATA_HOME/Trash), one on another filesystem to that
 // filesystem's own trash ($topdir/.Trash/$uid or $topdir/.Trash-$uid), since
 // a trash only takes files by renaming them. Inside the layer only.

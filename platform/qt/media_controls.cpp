@@ -64,8 +64,8 @@ QString StatusText(ULONG status) {
     }
 }
 
-// Track ids live under the program's own path: the MPRIS specification
-// keeps /org/mpris for itself.
+// Track ids live under the program's own path: /org/mpris belongs to the
+// media-controls interface itself.
 QDBusObjectPath TrackId(const MediaState& state) {
     return QDBusObjectPath(QStringLiteral("/org/tunedeck/track/%1").arg(state.track));
 }
@@ -89,7 +89,8 @@ QVariantMap MetadataOf(const MediaState& state) {
     metadata.insert(QStringLiteral("xesam:url"), QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
     metadata.insert(QStringLiteral("xesam:title"),
                     state.title.empty() ? QFileInfo(path).fileName() : QString::fromStdString(state.title));
-    // A list of artists, as the specification has it (GNOME reads nothing else).
+    // A list of artists, as the media-controls interface has it (GNOME reads
+    // nothing else).
     if (!state.artist.empty())
         metadata.insert(QStringLiteral("xesam:artist"), QStringList{QString::fromStdString(state.artist)});
     if (!state.album.empty())

@@ -190,17 +190,6 @@ void NoteWindowMoved(HWND hwnd, LONG x, LONG y) {
     }
 }
 
-void NoteWindowSized(HWND hwnd, LONG cx, LONG cy) {
-    bool changed = false;
-    {
-        std::lock_guard<std::mutex> lock(TheState().mutex);
-        if (Window* w = FindLocked(hwnd)) {
-            changed = w->cx != cx || w->cy != cy;
-            w->cx = cx;
-            w->cy = cy;
-        }
-    }
-    if (changed) WinPostMsg(hwnd, WM_SIZE, nullptr, MPFROM2SHORT(static_cast<USHORT>(cx), static_cast<USHORT>(cy)));
-}
+void NoteWindowSized(HWND hwnd, LONG cx, LONG cy) { core::NoteWindowSized(hwnd, cx, cy); }
 
 }  // namespace plat
