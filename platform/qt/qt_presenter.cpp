@@ -90,7 +90,7 @@ bool QtPresenter::open(std::string& error) {
     // only before the warm-up threads start and once they are done with it.
     if (!std::getenv("QT_XCB_NO_MITSHM")) SetOwnEnvironment("QT_XCB_NO_MITSHM", "1");
     StartSessionBusCheck();
-    StartWarmUpBeforeToolkit();
+    StartWarmUpBeforeToolkit(x11 != nullptr);
     // Run by the application object's constructor once the platform is up.
     qAddPreRoutine([] {
         FinishWarmUpBeforeToolkit();

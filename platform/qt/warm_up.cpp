@@ -1,13 +1,17 @@
 #include "platform/qt/warm_up.h"
 
+#include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
 
 #include <QDBusConnection>
+#include <QFile>
 #include <QFont>
 #include <QFontDatabase>
+#include <QLibraryInfo>
 #include <QPainter>
 #include <QStringList>
 
+#include <cstdlib>
 #include <future>
 #include <map>
 #include <thread>
@@ -42,6 +46,17 @@ DecodedImages DecodeAll(const RESOURCE_TABLE* table) {
     return images;
 }
 
+// The X11 platform plugin that the toolkit loads first thing, loaded here
+// instead, so that the font configuration is read while the toolkit waits
+// for the display's answers, not while it maps libraries: the two slow
+// each other down. The toolkit then finds the plugin loaded; a plugin path
+// of the user's own is left to the toolkit.
+void LoadX11PluginAhead() {
+    if (std::getenv("QT_PLUGIN_PATH") || std::getenv("QT_QPA_PLATFORM_PLUGIN_PATH")) return;
+    const QString plugin = QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms/libqxcb.so");
+    dlopen(QFile::encodeName(plugin).constData(), RTLD_LAZY | RTLD_LOCAL);
+}
+
 }  // namespace
 
 // Reading the font configuration and caches, and then listing the fonts,
@@ -49,7 +64,8 @@ DecodedImages DecodeAll(const RESOURCE_TABLE* table) {
 // the toolkit would do it when it first lays out text. Only PNG images are
 // decoded ahead: the toolkit's image reader must wait for the application
 // object.
-void StartWarmUpBeforeToolkit() {
+void StartWarmUpBeforeToolkit(bool x11) {
+    if (x11) LoadX11PluginAhead();
     g_fontConfig = std::thread([] { FcInit(); });
     if (const RESOURCE_TABLE* table = PlatResources()) {
         g_decoding = std::async(std::launch::async, DecodeAll, table);

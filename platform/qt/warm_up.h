@@ -9,8 +9,9 @@
 namespace plat::qt {
 
 // Before the application object: reads the system's font configuration and
-// decodes the program's built-in PNG images.
-void StartWarmUpBeforeToolkit();
+// decodes the program's built-in PNG images; on X11 (x11) it loads the
+// toolkit's platform plugin first. Main thread.
+void StartWarmUpBeforeToolkit(bool x11);
 // Waits until the threads started before the application object no longer
 // read the environment, which may be changed only then.
 void FinishWarmUpBeforeToolkit();

@@ -48,6 +48,12 @@ char* pszPlayer = nullptr;
 ULONG flModes = 0;  // IZ_MODE_ flags of the modes that are on
 GLYPHS glyphs = {};
 BOOL fGlyphsLoaded = FALSE;
+// The first paint, once the display shows, draws it whole; a change before
+// it only sets the state, so that the start draws nothing twice.
+BOOL fPainted = FALSE;
+
+// Where a change is drawn: nowhere before the first paint.
+HPS DrawingPS(HWND hwnd) { return fPainted ? WinGetPS(hwnd) : NULLHANDLE; }
 
 // Replaces a text buffer's content; when memory runs out the old text stays.
 void SetText(char*& pszText, const char* pszNew) {
@@ -123,9 +129,10 @@ void DrawTexts(HPS hps) {
 void SetModes(HWND hwnd, ULONG flNew) {
     if (flNew == flModes) return;
     flModes = flNew;
-    HPS hps = WinGetPS(hwnd);
-    DrawTexts(hps);
-    WinReleasePS(hps);
+    if (HPS hps = DrawingPS(hwnd)) {
+        DrawTexts(hps);
+        WinReleasePS(hps);
+    }
     Describe(hwnd);
 }
 
@@ -146,6 +153,7 @@ void Create(HWND hwnd) {
     sQueCur = 0;
     sQueTot = 0;
     songPath.clear();
+    fPainted = FALSE;
     WatchSongInfo(hwnd, WM_IZ_SONGINFO);
     WinSendMsg(hwnd, WM_IZ_SETSONG, nullptr, nullptr);
     if (!fGlyphsLoaded) {
@@ -168,9 +176,10 @@ void Pause(HWND hwnd, BOOL fPause) {
         if (seconds > SECONDS_IDLE) WinStartTimer(WinQueryAnchorBlock(hwnd), hwnd, 0, 1000);
         sStatus = STATUS_PLAYING;
     }
-    HPS hps = WinGetPS(hwnd);
-    DrawStatus(hps);
-    WinReleasePS(hps);
+    if (HPS hps = DrawingPS(hwnd)) {
+        DrawStatus(hps);
+        WinReleasePS(hps);
+    }
     Describe(hwnd);
 }
 
@@ -179,20 +188,22 @@ void Pause(HWND hwnd, BOOL fPause) {
 void SetTime(HWND hwnd, LONG lSeconds) {
     if (sStatus != STATUS_PLAYING || lSeconds < 0) return;
     seconds = lSeconds;
-    HPS hps = WinGetPS(hwnd);
-    DrawColon(hps, seconds, &glyphs);
-    DrawTime(hps, seconds, glyphs.hbmpNumber);
-    WinReleasePS(hps);
+    if (HPS hps = DrawingPS(hwnd)) {
+        DrawColon(hps, seconds, &glyphs);
+        DrawTime(hps, seconds, glyphs.hbmpNumber);
+        WinReleasePS(hps);
+    }
     Describe(hwnd);
 }
 
 void Tick(HWND hwnd) {
     if (seconds > SECONDS_IDLE && seconds < std::numeric_limits<LONG>::max()) ++seconds;
     if (seconds < 0) return;
-    HPS hps = WinGetPS(hwnd);
-    DrawColon(hps, seconds, &glyphs);
-    DrawTime(hps, seconds, glyphs.hbmpNumber);
-    WinReleasePS(hps);
+    if (HPS hps = DrawingPS(hwnd)) {
+        DrawColon(hps, seconds, &glyphs);
+        DrawTime(hps, seconds, glyphs.hbmpNumber);
+        WinReleasePS(hps);
+    }
     Describe(hwnd);
 }
 
@@ -214,12 +225,13 @@ void SetSong(HWND hwnd, const char* pszSong, const char* pszPlayerName) {
             SetText(pszPlayer, "");
         }
     }
-    HPS hps = WinGetPS(hwnd);
-    DrawStatus(hps);
-    DrawColon(hps, SECONDS_IDLE, &glyphs);  // odd: the unlit colon, whatever the time
-    DrawTime(hps, seconds, glyphs.hbmpNumber);
-    DrawTexts(hps);
-    WinReleasePS(hps);
+    if (HPS hps = DrawingPS(hwnd)) {
+        DrawStatus(hps);
+        DrawColon(hps, SECONDS_IDLE, &glyphs);  // odd: the unlit colon, whatever the time
+        DrawTime(hps, seconds, glyphs.hbmpNumber);
+        DrawTexts(hps);
+        WinReleasePS(hps);
+    }
     Describe(hwnd);
 }
 
@@ -229,15 +241,17 @@ void NameSongAnew(HWND hwnd) {
     const std::string text = SongTitleText(songPath.c_str());
     if (text == pszFileName) return;
     SetText(pszFileName, text.c_str());
-    HPS hps = WinGetPS(hwnd);
-    DrawSongText(hps);
-    WinReleasePS(hps);
+    if (HPS hps = DrawingPS(hwnd)) {
+        DrawSongText(hps);
+        WinReleasePS(hps);
+    }
     Describe(hwnd);
 }
 
 void Paint(HWND hwnd) {
     RECTL rcl;
     HPS hps = WinBeginPaint(hwnd, NULLHANDLE, &rcl);
+    fPainted = TRUE;
     WinFillRect(hps, &rcl, CLR_BLACK);
 
     // White bottom and right edges, dark grey top and left: a sunken panel.
@@ -263,9 +277,10 @@ void Paint(HWND hwnd) {
 
 void SetCount(HWND hwnd, SHORT& sCount, MPARAM mp1, void (*pfnDraw)(HPS, SHORT, const GLYPHS*)) {
     sCount = static_cast<SHORT>(SHORT1FROMMP(mp1));
-    HPS hps = WinGetPS(hwnd);
-    pfnDraw(hps, sCount, &glyphs);
-    WinReleasePS(hps);
+    if (HPS hps = DrawingPS(hwnd)) {
+        pfnDraw(hps, sCount, &glyphs);
+        WinReleasePS(hps);
+    }
     Describe(hwnd);
 }
 

@@ -226,15 +226,16 @@ void Initialise(HWND hwnd) {
     RECTL arclAreas[16];
     const ULONG cAreas = std::min<ULONG>(PlatQueryWorkAreas(arclAreas, 16), 16);
     const POINTL ptlPlace = FitInWorkArea(swpWinPos.x, swpWinPos.y, WINDOW_CX, WINDOW_CY, arclAreas, cAreas);
-    WinSetWindowPos(hwnd, HWND_TOP, ptlPlace.x, ptlPlace.y, WINDOW_CX, WINDOW_CY,
-                    SWP_SIZE | SWP_MOVE | SWP_SHOW | SWP_ACTIVATE);
+    // The background and the modes are there before the window shows, so
+    // that its first paint is its whole first drawing.
     if (!hbmp) {
         HPS hps = WinGetPS(hwnd);
         hbmp = GpiLoadBitmap(hps, NULLHANDLE, BMP_BACKGROUND, 0, 0);
         WinReleasePS(hps);
     }
-    WinInvalidateRect(hwnd, nullptr, TRUE);
     ShowModes(hwnd);
+    WinSetWindowPos(hwnd, HWND_TOP, ptlPlace.x, ptlPlace.y, WINDOW_CX, WINDOW_CY,
+                    SWP_SIZE | SWP_MOVE | SWP_SHOW | SWP_ACTIVATE);
     PlatOfferMediaControls(hwnd, WM_MEDIACMD, "tunedeck", "Tunedeck");
     WatchSongInfo(hwnd, WM_SONGINFO);
     RestoreQueueWindow(hwnd);
