@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <sstream>
 
 #include "app/globals.h"
@@ -45,6 +46,17 @@ HWND g_hwndMain = NULLHANDLE;
 // the display outside them was sent by a launcher.
 int g_controllerDepth = 0;
 std::string g_logPath;
+std::map<std::string, std::string> g_playerSwitches;
+
+// Whole or not at all: a player that starts meanwhile reads the old file
+// or the new one.
+void WritePlayerSwitches() {
+    std::string text;
+    for (const auto& [name, value] : g_playerSwitches) text += name + "=" + value + "\n";
+    const std::string file = tdtest::Scratch("fake_player_switches");
+    tdtest::WriteFile(file + ".new", text);
+    std::filesystem::rename(file + ".new", file);
+}
 
 
 long long MonotonicNs() {
@@ -330,6 +342,16 @@ void AddPlayer(const std::string& dir, const std::string& prog, const std::strin
     AppendPlayer(pNew);
 }
 
+void SetPlayerSwitch(const std::string& name, const std::string& value) {
+    g_playerSwitches[name] = value;
+    WritePlayerSwitches();
+}
+
+void ClearPlayerSwitch(const std::string& name) {
+    g_playerSwitches.erase(name);
+    WritePlayerSwitches();
+}
+
 void Send(ULONG cmd, const char* pszEntry) {
     WinSendMsg(MainWindow(), WM_QUEUECMD, MPFROMP(pszEntry), MPFROMLONG(cmd));
 }
@@ -363,11 +385,10 @@ void RunSteps(const std::string& steps) {
 }
 
 void PlayingTest::SetUp() {
-    // No launcher runs between tests, so nothing reads the environment now.
     static int s_tests = 0;
     g_logPath = tdtest::Scratch("fake_player_" + std::to_string(++s_tests) + ".log");
-    setenv("FAKE_PLAYER_LOG", g_logPath.c_str(), 1);
-    unsetenv("FAKE_PLAYER_MS");
+    g_playerSwitches = {{"FAKE_PLAYER_LOG", g_logPath}};
+    WritePlayerSwitches();
     GenOptions.fNewAction = 1;
     GenOptions.fAutoPlay = 1;
     GenOptions.fShuffle = 0;
@@ -398,6 +419,9 @@ std::string PlayingTest::PlayerDir() { return tdtest::Scratch("player dir"); }
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    // Before the first thread starts: the environment stays as it is from
+    // here on.
+    setenv("FAKE_PLAYER_SWITCHES", tdtest::Scratch("fake_player_switches").c_str(), 1);
     playing::CreateWindows(TD_PLAYING_PRESENTED);
     return RUN_ALL_TESTS();
 }
