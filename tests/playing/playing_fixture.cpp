@@ -58,7 +58,6 @@ void WritePlayerSwitches() {
     std::filesystem::rename(file + ".new", file);
 }
 
-
 long long MonotonicNs() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
