@@ -13,10 +13,12 @@
 #include <sstream>
 
 #include "app/globals.h"
+#include "player/adopted_song.h"
 #include "player/launcher.h"
 #include "queue/controller.h"
 #include "resources/Tunedeck.h"
 #include "settings/settings.h"
+#include "tests/support/testing.h"
 #include "tests/support/window_driver.h"
 #include "ui/display/info_zone.h"
 #include "ui/main/main_window.h"
@@ -407,7 +409,13 @@ void PlayingTest::TearDown() {
     g_onDisplay = nullptr;
     g_onBox = nullptr;
     for (int i = 0; i < 2 && Status != QSTAT_EMPTY; ++i) Send(QCMD_STOP);
-    EXPECT_TRUE(PumpUntil([] { return g_reports == g_launches; })) << "a launcher never reported";
+    // Each launcher's last act is its report, so none runs on into the next
+    // test once every one started has reported. (A launcher's song on the
+    // display does not count them: it may still be on its way.)
+    const auto launchersStarted = [] {
+        return static_cast<int>(PlatTestThreadsStarted(NewSong) + PlatTestThreadsStarted(KeepAdoptedSong));
+    };
+    EXPECT_TRUE(PumpUntil([&] { return g_reports == launchersStarted(); })) << "a launcher never reported";
     EXPECT_EQ(StateText(), "EMPTY 0/0 [] cur=-");
     ClearPlayers();
 }
