@@ -1,10 +1,10 @@
-#include <cctype>
 #include "tests/playing/playing_fixture.h"
 
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
