@@ -6,14 +6,13 @@
 // opened as the cache is set aside and made anew, and where no cache can
 // be made the songs are simply read each time.
 #include <sqlite3.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <mutex>
 #include <string>
 
+#include "platform/kernel/private_folders.h"
 #include "platform/tags/tags_internal.h"
 
 namespace plat::tags {
@@ -24,16 +23,6 @@ constexpr char kSchema[] =
     "CREATE TABLE IF NOT EXISTS songs (path BLOB PRIMARY KEY, size INTEGER NOT NULL, mtime INTEGER NOT NULL,"
     " title TEXT NOT NULL, artist TEXT NOT NULL, album TEXT NOT NULL, ms INTEGER NOT NULL,"
     " tunes INTEGER NOT NULL) WITHOUT ROWID";
-
-bool MakeFolders(const std::string& path) {
-    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-        const std::string part = path.substr(0, slash);
-        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-        if (slash == std::string::npos) break;
-    }
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 std::string CacheFolder() {
     const char* cache = std::getenv("XDG_CACHE_HOME");
@@ -88,7 +77,7 @@ Cache* TheCacheLocked() {
     if (tried) return cache.db ? &cache : nullptr;
     tried = true;
     const std::string folder = CacheFolder();
-    if (folder.empty() || !MakeFolders(folder)) return nullptr;
+    if (folder.empty() || !MakePrivateFolders(folder)) return nullptr;
     const std::string file = folder + "/tags.sqlite";
     if (cache.Open(file)) return &cache;
     // Damaged, or not a database: start a new one.

@@ -1,6 +1,11 @@
 // A stand-in for a real player program, for the tests.
 //
-// It records each run in the log file named by $FAKE_PLAYER_LOG (appended,
+// Its switches are environment variables, or, when $FAKE_PLAYER_SWITCHES
+// names a file, that file's lines "NAME=value" and no environment variable:
+// a test process whose other threads read the environment at any moment
+// changes that file rather than its environment.
+//
+// It records each run in the log file named by FAKE_PLAYER_LOG (appended,
 // one write per record, so that concurrent players never mix their lines):
 //
 //   START <pid> <monotonic ns>
@@ -10,10 +15,10 @@
 //   STOP <pid> <monotonic ns> <how>  (how: "done", "term")
 //
 // Escaping: '\\' as "\\\\", newline as "\\n", other bytes as they are.
-// Then it plays: it sleeps for $FAKE_PLAYER_MS milliseconds (default 60000)
-// or until SIGTERM, and exits with $FAKE_PLAYER_EXIT (default 0).
+// Then it plays: it sleeps for FAKE_PLAYER_MS milliseconds (default 60000)
+// or until SIGTERM, and exits with FAKE_PLAYER_EXIT (default 0).
 //
-// Other switches, all environment variables:
+// The other switches:
 //   FAKE_PLAYER_IGNORE_TERM=1  ignore SIGTERM (only SIGKILL ends it)
 //   FAKE_PLAYER_CHILD=1        start a child of its own that sleeps for an
 //                              hour, in the same process group, with its
@@ -34,6 +39,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <map>
 #include <string>
 
 namespace {
@@ -58,13 +65,34 @@ std::string Escape(const char* s) {
     return out;
 }
 
+// The switches file's lines, read once.
+const std::map<std::string, std::string>& SwitchesFromFile() {
+    static const std::map<std::string, std::string> switches = [] {
+        std::map<std::string, std::string> read;
+        std::ifstream in(std::getenv("FAKE_PLAYER_SWITCHES"));
+        for (std::string line; std::getline(in, line);) {
+            const size_t eq = line.find('=');
+            if (eq != std::string::npos) read[line.substr(0, eq)] = line.substr(eq + 1);
+        }
+        return read;
+    }();
+    return switches;
+}
+
+// A switch's value, or null when it is not set.
+const char* Switch(const char* name) {
+    if (!std::getenv("FAKE_PLAYER_SWITCHES")) return std::getenv(name);
+    const auto found = SwitchesFromFile().find(name);
+    return found == SwitchesFromFile().end() ? nullptr : found->second.c_str();
+}
+
 bool Flag(const char* name) {
-    const char* v = std::getenv(name);
+    const char* v = Switch(name);
     return v && std::strcmp(v, "1") == 0;
 }
 
 void Log(const std::string& record) {
-    const char* path = std::getenv("FAKE_PLAYER_LOG");
+    const char* path = Switch("FAKE_PLAYER_LOG");
     if (!path || !*path) return;
     int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) return;
@@ -171,14 +199,14 @@ int main(int argc, char** argv) {
     Log(record);
 
     // What a real player writes on its standard output and error.
-    if (const char* say = std::getenv("FAKE_PLAYER_SAY")) {
+    if (const char* say = Switch("FAKE_PLAYER_SAY")) {
         std::fprintf(stdout, "%s (on standard output)\n", say);
         std::fflush(stdout);
         std::fprintf(stderr, "%s\n", say);
     }
 
     long long ms = 60000;
-    if (const char* v = std::getenv("FAKE_PLAYER_MS")) ms = std::atoll(v);
+    if (const char* v = Switch("FAKE_PLAYER_MS")) ms = std::atoll(v);
     if (Flag("FAKE_PLAYER_DAEMON")) ms = 0;
 
     const bool terminated = PlayUntil(MonotonicNs() + ms * 1000000LL, !ignoreTerm);
@@ -186,6 +214,6 @@ int main(int argc, char** argv) {
 
     Log("STOP " + std::to_string(self) + " " + std::to_string(MonotonicNs()) + " " +
         (terminated ? "term" : "done") + "\n");
-    const char* code = std::getenv("FAKE_PLAYER_EXIT");
+    const char* code = Switch("FAKE_PLAYER_EXIT");
     return code ? std::atoi(code) : 0;
 }

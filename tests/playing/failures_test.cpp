@@ -100,13 +100,13 @@ INSTANTIATE_TEST_SUITE_P(Launcher, FailureTest, ::testing::ValuesIn(kFailures), 
 // the box. A player ended by Stop is not a failure.
 TEST_F(PlayingTest, APlayerThatFailsAtOnceIsReportedWithItsLastLines) {
     const std::string log = std::string(std::getenv("HOME")) + "/.local/state/tunedeck/players.log";
-    setenv("FAKE_PLAYER_SAY", "cannot open the audio device", 1);
-    setenv("FAKE_PLAYER_EXIT", "2", 1);
-    setenv("FAKE_PLAYER_MS", "0", 1);
+    SetPlayerSwitch("FAKE_PLAYER_SAY", "cannot open the audio device");
+    SetPlayerSwitch("FAKE_PLAYER_EXIT", "2");
+    SetPlayerSwitch("FAKE_PLAYER_MS", "0");
     // The next song starts once the box is answered: its player plays on.
     g_onBox = [] {
-        unsetenv("FAKE_PLAYER_EXIT");
-        setenv("FAKE_PLAYER_MS", "60000", 1);
+        ClearPlayerSwitch("FAKE_PLAYER_EXIT");
+        SetPlayerSwitch("FAKE_PLAYER_MS", "60000");
     };
     RunSteps("add a; add b; launch");
     ASSERT_TRUE(PumpUntil([] { return Runs().size() == 2; }));
@@ -143,7 +143,7 @@ TEST_F(PlayingTest, APlayerThatFailsAtOnceIsReportedWithItsLastLines) {
     RunSteps("stop");
     ASSERT_TRUE(PumpUntil([] { return !Runs()[1].stopHow.empty(); }));
     EXPECT_EQ(g_boxes.size(), 1u);
-    unsetenv("FAKE_PLAYER_SAY");
+    ClearPlayerSwitch("FAKE_PLAYER_SAY");
 }
 
 // A song's name cannot break the mark's line.
@@ -162,8 +162,8 @@ TEST(PlayerLog, TheMarkIsOneLine) {
 // stops there with one box that names the player and what to check, and
 // no further song starts. After Play, a failure has its own box again.
 TEST_F(PlayingTest, APlayerThatFailsOnEverySongStopsTheQueueWithOneBox) {
-    setenv("FAKE_PLAYER_EXIT", "2", 1);
-    setenv("FAKE_PLAYER_MS", "0", 1);
+    SetPlayerSwitch("FAKE_PLAYER_EXIT", "2");
+    SetPlayerSwitch("FAKE_PLAYER_MS", "0");
     const int reportsBefore = g_reports;
     const auto reported = [&](int n) { return g_reports - reportsBefore == n; };
     RunSteps("add a; add b; add c; add d");
@@ -190,8 +190,8 @@ TEST_F(PlayingTest, APlayerThatFailsOnEverySongStopsTheQueueWithOneBox) {
     EXPECT_EQ(g_boxes[2].text.rfind("The player ended with an error!\n", 0), 0u) << g_boxes[2].text;
     EXPECT_EQ(g_boxes[3].text.rfind("The player ended with an error again!\n", 0), 0u) << g_boxes[3].text;
     EXPECT_EQ(StateText(), "STOPPED 3/4 [a b c d] cur=c");
-    unsetenv("FAKE_PLAYER_EXIT");
-    setenv("FAKE_PLAYER_MS", "60000", 1);
+    ClearPlayerSwitch("FAKE_PLAYER_EXIT");
+    SetPlayerSwitch("FAKE_PLAYER_MS", "60000");
 }
 
 // The log keeps one older file: a log past its cap is moved aside at the
@@ -200,11 +200,11 @@ TEST_F(PlayingTest, APlayersLogPastItsCapIsMovedAside) {
     const std::string log = std::string(std::getenv("HOME")) + "/.local/state/tunedeck/players.log";
     const std::string old(1024 * 1024 + 1, 'x');
     tdtest::WriteFile(log, old);
-    setenv("FAKE_PLAYER_SAY", "fresh", 1);
-    setenv("FAKE_PLAYER_MS", "0", 1);
+    SetPlayerSwitch("FAKE_PLAYER_SAY", "fresh");
+    SetPlayerSwitch("FAKE_PLAYER_MS", "0");
     RunSteps("add a; launch");
     ASSERT_TRUE(PumpUntil([] { return !Runs().empty() && !Runs()[0].stopHow.empty(); }));
-    unsetenv("FAKE_PLAYER_SAY");
+    ClearPlayerSwitch("FAKE_PLAYER_SAY");
     EXPECT_EQ(tdtest::ReadFile(log + ".1"), old);
     EXPECT_TRUE(PumpUntil([&] { return tdtest::ReadFile(log).find("fresh\n") != std::string::npos; }));
     EXPECT_EQ(tdtest::ReadFile(log).find(old.substr(0, 100)), std::string::npos) << "the old log stayed";

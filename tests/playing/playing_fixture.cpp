@@ -1,21 +1,24 @@
-#include <cctype>
 #include "tests/playing/playing_fixture.h"
 
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <sstream>
 
 #include "app/globals.h"
+#include "player/adopted_song.h"
 #include "player/launcher.h"
 #include "queue/controller.h"
 #include "resources/Tunedeck.h"
 #include "settings/settings.h"
+#include "tests/support/testing.h"
 #include "tests/support/window_driver.h"
 #include "ui/display/info_zone.h"
 #include "ui/main/main_window.h"
@@ -45,7 +48,17 @@ HWND g_hwndMain = NULLHANDLE;
 // the display outside them was sent by a launcher.
 int g_controllerDepth = 0;
 std::string g_logPath;
+std::map<std::string, std::string> g_playerSwitches;
 
+// Whole or not at all: a player that starts meanwhile reads the old file
+// or the new one.
+void WritePlayerSwitches() {
+    std::string text;
+    for (const auto& [name, value] : g_playerSwitches) text += name + "=" + value + "\n";
+    const std::string file = tdtest::Scratch("fake_player_switches");
+    tdtest::WriteFile(file + ".new", text);
+    std::filesystem::rename(file + ".new", file);
+}
 
 long long MonotonicNs() {
     timespec ts{};
@@ -330,6 +343,16 @@ void AddPlayer(const std::string& dir, const std::string& prog, const std::strin
     AppendPlayer(pNew);
 }
 
+void SetPlayerSwitch(const std::string& name, const std::string& value) {
+    g_playerSwitches[name] = value;
+    WritePlayerSwitches();
+}
+
+void ClearPlayerSwitch(const std::string& name) {
+    g_playerSwitches.erase(name);
+    WritePlayerSwitches();
+}
+
 void Send(ULONG cmd, const char* pszEntry) {
     WinSendMsg(MainWindow(), WM_QUEUECMD, MPFROMP(pszEntry), MPFROMLONG(cmd));
 }
@@ -363,11 +386,10 @@ void RunSteps(const std::string& steps) {
 }
 
 void PlayingTest::SetUp() {
-    // No launcher runs between tests, so nothing reads the environment now.
     static int s_tests = 0;
     g_logPath = tdtest::Scratch("fake_player_" + std::to_string(++s_tests) + ".log");
-    setenv("FAKE_PLAYER_LOG", g_logPath.c_str(), 1);
-    unsetenv("FAKE_PLAYER_MS");
+    g_playerSwitches = {{"FAKE_PLAYER_LOG", g_logPath}};
+    WritePlayerSwitches();
     GenOptions.fNewAction = 1;
     GenOptions.fAutoPlay = 1;
     GenOptions.fShuffle = 0;
@@ -387,7 +409,13 @@ void PlayingTest::TearDown() {
     g_onDisplay = nullptr;
     g_onBox = nullptr;
     for (int i = 0; i < 2 && Status != QSTAT_EMPTY; ++i) Send(QCMD_STOP);
-    EXPECT_TRUE(PumpUntil([] { return g_reports == g_launches; })) << "a launcher never reported";
+    // Each launcher's last act is its report, so none runs on into the next
+    // test once every one started has reported. (A launcher's song on the
+    // display does not count them: it may still be on its way.)
+    const auto launchersStarted = [] {
+        return static_cast<int>(PlatTestThreadsStarted(NewSong) + PlatTestThreadsStarted(KeepAdoptedSong));
+    };
+    EXPECT_TRUE(PumpUntil([&] { return g_reports == launchersStarted(); })) << "a launcher never reported";
     EXPECT_EQ(StateText(), "EMPTY 0/0 [] cur=-");
     ClearPlayers();
 }
@@ -398,6 +426,9 @@ std::string PlayingTest::PlayerDir() { return tdtest::Scratch("player dir"); }
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    // Before the first thread starts: the environment stays as it is from
+    // here on.
+    setenv("FAKE_PLAYER_SWITCHES", tdtest::Scratch("fake_player_switches").c_str(), 1);
     playing::CreateWindows(TD_PLAYING_PRESENTED);
     return RUN_ALL_TESTS();
 }

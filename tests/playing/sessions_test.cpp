@@ -168,7 +168,7 @@ TEST_F(PlayingTest, PlayersRunInTheirFolderAndTheProgramsFolderStays) {
     const std::string otherDir = tdtest::Scratch("wav player");
     AddPlayer(InstallFakePlayer(otherDir, "fp"), "fp", "", "*.WAV;");
     const std::string folder = std::filesystem::current_path().string();
-    setenv("FAKE_PLAYER_MS", "0", 1);
+    SetPlayerSwitch("FAKE_PLAYER_MS", "0");
     const int reports = g_reports;
     FolderWatcher watcher;
     RunSteps("add a; add b.wav; add c");
@@ -257,7 +257,7 @@ TEST_F(PlayingTest, AStopWhileThePlayerIsStillStartingEndsIt) {
 }
 
 TEST_F(PlayingTest, AWholeQueuePlaysOneSongAfterTheOther) {
-    setenv("FAKE_PLAYER_MS", "100", 1);
+    SetPlayerSwitch("FAKE_PLAYER_MS", "100");
     const int reports = g_reports;
     RunSteps("add a; add b; add c");
     ASSERT_TRUE(PumpUntil([&] { return g_reports == reports + 3 && Status == QSTAT_EMPTY; }));

@@ -4,6 +4,7 @@
 // and the presenter double) define them; the shipped program has none of them.
 #pragma once
 
+#include "platform/kernel.h"
 #include "platform/types.h"
 #include "platform/window.h"
 
@@ -76,6 +77,9 @@ ULONG PlatTestRunningTimers(HWND hwnd);
 // stand-in for the platform's, linked into the tests whose code starts
 // threads).
 void PlatTestFailNextThread();
+// How many threads DosCreateThread has started with the function pfn in
+// this process (the same stand-in).
+ULONG PlatTestThreadsStarted(PFNTHREAD pfn);
 
 // Whether the toolkit module has been loaded into this process.
 BOOL PlatTestToolkitLoaded();
