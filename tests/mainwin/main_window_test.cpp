@@ -308,6 +308,35 @@ std::vector<ULONG> Commands() {
     return cmds;
 }
 
+// A player that fails again stops the queue; a queue that the user stopped
+// meanwhile stays as it is, since a Stop of a stopped queue empties it.
+TEST_F(MainWindow, APlayerFailingStopsOnlyAQueueThatStillPlays) {
+    const struct {
+        ULONG ulStatus;
+        bool fStops;
+    } cases[] = {
+        {QSTAT_PLAYING, true},
+        {QSTAT_SWITCHING, true},
+        {QSTAT_STOPPED, false},
+        {QSTAT_EMPTY, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ulStatus);
+        fakequeue::Reset();
+        fakequeue::SetState(c.ulStatus, FALSE);
+        WinPostMsg(m_hwndMain, WM_PLAYERFAILING, nullptr, nullptr);
+        // A song's end after it marks when the failure has been handled.
+        WinPostMsg(m_hwndMain, WM_SONGDONE, nullptr, nullptr);
+        tdtest::RunLoopUntil([] {
+            const std::vector<ULONG> cmds = Commands();
+            return std::find(cmds.begin(), cmds.end(), ULONG(QCMD_ENDED)) != cmds.end();
+        });
+        const std::vector<ULONG> cmds = Commands();
+        const bool fStopped = std::find(cmds.begin(), cmds.end(), ULONG(QCMD_STOP)) != cmds.end();
+        EXPECT_EQ(fStopped, c.fStops);
+    }
+}
+
 // What the desktop's media controls ask becomes the queue command that
 // means it in the state the controller is in.
 // The display shows the queue as the controller tells the main window, and

@@ -408,7 +408,11 @@ MRESULT fnTunedeck(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             if (!fClosed) LoadSongList(hwnd, nullptr, QCMD_HELD);
             return nullptr;
         case WM_PLAYERFAILING:
-            if (!fClosed) LoadSongList(hwnd, nullptr, QCMD_STOP);
+            // A queue the user stopped meanwhile stays: a Stop of a stopped
+            // queue would empty it.
+            if (!fClosed && (Status == QSTAT_PLAYING || Status == QSTAT_SWITCHING)) {
+                LoadSongList(hwnd, nullptr, QCMD_STOP);
+            }
             return nullptr;
         case WM_MEDIACMD:
             if (!fClosed) MediaCommand(hwnd, LONGFROMMP(mp1));
