@@ -226,10 +226,6 @@ bool SendModeCommand(HAB hab, HWND hwndInstance, REMOTE_COMMAND command) {
     return SendToInstance(hab, hwndInstance, WM_QUEUECMD, nullptr, MPFROMSHORT(cmd));
 }
 
-}  // namespace
-
-namespace {
-
 // Sends a hand-off's list; the error it failed with, or 0. A list of a few
 // KB, as most are, goes in the message itself, without a block.
 ERRORID SendPathList(HAB hab, HWND hwndInstance, const std::string& list, ULONG ulQueueAs) {

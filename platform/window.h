@@ -364,10 +364,10 @@ MRESULT WinDispatchMsg(HAB hab, PQMSG pqmsg);
 BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 // WinSendMsg with mp1 pointing to a copy of the cb bytes at pb in a block
-// given to the receiving process to read: what the receiver gets is the same,
-// but up to a few KB the bytes travel in the message to another process
-// itself, and no block is made on either side. Fails with PMERR_NO_MEMORY
-// when a block is needed and cannot be made.
+// given to the receiving process to read. The receiver gets the same, but to
+// another process up to a few KB travel in the message itself, and no block
+// is made on either side. Fails with PMERR_NO_MEMORY when a block is needed
+// and cannot be made.
 MRESULT PlatSendMsgWithCopy(HWND hwnd, ULONG msg, const void* pb, ULONG cb, MPARAM mp2);
 MRESULT WinSendDlgItemMsg(HWND hwndDlg, ULONG idItem, ULONG msg, MPARAM mp1, MPARAM mp2);
 
