@@ -226,6 +226,16 @@ bool SendModeCommand(HAB hab, HWND hwndInstance, REMOTE_COMMAND command) {
     return SendToInstance(hab, hwndInstance, WM_QUEUECMD, nullptr, MPFROMSHORT(cmd));
 }
 
+// Sends a hand-off's list; the error it failed with, or 0. A list of a few
+// KB, as most are, goes in the message itself, without a block.
+ERRORID SendPathList(HAB hab, HWND hwndInstance, const std::string& list, ULONG ulQueueAs) {
+    if (list.size() > ULONG_MAX) return PMERR_NO_MEMORY;
+    WinGetLastError(hab);
+    PlatSendMsgWithCopy(hwndInstance, WM_QUEUEFILES, list.data(), static_cast<ULONG>(list.size()),
+                        MPFROMLONG(ulQueueAs));
+    return WinGetLastError(hab);
+}
+
 }  // namespace
 
 int HandOff(HAB hab, const HWND* phwndCurSession, const std::vector<const char*>& files, ULONG ulQueueAs) {
@@ -242,17 +252,13 @@ int HandOff(HAB hab, const HWND* phwndCurSession, const std::vector<const char*>
     for (const std::string& line : unqueued) std::fprintf(stderr, "tunedeck: %s\n", line.c_str());
     if (paths.empty()) return 1;
 
-    const std::string list = EncodePathList(paths);
-    void* pList = GivenBlock(hwndInstance, list.size(), PAG_READ);
-    if (!pList) {
+    const ERRORID error = SendPathList(hab, hwndInstance, EncodePathList(paths), ulQueueAs);
+    if (error == PMERR_NO_MEMORY) {
         std::fprintf(stderr, TR("tunedeck: out of memory, %s not queued.\n"),
                      WhatWasNotQueued(files).c_str());
         return 1;
     }
-    std::memcpy(pList, list.data(), list.size());
-    const bool fAnswered = SendToInstance(hab, hwndInstance, WM_QUEUEFILES, pList, MPFROMLONG(ulQueueAs));
-    DosFreeMem(pList);
-    if (!fAnswered) {
+    if (error != 0) {
         std::fprintf(stderr, TR("tunedeck: the running Tunedeck did not answer, %s not queued.\n"),
                      WhatWasNotQueued(files).c_str());
         return 1;

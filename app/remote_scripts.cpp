@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <sstream>
+#include <string_view>
 #include <vector>
 
 #include "app/hand_off.h"
@@ -23,13 +23,24 @@ constexpr ULONG kWaitSliceMs = 1000;
 
 void SaidNoAnswer() { std::fprintf(stderr, TR("tunedeck: the running Tunedeck did not answer. Try again.\n")); }
 
+// The lines of text, without their ends; a last line without one counts.
+// (No string streams: they would bring the C++ locales into the command.)
+std::vector<std::string_view> Lines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        lines.push_back(text.substr(0, end));
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    }
+    return lines;
+}
+
 // The "key: value" lines of --status, by key.
 std::vector<std::pair<std::string, std::string>> StatusLines(const std::string& status) {
     std::vector<std::pair<std::string, std::string>> lines;
-    std::istringstream in(status);
-    for (std::string line; std::getline(in, line);) {
+    for (const std::string_view line : Lines(status)) {
         const size_t colon = line.find(": ");
-        if (colon == std::string::npos) continue;
+        if (colon == std::string_view::npos) continue;
         lines.emplace_back(line.substr(0, colon), line.substr(colon + 2));
     }
     return lines;
@@ -237,13 +248,12 @@ std::string ListJson(const std::string& list) {
     std::string entries;
     size_t iCurrent = 0;
     size_t cEntries = 0;
-    std::istringstream in(list);
-    for (std::string line; std::getline(in, line);) {
+    for (const std::string_view line : Lines(list)) {
         if (line.size() < 2) continue;
         ++cEntries;
         if (line[0] == '>') iCurrent = cEntries;
         if (!entries.empty()) entries += ", ";
-        entries += JsonString(Unescaped(std::string_view(line).substr(2)));
+        entries += JsonString(Unescaped(line.substr(2)));
     }
     return "{\"current\": " + std::to_string(iCurrent) + ", \"entries\": [" + entries + "]}";
 }

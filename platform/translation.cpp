@@ -1,5 +1,6 @@
 #include "platform/translation.h"
 
+#include <langinfo.h>
 #include <libintl.h>
 #include <limits.h>
 #include <locale.h>
@@ -36,6 +37,10 @@ void SetUp() {
     // Only the language: numbers, dates and the character type stay as the
     // program reads and writes its files.
     setlocale(LC_MESSAGES, "");
+    // Linked statically, as the `tunedeck` command is, the C library keeps
+    // a locale category only where something reads it: without this read
+    // of LC_MESSAGES, setlocale would leave every message untranslated.
+    static_cast<void>(nl_langinfo(YESEXPR));
     const std::string folder = ProgramFolder();
     if (folder.empty() || !pszLocaleDir) return;
     bindtextdomain(kDomain, (folder + pszLocaleDir).c_str());

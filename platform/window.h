@@ -339,6 +339,8 @@ typedef ULONG ERRORID;
 #define PMERR_INVALID_PARAMETER 0x1208
 // A message to a window of another process got no answer in time.
 #define PMERR_NO_REPLY 0x1F01
+// There was no memory for the block a message carries.
+#define PMERR_NO_MEMORY 0x1F02
 
 // Returns the calling thread's last window-system error and clears it.
 ERRORID WinGetLastError(HAB hab);
@@ -361,6 +363,12 @@ MRESULT WinDispatchMsg(HAB hab, PQMSG pqmsg);
 
 BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+// WinSendMsg with mp1 pointing to a copy of the cb bytes at pb in a block
+// given to the receiving process to read. The receiver gets the same, but to
+// another process up to a few KB travel in the message itself, and no block
+// is made on either side. Fails with PMERR_NO_MEMORY when a block is needed
+// and cannot be made.
+MRESULT PlatSendMsgWithCopy(HWND hwnd, ULONG msg, const void* pb, ULONG cb, MPARAM mp2);
 MRESULT WinSendDlgItemMsg(HWND hwndDlg, ULONG idItem, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 // ---- Windows ---------------------------------------------------------------------

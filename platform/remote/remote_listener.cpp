@@ -13,6 +13,7 @@
 // bytes of a small block it announces), and only messages from WM_USER on,
 // to top-level windows, with mp2 below 0x10000 and mp1 either 0 or a given
 // block that holds a zero byte at or after the offset, are delivered.
+#include <dirent.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -26,7 +27,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -350,18 +350,22 @@ void RemoveSocketFile() { unlink(SocketFile().c_str()); }
 
 // Sockets of instances that were killed stay behind; those whose process is
 // gone are removed, so that the directory does not fill up over the years.
+// (Read with readdir: std::filesystem would bring the C++ locales into the
+// statically linked `tunedeck` command, whose every start pays for them.)
 void RemoveStaleSockets(const std::string& dir) {
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-        const std::string name = entry.path().filename();
+    DIR* folder = opendir(dir.c_str());
+    if (!folder) return;
+    while (const dirent* entry = readdir(folder)) {
+        const std::string name = entry->d_name;
         int pid = 0;
         int length = 0;
         if (std::sscanf(name.c_str(), "win-%d.sock%n", &pid, &length) != 1 ||
             static_cast<size_t>(length) != name.size() || pid <= 0 || name != SocketPath(pid).substr(dir.size() + 1)) {
             continue;
         }
-        if (kill(pid, 0) != 0 && errno == ESRCH) unlink(entry.path().c_str());
+        if (kill(pid, 0) != 0 && errno == ESRCH) unlinkat(dirfd(folder), name.c_str(), 0);
     }
+    closedir(folder);
 }
 
 // The socket, bound and listening; -1 when it cannot be made.

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/kernel.h"
 #include "platform/remote/remote_protocol.h"
 #include "platform/kernel/runtime_dir.h"
 #include "platform/kernel/shared_memory_internal.h"
@@ -173,38 +174,18 @@ Wait AwaitReply(int fd, int64_t deadline, Reply& reply) {
     }
 }
 
-}  // namespace
-
-// Only messages from WM_USER on, with mp2 below 0x10000 and mp1 either 0 or
-// a pointer into a block given to the receiver, are sent: a pointer means
-// nothing in another process, and the receiver takes nothing else.
-MRESULT RemoteSend(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    const PID pid = ProcessOfHandle(hwnd);
-    if (msg < WM_USER || reinterpret_cast<uintptr_t>(mp2) >= 0x10000) return Fail(PMERR_INVALID_PARAMETER);
-    GivenBlockRef block;
-    const bool hasBlock = mp1 != nullptr;
-    if (hasBlock && !FindGivenBlock(mp1, pid, block)) return Fail(PMERR_INVALID_PARAMETER);
+// Sends one request (with the bytes of payload right after it, or the
+// descriptors of fds attached) to the process pid and waits for its reply:
+// WinSendMsg's result, or the error it fails with.
+MRESULT Exchange(PID pid, Request& req, const void* payload, size_t payloadSize, std::span<const int> fds) {
     if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return Fail(PMERR_INVALID_HWND);
     Socket sock(Connect(pid));
     if (sock.get() < 0) return Fail(PMERR_INVALID_HWND);
-
-    Request req{};
     req.magic = kRequestMagic;
     req.version = kVersion;
-    req.hwnd = hwnd;
-    req.msg = msg;
-    req.mp2 = reinterpret_cast<uintptr_t>(mp2);
-    // A small block the receiver may only read goes as a copy: the same to
-    // the receiver, and cheaper than mapping it on both sides.
-    const bool inlineBlock = hasBlock && !block.writable && block.size <= kMaxInlineBlock;
-    req.hasBlock = inlineBlock ? 2 : hasBlock ? 1 : 0;
-    req.inlineSize = inlineBlock ? static_cast<uint32_t>(block.size) : 0;
-    req.blockOffset = hasBlock ? block.offset : 0;
     req.deadlineMs = MonotonicMs() + kSendTimeoutMs;
-    const std::span<const int> blockFds =
-        hasBlock && !inlineBlock ? std::span<const int>(&block.fd, 1) : std::span<const int>();
-    const bool sent = inlineBlock ? SendFrameWithPayload(sock.get(), &req, sizeof req, block.base, block.size)
-                                  : SendFrame(sock.get(), &req, sizeof req, blockFds);
+    const bool sent = payloadSize > 0 ? SendFrameWithPayload(sock.get(), &req, sizeof req, payload, payloadSize)
+                                      : SendFrame(sock.get(), &req, sizeof req, fds);
     if (!sent) return Fail(PMERR_INVALID_HWND);
 
     Reply reply{};
@@ -228,4 +209,71 @@ MRESULT RemoteSend(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
 }
 
+// What the receiver takes from outside at all.
+bool Sendable(ULONG msg, MPARAM mp2) { return msg >= WM_USER && reinterpret_cast<uintptr_t>(mp2) < 0x10000; }
+
+}  // namespace
+
+// Only messages from WM_USER on, with mp2 below 0x10000 and mp1 either 0 or
+// a pointer into a block given to the receiver, are sent: a pointer means
+// nothing in another process, and the receiver takes nothing else.
+MRESULT RemoteSend(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    const PID pid = ProcessOfHandle(hwnd);
+    if (!Sendable(msg, mp2)) return Fail(PMERR_INVALID_PARAMETER);
+    GivenBlockRef block;
+    const bool hasBlock = mp1 != nullptr;
+    if (hasBlock && !FindGivenBlock(mp1, pid, block)) return Fail(PMERR_INVALID_PARAMETER);
+
+    Request req{};
+    req.hwnd = hwnd;
+    req.msg = msg;
+    req.mp2 = reinterpret_cast<uintptr_t>(mp2);
+    // A small block the receiver may only read goes as a copy: the same to
+    // the receiver, and cheaper than mapping it on both sides.
+    const bool inlineBlock = hasBlock && !block.writable && block.size <= kMaxInlineBlock;
+    req.hasBlock = inlineBlock ? 2 : hasBlock ? 1 : 0;
+    req.inlineSize = inlineBlock ? static_cast<uint32_t>(block.size) : 0;
+    req.blockOffset = hasBlock ? block.offset : 0;
+    if (!hasBlock || inlineBlock) return Exchange(pid, req, block.base, inlineBlock ? block.size : 0, {});
+    // A block given only to read goes as a descriptor that can only read
+    // it, so the receiver cannot map it to write.
+    const int fd = block.writable ? block.fd
+                                  : open(("/proc/self/fd/" + std::to_string(block.fd)).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return Fail(PMERR_NO_MEMORY);
+    const MRESULT result = Exchange(pid, req, nullptr, 0, std::span<const int>(&fd, 1));
+    if (fd != block.fd) close(fd);
+    return result;
+}
+
+MRESULT RemoteSendCopy(HWND hwnd, ULONG msg, const void* pb, size_t cb, MPARAM mp2) {
+    if (!Sendable(msg, mp2) || !pb || cb == 0 || cb > kMaxInlineBlock) return Fail(PMERR_INVALID_PARAMETER);
+    Request req{};
+    req.hwnd = hwnd;
+    req.msg = msg;
+    req.mp2 = reinterpret_cast<uintptr_t>(mp2);
+    req.hasBlock = 2;
+    req.inlineSize = static_cast<uint32_t>(cb);
+    return Exchange(ProcessOfHandle(hwnd), req, pb, cb, {});
+}
+
 }  // namespace plat::core
+
+using namespace plat::core;
+
+MRESULT PlatSendMsgWithCopy(HWND hwnd, ULONG msg, const void* pb, ULONG cb, MPARAM mp2) {
+    if (IsForeignHandle(hwnd) && cb <= remote::kMaxInlineBlock) return RemoteSendCopy(hwnd, msg, pb, cb, mp2);
+    // Too many bytes for the message itself, or a window of this process: a
+    // block of their own, given to read.
+    if (!pb || cb == 0) return Fail(PMERR_INVALID_PARAMETER);
+    PVOID block = nullptr;
+    if (DosAllocSharedMem(&block, nullptr, cb, OBJ_GIVEABLE | PAG_COMMIT | PAG_WRITE) != NO_ERROR) {
+        return Fail(PMERR_NO_MEMORY);
+    }
+    std::memcpy(block, pb, cb);
+    PID pid = 0;
+    TID tid = 0;
+    if (IsForeignHandle(hwnd) && WinQueryWindowProcess(hwnd, &pid, &tid)) DosGiveSharedMem(block, pid, PAG_READ);
+    const MRESULT result = WinSendMsg(hwnd, msg, block, mp2);
+    DosFreeMem(block);
+    return result;
+}

@@ -250,6 +250,9 @@ HWND CreateWindowImpl(const CreateRequest& req);
 
 // The cross-process path (remote_send.cpp, remote_listener.cpp).
 MRESULT RemoteSend(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+// The same with a copy of cb bytes (at most the most a message carries) as
+// the block that mp1 would point into, given to read.
+MRESULT RemoteSendCopy(HWND hwnd, ULONG msg, const void* pb, size_t cb, MPARAM mp2);
 void StartListener();
 
 }  // namespace plat::core

@@ -7,6 +7,9 @@
 //       "result R error E". Exit code 0 when the send succeeded, 2 when it
 //       failed, 3 when a Qt library ended up in this process, 4 when NAME
 //       cannot be opened.
+//   wincore_peer copy NAME TEXT
+//       The same with '"' TEXT and its terminator sent as a copy
+//       (PlatSendMsgWithCopy) rather than in a block of its own.
 //   wincore_peer window exit|wait
 //       Makes a top-level object window and prints its handle; then exits
 //       at once or waits until it is killed.
@@ -64,6 +67,21 @@ int HandOff(const char* name, const char* text) {
     return error == 0 ? 0 : 2;
 }
 
+int HandOffCopy(const char* name, const char* text) {
+    WinInitialize(0);
+    PVOID instance = nullptr;
+    if (DosGetNamedSharedMem(&instance, name, PAG_READ) != NO_ERROR) return 4;
+    const std::string block = std::string("\"") + text;
+    const MRESULT result = PlatSendMsgWithCopy(*static_cast<HWND*>(instance), WM_USER + 1, block.c_str(),
+                                               static_cast<ULONG>(block.size() + 1), MPFROMSHORT(0));
+    const ERRORID error = WinGetLastError(0);
+    std::printf("result %lu error %lu\n", static_cast<unsigned long>(LONGFROMMR(result)),
+                static_cast<unsigned long>(error));
+    std::fflush(stdout);
+    DosFreeMem(instance);
+    return error == 0 ? 0 : 2;
+}
+
 int Window(bool wait) {
     const HAB hab = WinInitialize(0);
     WinCreateMsgQueue(hab, 0);
@@ -91,8 +109,9 @@ int Present() {
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "handoff") == 0) return HandOff(argv[2], argv[3]);
+    if (argc == 4 && std::strcmp(argv[1], "copy") == 0) return HandOffCopy(argv[2], argv[3]);
     if (argc == 3 && std::strcmp(argv[1], "window") == 0) return Window(std::strcmp(argv[2], "wait") == 0);
     if (argc == 2 && std::strcmp(argv[1], "present") == 0) return Present();
-    std::fprintf(stderr, "usage: wincore_peer handoff NAME TEXT | window exit|wait | present\n");
+    std::fprintf(stderr, "usage: wincore_peer handoff|copy NAME TEXT | window exit|wait | present\n");
     return 64;
 }

@@ -41,6 +41,8 @@ struct Receiver {
     std::mutex mutex;
     std::condition_variable cv;
     std::vector<std::string> strings;
+    std::vector<ULONG> sizes;    // of each block, from where mp1 points
+    std::vector<bool> writable;  // whether the receiver may write in it
     bool holding = false;
     bool held = false;
 };
@@ -55,6 +57,11 @@ MRESULT ReceiverProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case WM_HANDOFF: {
             std::lock_guard<std::mutex> lock(r.mutex);
             r.strings.emplace_back(mp1 ? static_cast<const char*>(mp1) : "(null)");
+            ULONG cb = 0;
+            ULONG fl = 0;
+            const bool fBlock = mp1 && DosQueryMem(mp1, &cb, &fl) == NO_ERROR;
+            r.sizes.push_back(fBlock ? cb : 0);
+            r.writable.push_back(fBlock && (fl & PAG_WRITE));
             return MRFROMLONG(0x1234);
         }
         case WM_HOLD: {
@@ -154,6 +161,8 @@ protected:
         TheRecorder().Take();
         std::lock_guard<std::mutex> lock(TheReceiver().mutex);
         TheReceiver().strings.clear();
+        TheReceiver().sizes.clear();
+        TheReceiver().writable.clear();
     }
     void TearDown() override {
         receiver_.reset();
@@ -203,6 +212,54 @@ TEST_F(ProcessesTest, AChildHandsAStringOverInAGivenBlockWithoutLoadingTheToolki
     EXPECT_EQ(code, 0) << output;
     EXPECT_EQ(output, "result 4660 error 0");
     EXPECT_EQ(Strings(), std::vector<std::string>{"\"/music/a song.mp3"});
+}
+
+// Bytes sent as a copy reach the window as a block of their size, one that
+// another process may only read, whether they travel in the message itself
+// or, when they are too many for it, in a block made for them; from this
+// process too.
+TEST_F(ProcessesTest, BytesSentAsACopyArriveAsABlockToRead) {
+    struct Case {
+        const char* name;
+        size_t cchText;  // the block is '"', the text and its terminator
+        bool fFromChild;
+    };
+    const Case cases[] = {
+        {"AFewBytes", 16, true},
+        {"AsManyAsTheMessageCarries", kMaxInlineBlock - 2, true},
+        {"OneMore", kMaxInlineBlock - 1, true},
+        {"ManyMore", 3 * kMaxInlineBlock, true},
+        {"ToAWindowOfThisProcess", 16, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::lock_guard<std::mutex> lock(TheReceiver().mutex);
+            TheReceiver().strings.clear();
+            TheReceiver().sizes.clear();
+            TheReceiver().writable.clear();
+        }
+        const std::string text(c.cchText, 'a');
+        if (c.fFromChild) {
+            tdtest::Child child = Spawn({"copy", kInstanceName, text});
+            const std::string output = ReadLine(child);
+            EXPECT_EQ(Wait(child), 0) << output;
+            EXPECT_EQ(output, "result 4660 error 0");
+        } else {
+            const std::string block = "\"" + text;
+            WinGetLastError(0);
+            EXPECT_EQ(LONGFROMMR(PlatSendMsgWithCopy(hwnd_, WM_HANDOFF, block.c_str(),
+                                                     static_cast<ULONG>(block.size() + 1), nullptr)),
+                      0x1234);
+            EXPECT_EQ(WinGetLastError(0), 0u);
+        }
+        std::lock_guard<std::mutex> lock(TheReceiver().mutex);
+        EXPECT_EQ(TheReceiver().strings, std::vector<std::string>{"\"" + text});
+        EXPECT_EQ(TheReceiver().sizes, std::vector<ULONG>{static_cast<ULONG>(c.cchText + 2)});
+        if (c.fFromChild) {
+            EXPECT_EQ(TheReceiver().writable, std::vector<bool>{false});
+        }
+    }
 }
 
 TEST_F(ProcessesTest, MalformedAndSilentConnectionsAreDroppedAndOthersGoOn) {
