@@ -14,12 +14,13 @@
 // once the first plays, its FILLER (a song list) is queued after them, so
 // that the steps are taken in a queue that long.
 //
-// Each round presses Next RUNS times in one instance and then RUNS times in
-// the other, the first by turns. The button is pressed through an xdotool
-// that is already connected and has the pointer on the button, so that only
-// the release that makes the button act is timed. The figure (the long
-// queue) and the reference (the short one) are the medians of the rounds'
-// medians; the ratio is the median of the rounds' ratios.
+// Each round presses Next RUNS times in each, the two taking turns press by
+// press, so that each press comes right after one in the other instance.
+// The button is pressed through an xdotool that is already connected, with
+// the pointer moved onto the button beforehand, so that only the release
+// that makes the button act is timed. The figure (the long queue) and the
+// reference (the short one) are the medians of the rounds' medians; the
+// ratio is the median of the rounds' ratios.
 #include <unistd.h>
 
 #include <chrono>
@@ -145,28 +146,26 @@ int main(int argc, char** argv) {
             tdbench::Fail("xdotool took no more input");
         }
     };
-    // The median of RUNS presses; a button acts when it is released, so the
-    // press goes first, untimed.
-    const auto pressRuns = [&](Instance& instance) {
+    // The pointer goes onto the button, and once the button has shown it,
+    // the button is pressed; it acts when it is released, so the press goes
+    // first, untimed.
+    const auto press = [&](Instance& instance) {
         say("mousemove --window " + instance.window + " " + std::to_string(instance.x) + " " +
             std::to_string(instance.y) + "\n");
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        std::vector<double> times;
-        for (int k = 0; k < runs; ++k) {
-            say("mousedown 1\n");
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            const long long start = tdbench::NowNs();
-            say("mouseup 1\n");
-            times.push_back(tdbench::NsToMs(tdbench::WaitPlayerStart(instance.log, instance.seen++) - start));
-        }
-        return tdbench::Summarise(times).median;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        say("mousedown 1\n");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const long long start = tdbench::NowNs();
+        say("mouseup 1\n");
+        return tdbench::NsToMs(tdbench::WaitPlayerStart(instance.log, instance.seen++) - start);
     };
     std::vector<double> figures, references, ratios;
     for (int r = 0; r < rounds; ++r) {
-        double medians[2];
-        const int first = r % 2;
-        medians[first] = pressRuns(instances[first]);
-        medians[1 - first] = pressRuns(instances[1 - first]);
+        std::vector<double> times[2];
+        for (int k = 0; k < runs; ++k) {
+            for (int i = 0; i < 2; ++i) times[i].push_back(press(instances[i]));
+        }
+        const double medians[2] = {tdbench::Summarise(times[0]).median, tdbench::Summarise(times[1]).median};
         references.push_back(medians[0]);
         figures.push_back(medians[1]);
         ratios.push_back(medians[1] / medians[0]);
