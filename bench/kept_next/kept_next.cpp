@@ -19,8 +19,11 @@
 // The button is pressed through an xdotool that is already connected, with
 // the pointer moved onto the button beforehand, so that only the release
 // that makes the button act is timed. The figure (the long queue) and the
-// reference (the short one) are the medians of the rounds' medians; the
-// ratio is the median of the rounds' ratios.
+// reference (the short one) are the medians of the rounds' medians. Each
+// round's ratio is the median of its presses' ratios, each press in the
+// long queue against the one in the short queue right before it, so that
+// a machine whose load comes and goes weighs on both sides of each ratio;
+// the ratio is the median of the rounds'.
 #include <unistd.h>
 
 #include <chrono>
@@ -161,14 +164,14 @@ int main(int argc, char** argv) {
     };
     std::vector<double> figures, references, ratios;
     for (int r = 0; r < rounds; ++r) {
-        std::vector<double> times[2];
+        std::vector<double> times[2], paired;
         for (int k = 0; k < runs; ++k) {
             for (int i = 0; i < 2; ++i) times[i].push_back(press(instances[i]));
+            paired.push_back(times[1].back() / times[0].back());
         }
-        const double medians[2] = {tdbench::Summarise(times[0]).median, tdbench::Summarise(times[1]).median};
-        references.push_back(medians[0]);
-        figures.push_back(medians[1]);
-        ratios.push_back(medians[1] / medians[0]);
+        references.push_back(tdbench::Summarise(times[0]).median);
+        figures.push_back(tdbench::Summarise(times[1]).median);
+        ratios.push_back(tdbench::Summarise(paired).median);
     }
     presser.CloseInput();
     presser.Wait();
