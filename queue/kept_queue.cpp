@@ -44,8 +44,11 @@ constexpr char kEmptyList[] = "#EXTM3U\n";
 // no queue Tunedeck wrote, and is kept aside rather than read.
 constexpr off_t kMostKeptBytes = off_t{1} << 30;
 
-// The list is written again once changes have rested this long, at most
-// once a second, or at once when the journal has grown past the list.
+// The list is written again once changes to its songs have rested this
+// long, at most once a second, or at once when the journal has grown past
+// the list. A change of the current song alone stays in the journal until
+// then: writing the whole list for it would make each song change cost as
+// much as the queue is long.
 constexpr auto kSettle = 300ms;
 constexpr auto kFoldEvery = 1s;
 constexpr size_t kFoldBytes = 1 << 20;
@@ -429,6 +432,7 @@ bool ReadWhole(int fd, std::string& out) {
 struct BATCH {
     std::string record;
     std::vector<uint64_t> taken;
+    bool fSongs = false;  // it changes the songs, not only the current one
 };
 
 // Everything the threads share, under mu.
@@ -439,7 +443,8 @@ struct KEEPER {
     int journalFd = -1;
     uint64_t generation = 0;
     off_t journalBytes = 0;  // past the header and the hand-offs it starts with
-    bool dirty = false;      // written since the last sync
+    bool songsChanged = false;  // the journal changes the list's songs
+    bool dirty = false;         // written since the last sync
     std::deque<BATCH> batches;
     // Hand-offs recorded and not yet queued, by number, and their keys.
     std::map<uint64_t, std::vector<std::string>> pending;
@@ -471,6 +476,7 @@ std::atomic<bool> fKeeping{false};
 // The main thread's commit being built, and the current song it last told.
 std::string batchOps;
 std::vector<uint64_t> batchTaken;
+bool batchSongs = false;
 LONG iToldCurrent = -2;
 
 std::string ListPath(const KEEPER& k) { return k.dir + "/" + kListName; }
@@ -539,6 +545,7 @@ bool StartJournalLocked(KEEPER& k, uint64_t generation, const std::string* text)
     k.journalFd = fd;
     k.generation = generation;
     k.journalBytes = 0;
+    k.songsChanged = false;
     k.dirty = true;
     return true;
 }
@@ -599,11 +606,15 @@ void FoldLoop(KEEPER& k) {
 }
 
 // Writes what the main thread committed, syncs what was written, and hands
-// the list to the folding thread when changes have settled.
+// the list to the folding thread when changes to its songs have settled, or
+// when the journal has grown past it.
 void WriteLoop(KEEPER& k, Replay& mirror) {
     std::unique_lock lock(k.mu);
     auto lastSync = Clock::now();
     auto lastFold = Clock::now() - kFoldEvery;
+    const auto large = [&] {
+        return k.journalBytes >= static_cast<off_t>(std::max<size_t>(kFoldBytes, mirror.Size() * 64));
+    };
     for (;;) {
         if (k.closing && k.batches.empty()) break;
         if (k.batches.empty()) {
@@ -612,7 +623,7 @@ void WriteLoop(KEEPER& k, Replay& mirror) {
             // list is written again (and at close), so it is never lost.
             std::optional<Clock::time_point> until;
             if (k.dirty) until = lastSync + kSyncEvery;
-            if (k.journalBytes > 0) {
+            if (k.songsChanged || large()) {
                 const auto fold = std::max(k.lastBatch + kSettle, lastFold + kFoldEvery);
                 until = until ? std::min(*until, fold) : fold;
             }
@@ -632,6 +643,8 @@ void WriteLoop(KEEPER& k, Replay& mirror) {
             if (k.journalFd >= 0) {
                 if (WriteAll(k.journalFd, bytes)) {
                     k.journalBytes += static_cast<off_t>(bytes.size());
+                    k.songsChanged = k.songsChanged || std::any_of(batches.begin(), batches.end(),
+                                                                   [](const BATCH& b) { return b.fSongs; });
                     k.dirty = true;
                 } else {
                     WriteFailedLocked(k, JournalPath(k, k.generation), errno);
@@ -664,10 +677,8 @@ void WriteLoop(KEEPER& k, Replay& mirror) {
             lock.lock();
             lastSync = Clock::now();
         }
-        const bool fSettled = k.journalBytes > 0 && then - k.lastBatch >= kSettle;
-        const bool fLarge =
-            k.journalBytes >= static_cast<off_t>(std::max<size_t>(kFoldBytes, mirror.Size() * 64));
-        if ((fSettled || fLarge) && then - lastFold >= kFoldEvery && !k.closing) {
+        const bool fSettled = k.songsChanged && then - k.lastBatch >= kSettle;
+        if ((fSettled || large()) && then - lastFold >= kFoldEvery && !k.closing) {
             lastFold = then;
             // The mirror stands where the journal ends: the new journal goes
             // on from its text.
@@ -925,12 +936,14 @@ bool KeepingQueue() { return fKeeping.load(std::memory_order_relaxed); }
 void KeptCleared() {
     if (!KeepingQueue()) return;
     batchOps += OP_CLEAR;
+    batchSongs = true;
 }
 
 void KeptAppended(const char* pszEntry) {
     if (!KeepingQueue()) return;
     batchOps += OP_APPEND;
     PutText(batchOps, PathOfEntry(pszEntry));
+    batchSongs = true;
 }
 
 void KeptInserted(ULONG iIndex, const char* pszEntry) {
@@ -938,6 +951,7 @@ void KeptInserted(ULONG iIndex, const char* pszEntry) {
     batchOps += OP_INSERT;
     Put32(batchOps, iIndex);
     PutText(batchOps, PathOfEntry(pszEntry));
+    batchSongs = true;
 }
 
 void KeptRemoved(ULONG iFirst, ULONG cSongs) {
@@ -945,6 +959,7 @@ void KeptRemoved(ULONG iFirst, ULONG cSongs) {
     batchOps += OP_REMOVE;
     Put32(batchOps, iFirst);
     Put32(batchOps, cSongs);
+    batchSongs = true;
 }
 
 void KeptMoved(ULONG iFirst, ULONG cSongs, ULONG iBefore) {
@@ -953,6 +968,7 @@ void KeptMoved(ULONG iFirst, ULONG cSongs, ULONG iBefore) {
     Put32(batchOps, iFirst);
     Put32(batchOps, cSongs);
     Put32(batchOps, iBefore);
+    batchSongs = true;
 }
 
 void KeptCommit(LONG iCurrent) {
@@ -967,9 +983,10 @@ void KeptCommit(LONG iCurrent) {
         Put64(batchOps, id);
     }
     if (batchOps.empty()) return;
-    BATCH batch{Framed(std::string(1, REC_BATCH) + batchOps), std::move(batchTaken)};
+    BATCH batch{Framed(std::string(1, REC_BATCH) + batchOps), std::move(batchTaken), batchSongs};
     batchOps.clear();
     batchTaken.clear();
+    batchSongs = false;
     KEEPER& k = Keeper();
     {
         std::lock_guard lock(k.mu);
@@ -1007,6 +1024,7 @@ void StopKeeping() {
     fKeeping = false;
     batchOps.clear();
     batchTaken.clear();
+    batchSongs = false;
     KEEPER& k = Keeper();
     StopThreads(k);
     if (LockFolder(k) != KEPT_OPEN::KEEPING) return;

@@ -5,7 +5,8 @@
 // whatever the queue's length: a hand-off is written by the thread that
 // receives it before its sender is answered, the main thread's changes go
 // to a writer thread and never wait for the disk, and the list is written
-// again in the background once changes settle, and at close. queue.lock,
+// again in the background once changes to its songs settle (a change of the
+// current song alone stays in the journal), and at close. queue.lock,
 // held while an instance keeps its queue, keeps a second instance from
 // writing over it.
 #pragma once

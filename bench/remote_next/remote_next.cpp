@@ -24,45 +24,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bench/common/bench_util.h"
 #include "bench/common/main_window_x.h"
+#include "bench/common/player_log.h"
 #include "platform/platform.h"
 #include "resources/Tunedeck.h"
 #include "resources/resources.h"
 
 namespace {
-
-// The start times of the players, in the order they started.
-std::vector<long long> Starts(const std::string& path) {
-    std::vector<long long> starts;
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string kind;
-        long pid = 0;
-        long long ns = 0;
-        fields >> kind >> pid >> ns;
-        if (kind == "START") starts.push_back(ns);
-    }
-    return starts;
-}
-
-// Waits for the player after the first `seen` ones and returns its start.
-long long WaitStart(const std::string& log, size_t seen) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    for (;;) {
-        const std::vector<long long> starts = Starts(log);
-        if (starts.size() > seen) return starts[seen];
-        if (std::chrono::steady_clock::now() > deadline) tdbench::Fail("no next player started");
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-}
 
 // The queue's length, as `tunedeck --status` tells it; -1 when it failed.
 long QueueLength(const std::string& tunedeck) {
@@ -97,7 +70,7 @@ int main(int argc, char** argv) {
         std::ofstream(command.back()).put('\0');
     }
     if (tdbench::Reap(tdbench::Spawn(command)) != 0) tdbench::Fail("the songs could not be handed over");
-    WaitStart(log, 0);
+    tdbench::WaitPlayerStart(log, 0);
     if (argc == 7) {
         const long before = QueueLength(tunedeck);
         if (tdbench::Reap(tdbench::Spawn({tunedeck, argv[6]})) != 0)
@@ -134,19 +107,19 @@ int main(int argc, char** argv) {
     say("mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) + "\n");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
-    size_t seen = Starts(log).size();
+    size_t seen = tdbench::PlayerStarts(log).size();
     // A button acts when it is released: the press goes first, untimed.
     const auto press = [&] {
         say("mousedown 1\n");
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         const long long start = tdbench::NowNs();
         say("mouseup 1\n");
-        return tdbench::NsToMs(WaitStart(log, seen++) - start);
+        return tdbench::NsToMs(tdbench::WaitPlayerStart(log, seen++) - start);
     };
     const auto next = [&] {
         const long long start = tdbench::NowNs();
         if (tdbench::Reap(tdbench::Spawn({tunedeck, "--next"})) != 0) tdbench::Fail("tunedeck --next failed");
-        return tdbench::NsToMs(WaitStart(log, seen++) - start);
+        return tdbench::NsToMs(tdbench::WaitPlayerStart(log, seen++) - start);
     };
     std::vector<double> figures, references, added;
     for (int r = 0; r < rounds; ++r) {

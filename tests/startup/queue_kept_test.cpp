@@ -69,6 +69,29 @@ protected:
         return songs;
     }
     static std::string StateDir() { return std::filesystem::path(QueueFilePath()).parent_path().string(); }
+    // The journals' files in the state folder, in order.
+    static std::vector<std::string> Journals() {
+        std::vector<std::string> journals;
+        for (const auto& entry : std::filesystem::directory_iterator(StateDir())) {
+            const std::string name = entry.path().filename();
+            if (name.rfind("queue-", 0) == 0 && name.size() > 8 &&
+                name.substr(name.size() - 8) == ".journal") {
+                journals.push_back(entry.path());
+            }
+        }
+        std::sort(journals.begin(), journals.end());
+        return journals;
+    }
+    // How much the journals hold, together.
+    static uintmax_t JournalBytes() {
+        uintmax_t bytes = 0;
+        std::error_code error;
+        for (const std::string& journal : Journals()) {
+            const uintmax_t size = std::filesystem::file_size(journal, error);
+            if (!error) bytes += size;
+        }
+        return bytes;
+    }
     static long long MonotonicNs() {
         timespec ts{};
         clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -428,6 +451,50 @@ TEST_F(QueueKept, ASigkillKeepsTheQueueAsItStood) {
     }
 }
 
+// Changes of the current song alone, after the list was written, are kept
+// by the journal until the list is written again: the next start after a
+// SIGKILL stops at the song it stood at, as after a close, and its first
+// close writes the list with that song current.
+TEST_F(QueueKept, TheCurrentSongMovedAloneOutlivesASigkill) {
+    const std::string a = Song("a.wav"), b = Song("b.wav"), c = Song("c.wav");
+    const std::string written = "#EXTM3U\n#TUNEDECK-CURRENT\n" + a + "\n" + b + "\n" + c + "\n";
+    const std::string moved = "#EXTM3U\n" + a + "\n#TUNEDECK-CURRENT\n" + b + "\n" + c + "\n";
+    const auto position = [] { return ProgramStatus()["position"]; };
+    for (const bool killed : {true, false}) {
+        SCOPED_TRACE(killed ? "killed" : "closed");
+        RemoveKeptQueue();
+        WriteProfile(Profile(0));
+        {
+            Instance instance({a});
+            ASSERT_TRUE(instance.shown());
+            HandOff(b);
+            HandOff(c);
+            ASSERT_TRUE(WaitForQueue(written)) << QueueText();
+            ClickButton(instance.window(), PB_NEXT);
+            EXPECT_TRUE(tdtest::WaitUntil([&] { return position() == "2"; }, 20s));
+            ClickButton(instance.window(), PB_NEXT);
+            EXPECT_TRUE(tdtest::WaitUntil([&] { return position() == "3"; }, 20s));
+            const uintmax_t recorded = JournalBytes();
+            ClickButton(instance.window(), PB_PREV);
+            EXPECT_TRUE(tdtest::WaitUntil([&] { return position() == "2"; }, 20s));
+            if (killed) {
+                // Killed once the step back is written down.
+                EXPECT_TRUE(tdtest::WaitUntil([&] { return JournalBytes() > recorded; }, 20s));
+                instance.Kill();
+            } else {
+                EXPECT_EQ(instance.Close(), 0);
+            }
+        }
+        Instance instance;
+        ASSERT_TRUE(instance.shown());
+        std::map<std::string, std::string> status = ProgramStatus();
+        EXPECT_EQ(status["position"], "2");
+        EXPECT_EQ(status["song"], b);
+        EXPECT_EQ(instance.Close(), 0);
+        EXPECT_EQ(QueueText(), moved);
+    }
+}
+
 // A record cut short (a write that a crash or a power cut ended midway) is
 // left out, and everything before it is kept: after a clean close, a change,
 // a SIGKILL and a torn last record, the next start has the whole queue and
@@ -446,15 +513,8 @@ TEST_F(QueueKept, ARecordCutShortLeavesTheEarlierOnesWhole) {
         HandOff(b);
         instance.Kill();
     }
-    std::vector<std::string> journals;
-    for (const auto& entry : std::filesystem::directory_iterator(StateDir())) {
-        const std::string name = entry.path().filename();
-        if (name.rfind("queue-", 0) == 0 && name.size() > 8 && name.substr(name.size() - 8) == ".journal") {
-            journals.push_back(entry.path());
-        }
-    }
+    const std::vector<std::string> journals = Journals();
     ASSERT_FALSE(journals.empty());
-    std::sort(journals.begin(), journals.end());
     {
         // A record announcing 100 bytes, of which 10 arrived.
         std::ofstream out(journals.back(), std::ios::binary | std::ios::app);
