@@ -1,5 +1,6 @@
 // The fake player's log (FAKE_PLAYER_LOG): each player it started writes a
-// START record with its process id and its start on the monotonic clock.
+// START record with its process id and its start on the monotonic clock,
+// and a STOP record when it ends.
 #pragma once
 
 #include <chrono>
@@ -13,9 +14,15 @@
 
 namespace tdbench {
 
-// The start times of the players, in the order they started.
-inline std::vector<long long> PlayerStarts(const std::string& log) {
-    std::vector<long long> starts;
+// One record of the log: a player's start or its end, on the monotonic clock.
+struct PlayerRecord {
+    bool start = false;
+    long long ns = 0;
+};
+
+// The starts and ends in the log, in the order they happened.
+inline std::vector<PlayerRecord> ReadPlayerLog(const std::string& log) {
+    std::vector<PlayerRecord> records;
     std::ifstream in(log);
     std::string line;
     while (std::getline(in, line)) {
@@ -24,7 +31,16 @@ inline std::vector<long long> PlayerStarts(const std::string& log) {
         long pid = 0;
         long long ns = 0;
         fields >> kind >> pid >> ns;
-        if (kind == "START") starts.push_back(ns);
+        if (kind == "START" || kind == "STOP") records.push_back({kind == "START", ns});
+    }
+    return records;
+}
+
+// The start times of the players, in the order they started.
+inline std::vector<long long> PlayerStarts(const std::string& log) {
+    std::vector<long long> starts;
+    for (const PlayerRecord& r : ReadPlayerLog(log)) {
+        if (r.start) starts.push_back(r.ns);
     }
     return starts;
 }

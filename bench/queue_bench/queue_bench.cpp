@@ -31,37 +31,17 @@
 
 #include "bench/common/bench_util.h"
 #include "bench/common/main_window_x.h"
+#include "bench/common/player_log.h"
 #include "platform/platform.h"
 #include "resources/Tunedeck.h"
 #include "resources/resources.h"
 
 namespace {
 
-struct LogRecord {
-    bool start = false;
-    long long ns = 0;
-};
-
-std::vector<LogRecord> ReadLog(const std::string& path) {
-    std::vector<LogRecord> records;
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string kind;
-        long pid = 0;
-        long long ns = 0;
-        fields >> kind >> pid >> ns;
-        if (kind == "START" || kind == "STOP") records.push_back({kind == "START", ns});
-    }
-    return records;
-}
-
-// Milliseconds from each player's exit to the next one's start.
-std::vector<double> Gaps(const std::vector<LogRecord>& records) {
+std::vector<double> Gaps(const std::vector<tdbench::PlayerRecord>& records) {
     std::vector<double> gaps;
     long long lastStop = 0;
-    for (const LogRecord& r : records) {
+    for (const tdbench::PlayerRecord& r : records) {
         if (r.start && lastStop) gaps.push_back(tdbench::NsToMs(r.ns - lastStop));
         if (!r.start) lastStop = r.ns;
     }
@@ -70,7 +50,7 @@ std::vector<double> Gaps(const std::vector<LogRecord>& records) {
 
 size_t CountStops(const std::string& path) {
     size_t stops = 0;
-    for (const LogRecord& r : ReadLog(path)) stops += r.start ? 0 : 1;
+    for (const tdbench::PlayerRecord& r : tdbench::ReadPlayerLog(path)) stops += r.start ? 0 : 1;
     return stops;
 }
 
@@ -173,7 +153,7 @@ int main(int argc, char** argv) {
         }
         ClickPlay(window);
         const auto started = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (ReadLog(instanceLog).empty()) {
+        while (tdbench::ReadPlayerLog(instanceLog).empty()) {
             if (std::chrono::steady_clock::now() > started) tdbench::Fail("the click on Play started no song");
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
@@ -182,12 +162,12 @@ int main(int argc, char** argv) {
             if (std::chrono::steady_clock::now() > deadline) tdbench::Fail("the queue did not play to its end");
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        const std::vector<LogRecord> played = ReadLog(instanceLog);
+        const std::vector<tdbench::PlayerRecord> played = tdbench::ReadPlayerLog(instanceLog);
         if (played.size() != 2 * paths.size()) tdbench::Fail("a song was played more than once");
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
         const double f = tdbench::Summarise(Gaps(played)).median;
-        const double b = tdbench::Summarise(Gaps(ReadLog(refLog))).median;
+        const double b = tdbench::Summarise(Gaps(tdbench::ReadPlayerLog(refLog))).median;
         figures.push_back(f);
         references.push_back(b);
         added.push_back(f - b);
