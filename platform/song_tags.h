@@ -6,7 +6,9 @@
 // is read once until it changes.
 //
 // The libraries live in a module of their own, loaded on the first call:
-// a process that never asks loads none of them.
+// a process that never asks loads none of them, and one that is done
+// asking lets them go again (PlatReleaseSongTags). libopenmpt is loaded
+// only for a file that may be a tracker module, and then stays.
 #pragma once
 
 #include "platform/types.h"
@@ -31,3 +33,8 @@ typedef struct _SONGTAGS {
 // NO_ERROR; ERROR_FILE_NOT_FOUND when there is no such file,
 // ERROR_MOD_NOT_FOUND when the module cannot be loaded.
 APIRET PlatQuerySongTags(PCSZ pszPath, SONGTAGS* pTags);
+
+// Any thread: unloads the module, with the cache it holds open, once the
+// questions being answered are; the next question loads it again. For a
+// thread that has nothing more to ask for now.
+void PlatReleaseSongTags(void);

@@ -1,6 +1,7 @@
 #include "queue/song_info.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <iterator>
@@ -19,6 +20,10 @@ constexpr char SONGINFO_CLASS[] = "TDSongInfo";
 constexpr ULONG WM_SONGINFO_READ = WM_USER + 1;
 // Enough for TagLib and libopenmpt on any file.
 constexpr ULONG kReaderStack = 1024 * 1024;
+// With nothing more asked for this long, the libraries that read songs are
+// let go: an idle program does not keep them. Short enough that this
+// happens once, soon after the last song came.
+constexpr auto kReaderLinger = std::chrono::milliseconds(500);
 
 struct KNOWN {
     BOOL fRead = FALSE;
@@ -64,17 +69,26 @@ SONG_INFO InfoOf(const SONGTAGS& tags) {
 
 void ReadSongs(void*) {
     READER_SHARED& shared = Shared();
+    bool fAsked = false;  // since the tag reading libraries were last let go
     for (;;) {
         std::string path;
         {
             std::unique_lock<std::mutex> lock(shared.mutex);
-            shared.cv.wait(lock, [&] { return shared.fEnding || !shared.toRead.empty(); });
+            const auto fWork = [&] { return shared.fEnding || !shared.toRead.empty(); };
+            if (fAsked && !shared.cv.wait_for(lock, kReaderLinger, fWork)) {
+                lock.unlock();
+                PlatReleaseSongTags();
+                fAsked = false;
+                continue;
+            }
+            shared.cv.wait(lock, fWork);
             if (shared.fEnding) break;
             path = std::move(shared.toRead.front());
             shared.toRead.pop_front();
         }
         SONGTAGS tags;
         const BOOL fRead = PlatQuerySongTags(path.c_str(), &tags) == NO_ERROR;
+        fAsked = true;
         bool fFirst = false;
         {
             std::lock_guard<std::mutex> lock(shared.mutex);

@@ -31,7 +31,16 @@ bool ReadTrackerTags(const std::string& path, Tags& tags);
 bool ReadTagLibTags(const std::string& path, Tags& tags);
 
 // Whether libopenmpt plays files with this extension (lower case, no dot).
+// Asked of the tracker module, which is loaded for it, unless TagLib reads
+// the extension as one of its kinds that are not tracker modules.
 bool IsTrackerExtension(const std::string& extension);
+bool IsTagLibNonTrackerExtension(const std::string& extension);
+
+// What the module holds open between questions is let go before the module
+// is unloaded: the cache, the tracker module, TagLib's message listener.
+void CloseCache();
+void ReleaseTracker();
+void ReleaseTagLib();
 
 // The cache in $XDG_CACHE_HOME/tunedeck: what was read of a file with this
 // stamp, and storing it. Without a usable cache folder both do nothing.

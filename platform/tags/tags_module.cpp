@@ -1,5 +1,6 @@
-// The song-tags module's entry: the cache first, then the reader for the
-// file's kind, and what was read goes into the cache.
+// The song-tags module's entries: the question, where the cache comes
+// first, then the reader for the file's kind, and what was read goes into
+// the cache; and the release before the module is unloaded.
 #include <sys/stat.h>
 
 #include <cstring>
@@ -69,4 +70,11 @@ extern "C" __attribute__((visibility("default"))) APIRET plat_query_song_tags(PC
     pTags->ulMilliseconds = tags.milliseconds;
     pTags->cTunes = tags.tunes;
     return NO_ERROR;
+}
+
+extern "C" __attribute__((visibility("default"))) void plat_release_song_tags() {
+    using namespace plat::tags;
+    CloseCache();
+    ReleaseTracker();
+    ReleaseTagLib();
 }

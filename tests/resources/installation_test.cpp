@@ -231,6 +231,7 @@ TEST(Installation, PutsEachFileWhereItBelongs) {
         {"lib/tunedeck/libtdplatform.so", false},
         {"lib/tunedeck/tdplatform_qt.so", false},
         {"lib/tunedeck/tdplatform_tags.so", false},
+        {"lib/tunedeck/tdplatform_tracker.so", false},
         {"share/applications/tunedeck.desktop", false},
         {"share/metainfo/io.github.tunedeck.tunedeck.metainfo.xml", false},
         {"share/man/man1/tunedeck.1.gz", false},
