@@ -3,6 +3,7 @@
 // handed back by a posted message, with one notice to each watcher.
 #include "queue/song_info.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -129,6 +130,30 @@ TEST_F(SongInfo, ASongAskedForFirstIsReadBeforeTheOthers) {
     ASSERT_TRUE(Known(paths));
     g_onNotice = nullptr;
     EXPECT_TRUE(fUrgentKnownFirst) << "the song asked for first waited for the others";
+}
+
+// Songs asked for after the reader rested, and let the libraries that read
+// them go, are read as the first ones were.
+TEST_F(SongInfo, SongsAskedForAfterTheReaderRestedAreRead) {
+    const std::string early = tdtest::TaggedWav(Scratch("early.wav"), {"Early", "", ""}, 500);
+    AskSongInfo(early.c_str());
+    ASSERT_TRUE(Known({early}));
+    Dl_info info{};
+    ASSERT_NE(dladdr(reinterpret_cast<void*>(&PlatQuerySongTags), &info), 0);
+    const std::string self = info.dli_fname;
+    const std::string module = self.substr(0, self.rfind('/') + 1) + "tdplatform_tags.so";
+    const auto loaded = [&] {
+        void* handle = dlopen(module.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+        if (handle) dlclose(handle);
+        return handle != nullptr;
+    };
+    ASSERT_TRUE(tdtest::WaitUntil([&] { return !loaded(); }, std::chrono::seconds(20)))
+        << "the reader kept the module while it had nothing to read";
+
+    const std::string late = tdtest::TaggedWav(Scratch("late.wav"), {"Late", "Comer", ""}, 500);
+    AskSongInfo(late.c_str());
+    ASSERT_TRUE(Known({late}));
+    EXPECT_EQ(SongTitleText(late.c_str()), "Comer \xE2\x80\x93 Late");
 }
 
 // Many songs reach the main thread in few notices, all of them known.
