@@ -5,15 +5,14 @@
 // cached in $XDG_CACHE_HOME/tunedeck by path, size and time, so that a file
 // is read once until it changes.
 //
-// The libraries live in a module of their own, loaded on the first call:
-// a process that never asks loads none of them, and one that is done
-// asking lets them go again (PlatReleaseSongTags). libopenmpt is loaded
-// only for a file that may be a tracker module, and then stays.
+// The libraries are in a program of their own, the song reader, which the
+// first question starts: a process that never asks loads none of them, and
+// once the asking is over the reader is ended (PlatReleaseSongTags).
 #pragma once
 
 #include "platform/types.h"
 
-// The module that reads songs could not be loaded.
+// The song reader could not be started, or ended while reading the file.
 #define ERROR_MOD_NOT_FOUND 126
 
 // Room for each text, its terminator included; a longer one is cut at a
@@ -31,10 +30,10 @@ typedef struct _SONGTAGS {
 // Any thread but the main one: it reads files and may take a while. Fills
 // *pTags (all empty where the file says nothing of itself) and returns
 // NO_ERROR; ERROR_FILE_NOT_FOUND when there is no such file,
-// ERROR_MOD_NOT_FOUND when the module cannot be loaded.
+// ERROR_MOD_NOT_FOUND when the reader cannot be started or the file ends it.
 APIRET PlatQuerySongTags(PCSZ pszPath, SONGTAGS* pTags);
 
-// Any thread: unloads the module, with the cache it holds open, once the
-// questions being answered are; the next question loads it again. For a
-// thread that has nothing more to ask for now.
+// Any thread: ends the song reader once the question being answered is;
+// the next question starts it again. For a thread that has nothing more to
+// ask for now.
 void PlatReleaseSongTags(void);

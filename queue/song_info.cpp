@@ -20,9 +20,9 @@ constexpr char SONGINFO_CLASS[] = "TDSongInfo";
 constexpr ULONG WM_SONGINFO_READ = WM_USER + 1;
 // Enough for TagLib and libopenmpt on any file.
 constexpr ULONG kReaderStack = 1024 * 1024;
-// With nothing more asked for this long, the libraries that read songs are
-// let go: an idle program does not keep them. Short enough that this
-// happens once, soon after the last song came.
+// With nothing more asked for this long, the song reader is ended: an idle
+// program keeps nothing of it. Short enough that this happens soon after
+// the last song came, long enough that a run of hand-offs finds it there.
 constexpr auto kReaderLinger = std::chrono::milliseconds(500);
 
 struct KNOWN {
@@ -69,7 +69,7 @@ SONG_INFO InfoOf(const SONGTAGS& tags) {
 
 void ReadSongs(void*) {
     READER_SHARED& shared = Shared();
-    bool fAsked = false;  // since the tag reading libraries were last let go
+    bool fAsked = false;  // since the song reader was last ended
     for (;;) {
         std::string path;
         {
@@ -98,6 +98,7 @@ void ReadSongs(void*) {
         // One notice at a time: the main thread takes all that is waiting.
         if (fFirst) WinPostMsg(hwndReadNotice, WM_SONGINFO_READ, nullptr, nullptr);
     }
+    PlatReleaseSongTags();
     std::lock_guard<std::mutex> lock(shared.mutex);
     shared.fReaderEnded = true;
     shared.cv.notify_all();

@@ -1,66 +1,116 @@
-// Loading the song-tags module: a shared object beside libtdplatform.so,
-// opened on the first question, so that TagLib and SQLite are loaded only
-// by a process that asks, and then on the thread that asks; and unloaded
-// again when the asking is over, so that a program that has read its songs
-// does not keep them.
+// Asking the song reader (tags_reader.cpp), a program beside
+// libtdplatform.so, started on the first question, so that TagLib,
+// libopenmpt and SQLite are loaded only by a process that asks, and never by
+// the instance itself; and ended when the asking is over, so that an idle
+// program keeps nothing of them.
 #include <dlfcn.h>
-#include <malloc.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <shared_mutex>
 #include <string>
 
 #include "platform/kernel.h"
 #include "platform/song_tags.h"
+#include "platform/tags/tags_protocol.h"
+
+extern char** environ;
 
 namespace {
 
-constexpr char kModuleName[] = "tdplatform_tags.so";
+using plat::tags::ANSWER;
 
-typedef APIRET (*PFNQUERYSONGTAGS)(PCSZ, SONGTAGS*);
-typedef void (*PFNRELEASESONGTAGS)();
-
-// Questions hold it shared, loading and unloading alone.
-std::shared_mutex g_mutex;
-void* g_module = nullptr;
-PFNQUERYSONGTAGS g_pfnQuery = nullptr;
-PFNRELEASESONGTAGS g_pfnRelease = nullptr;
+// One question at a time; the reader is the questions'.
+std::mutex g_mutex;
+pid_t g_pid = -1;
+int g_fd = -1;           // the instance's end of the reader's socket
 bool g_fFailed = false;  // said once; not tried again
 
-std::string ModulePath() {
+std::string ReaderPath() {
     Dl_info info{};
-    if (!dladdr(reinterpret_cast<void*>(&PlatQuerySongTags), &info) || !info.dli_fname) return kModuleName;
+    if (!dladdr(reinterpret_cast<void*>(&PlatQuerySongTags), &info) || !info.dli_fname) return "";
     const std::string self = info.dli_fname;
     const size_t slash = self.rfind('/');
-    return slash == std::string::npos ? kModuleName : self.substr(0, slash + 1) + kModuleName;
+    return slash == std::string::npos ? "" : self.substr(0, slash + 1) + plat::tags::kReaderName;
 }
 
-// Under the lock held alone.
-void LoadLocked() {
-    if (g_module || g_fFailed) return;
-    void* module = dlopen(ModulePath().c_str(), RTLD_LAZY | RTLD_LOCAL);
-    PFNQUERYSONGTAGS pfnQuery = nullptr;
-    PFNRELEASESONGTAGS pfnRelease = nullptr;
-    if (module) {
-        pfnQuery = reinterpret_cast<PFNQUERYSONGTAGS>(dlsym(module, "plat_query_song_tags"));
-        pfnRelease = reinterpret_cast<PFNRELEASESONGTAGS>(dlsym(module, "plat_release_song_tags"));
-    }
-    if (pfnQuery && pfnRelease) {
-        g_module = module;
-        g_pfnQuery = pfnQuery;
-        g_pfnRelease = pfnRelease;
-        return;
-    }
-    // Songs are then known by their file names only; said once.
+// Songs are then known by their file names only.
+void SayFailedLocked(const char* pszWhy) {
     g_fFailed = true;
     std::fprintf(stderr,
-                 "%s: cannot load the module that reads song titles: %s. Songs are shown by their file "
+                 "%s: cannot start the program that reads song titles: %s. Songs are shown by their file "
                  "names; reinstall the program or rebuild it.\n",
-                 program_invocation_short_name, module ? "it does not work" : dlerror());
-    if (module) dlclose(module);
+                 program_invocation_short_name, pszWhy);
+}
+
+bool StartLocked() {
+    const std::string path = ReaderPath();
+    if (path.empty()) {
+        SayFailedLocked("it cannot be found");
+        return false;
+    }
+    int fds[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    char* argv[] = {const_cast<char*>(plat::tags::kReaderName), nullptr};
+    pid_t pid = -1;
+    const int error = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (error != 0) {
+        ::close(fds[0]);
+        SayFailedLocked(std::strerror(error));
+        return false;
+    }
+    g_pid = pid;
+    g_fd = fds[0];
+    return true;
+}
+
+// Closing its socket ends the reader; it is waited for, so that no reader
+// outlives the asking. Whether it could not run at all: the dynamic loader
+// ends a program whose libraries are missing with 127.
+bool StopLocked() {
+    if (g_pid < 0) return false;
+    ::close(g_fd);
+    int status = 0;
+    while (waitpid(g_pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    g_pid = -1;
+    g_fd = -1;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 127;
+}
+
+bool SendAll(const void* p, size_t cb) {
+    const auto* at = static_cast<const char*>(p);
+    while (cb > 0) {
+        const ssize_t put = send(g_fd, at, cb, MSG_NOSIGNAL);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        at += put;
+        cb -= static_cast<size_t>(put);
+    }
+    return true;
+}
+
+bool ReceiveAll(void* p, size_t cb) {
+    auto* at = static_cast<char*>(p);
+    while (cb > 0) {
+        const ssize_t got = recv(g_fd, at, cb, 0);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        at += got;
+        cb -= static_cast<size_t>(got);
+    }
+    return true;
 }
 
 }  // namespace
@@ -68,27 +118,23 @@ void LoadLocked() {
 APIRET PlatQuerySongTags(PCSZ pszPath, SONGTAGS* pTags) {
     if (!pszPath || !pTags) return ERROR_INVALID_PARAMETER;
     std::memset(pTags, 0, sizeof *pTags);
-    for (;;) {
-        {
-            std::shared_lock<std::shared_mutex> lock(g_mutex);
-            if (g_pfnQuery) return g_pfnQuery(pszPath, pTags);
-            if (g_fFailed) return ERROR_MOD_NOT_FOUND;
-        }
-        std::unique_lock<std::shared_mutex> lock(g_mutex);
-        LoadLocked();
+    const size_t cb = std::strlen(pszPath);
+    if (cb == 0 || cb > plat::tags::kLongestPath) return ERROR_FILE_NOT_FOUND;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (g_fFailed || (g_pid < 0 && !StartLocked())) return ERROR_MOD_NOT_FOUND;
+    const uint32_t cbPath = static_cast<uint32_t>(cb);
+    ANSWER answer{};
+    if (SendAll(&cbPath, sizeof cbPath) && SendAll(pszPath, cb) && ReceiveAll(&answer, sizeof answer)) {
+        *pTags = answer.tags;
+        return answer.rc;
     }
+    // The reader ended on this file, which is then one that cannot be read,
+    // and the next question starts another; unless it could not run.
+    if (StopLocked()) SayFailedLocked("its libraries cannot be loaded");
+    return ERROR_MOD_NOT_FOUND;
 }
 
 void PlatReleaseSongTags() {
-    std::unique_lock<std::shared_mutex> lock(g_mutex);
-    if (!g_module) return;
-    g_pfnRelease();
-    dlclose(g_module);
-    g_module = nullptr;
-    g_pfnQuery = nullptr;
-    g_pfnRelease = nullptr;
-    lock.unlock();
-    // What the libraries freed is mostly in the asking thread's own heap,
-    // which malloc keeps unless told.
-    ::malloc_trim(0);
+    std::lock_guard<std::mutex> lock(g_mutex);
+    StopLocked();
 }

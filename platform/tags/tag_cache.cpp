@@ -80,22 +80,22 @@ struct Cache {
 };
 
 std::mutex g_mutex;
-Cache g_cache;
-bool g_fTried = false;  // since the module was loaded, or the cache closed
 
 // The open cache, opened on first use; null where none can be.
 Cache* TheCacheLocked() {
-    if (g_fTried) return g_cache.db ? &g_cache : nullptr;
-    g_fTried = true;
+    static Cache cache;
+    static bool tried = false;
+    if (tried) return cache.db ? &cache : nullptr;
+    tried = true;
     const std::string folder = CacheFolder();
     if (folder.empty() || !MakeFolders(folder)) return nullptr;
     const std::string file = folder + "/tags.sqlite";
-    if (g_cache.Open(file)) return &g_cache;
+    if (cache.Open(file)) return &cache;
     // Damaged, or not a database: start a new one.
     unlink(file.c_str());
     unlink((file + "-wal").c_str());
     unlink((file + "-shm").c_str());
-    return g_cache.Open(file) ? &g_cache : nullptr;
+    return cache.Open(file) ? &cache : nullptr;
 }
 
 std::string Column(sqlite3_stmt* statement, int i) {
@@ -104,12 +104,6 @@ std::string Column(sqlite3_stmt* statement, int i) {
 }
 
 }  // namespace
-
-void CloseCache() {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    g_cache.Close();
-    g_fTried = false;
-}
 
 bool LookUpCache(const std::string& path, const FileStamp& stamp, Tags& tags) {
     std::lock_guard<std::mutex> lock(g_mutex);

@@ -22,34 +22,12 @@ public:
 
 std::string Utf8(const TagLib::String& text) { return text.stripWhiteSpace().to8Bit(true); }
 
-// TagLib's own kinds of tracker module, which libopenmpt reads better.
-constexpr const char* kTagLibTrackerKinds[] = {"mod", "module", "nst", "wow", "s3m", "it", "xm"};
-
-Quiet g_quiet;
-std::mutex g_listenerMutex;
-bool g_fListening = false;
-
 }  // namespace
 
-bool IsTagLibNonTrackerExtension(const std::string& extension) {
-    for (const char* kind : kTagLibTrackerKinds) {
-        if (extension == kind) return false;
-    }
-    return TagLib::FileRef::defaultFileExtensions().contains(extension.c_str());
-}
-
-void ReleaseTagLib() {
-    std::lock_guard<std::mutex> lock(g_listenerMutex);
-    if (g_fListening) TagLib::setDebugListener(nullptr);
-    g_fListening = false;
-}
-
 bool ReadTagLibTags(const std::string& path, Tags& tags) {
-    {
-        std::lock_guard<std::mutex> lock(g_listenerMutex);
-        if (!g_fListening) TagLib::setDebugListener(&g_quiet);
-        g_fListening = true;
-    }
+    static Quiet quiet;
+    static std::once_flag once;
+    std::call_once(once, [] { TagLib::setDebugListener(&quiet); });
     TagLib::FileRef file(path.c_str(), true, TagLib::AudioProperties::Fast);
     if (file.isNull()) return false;
     if (const TagLib::Tag* tag = file.tag()) {

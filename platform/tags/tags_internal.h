@@ -1,5 +1,5 @@
-// Inside the song-tags module: the readers for each kind of file and the
-// cache, all called on the thread that asked.
+// Inside the song reader (the program tdtags): the readers for each kind of
+// file and the cache.
 #pragma once
 
 #include <cstdint>
@@ -31,21 +31,15 @@ bool ReadTrackerTags(const std::string& path, Tags& tags);
 bool ReadTagLibTags(const std::string& path, Tags& tags);
 
 // Whether libopenmpt plays files with this extension (lower case, no dot).
-// Asked of the tracker module, which is loaded for it, unless TagLib reads
-// the extension as one of its kinds that are not tracker modules.
 bool IsTrackerExtension(const std::string& extension);
-bool IsTagLibNonTrackerExtension(const std::string& extension);
-
-// What the module holds open between questions is let go before the module
-// is unloaded: the cache, the tracker module, TagLib's message listener.
-void CloseCache();
-void ReleaseTracker();
-void ReleaseTagLib();
 
 // The cache in $XDG_CACHE_HOME/tunedeck: what was read of a file with this
 // stamp, and storing it. Without a usable cache folder both do nothing.
 bool LookUpCache(const std::string& path, const FileStamp& stamp, Tags& tags);
 void StoreInCache(const std::string& path, const FileStamp& stamp, const Tags& tags);
+
+// What PlatQuerySongTags answers, read here.
+APIRET QuerySongTags(PCSZ pszPath, SONGTAGS* pTags);
 
 // Copies text into a fixed buffer of cb bytes, cut at a UTF-8 character's
 // boundary when it does not fit.

@@ -1,6 +1,5 @@
-// The song-tags module's entries: the question, where the cache comes
-// first, then the reader for the file's kind, and what was read goes into
-// the cache; and the release before the module is unloaded.
+// One question to the song reader: the cache first, then the reader for
+// the file's kind, and what was read goes into the cache.
 #include <sys/stat.h>
 
 #include <cstring>
@@ -50,10 +49,7 @@ void CopyCut(const std::string& text, char* psz, size_t cb) {
     psz[cch] = '\0';
 }
 
-}  // namespace plat::tags
-
-extern "C" __attribute__((visibility("default"))) APIRET plat_query_song_tags(PCSZ pszPath, SONGTAGS* pTags) {
-    using namespace plat::tags;
+APIRET QuerySongTags(PCSZ pszPath, SONGTAGS* pTags) {
     struct stat st {};
     if (stat(pszPath, &st) != 0 || !S_ISREG(st.st_mode)) return ERROR_FILE_NOT_FOUND;
     const std::string path = pszPath;
@@ -72,9 +68,4 @@ extern "C" __attribute__((visibility("default"))) APIRET plat_query_song_tags(PC
     return NO_ERROR;
 }
 
-extern "C" __attribute__((visibility("default"))) void plat_release_song_tags() {
-    using namespace plat::tags;
-    CloseCache();
-    ReleaseTracker();
-    ReleaseTagLib();
-}
+}  // namespace plat::tags

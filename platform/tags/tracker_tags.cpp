@@ -1,8 +1,6 @@
 // Tracker modules (MOD, XM, IT, S3M and the many others libopenmpt plays):
 // the module's title, its artist where the format keeps one, and the length
-// of its default sub-song. A module of its own, which the tags module loads
-// only for a file that may be one (tracker_loader.cpp): libopenmpt stays in
-// the process for good once loaded.
+// of its default sub-song.
 #include <libopenmpt/libopenmpt.h>
 
 #include <cstdio>
@@ -37,18 +35,13 @@ bool ReadWhole(const std::string& path, std::vector<char>& data) {
 
 }  // namespace
 
-}  // namespace plat::tags
-
-extern "C" __attribute__((visibility("default"))) bool plat_is_tracker_extension(const char* pszExtension) {
-    return *pszExtension && openmpt_is_extension_supported(pszExtension);
+bool IsTrackerExtension(const std::string& extension) {
+    return !extension.empty() && openmpt_is_extension_supported(extension.c_str());
 }
 
-extern "C" __attribute__((visibility("default"))) bool plat_read_tracker_tags(const char* pszPath,
-                                                                              plat::tags::Tags* pTags) {
-    using namespace plat::tags;
-    Tags& tags = *pTags;
+bool ReadTrackerTags(const std::string& path, Tags& tags) {
     std::vector<char> data;
-    if (!ReadWhole(pszPath, data)) return false;
+    if (!ReadWhole(path, data)) return false;
     // The samples are not needed to know the title and the length.
     const openmpt_module_initial_ctl ctls[] = {{"load.skip_samples", "1"}, {nullptr, nullptr}};
     openmpt_module* module =
@@ -62,3 +55,5 @@ extern "C" __attribute__((visibility("default"))) bool plat_read_tracker_tags(co
     openmpt_module_destroy(module);
     return true;
 }
+
+}  // namespace plat::tags

@@ -12,6 +12,8 @@
 #include <sstream>
 #include <thread>
 
+#include <unistd.h>
+
 namespace tdtest {
 
 struct Watchdog::State {
@@ -74,6 +76,23 @@ bool HoldsOpen(long pid, const std::string& path) {
         if (std::filesystem::read_symlink(entry.path(), ecLink) == path) return true;
     }
     return false;
+}
+
+int ChildrenNamed(const std::string& name) {
+    int running = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        std::ifstream in(entry.path() / "stat");
+        std::string stat;
+        std::getline(in, stat);
+        // pid (name) state ppid …; the name may hold spaces and brackets.
+        const size_t open = stat.find('(');
+        const size_t close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close + 4 > stat.size()) continue;
+        if (stat.compare(open + 1, close - open - 1, name) != 0 || stat[close + 2] == 'Z') continue;
+        if (std::atol(stat.c_str() + close + 4) == static_cast<long>(getpid())) ++running;
+    }
+    return running;
 }
 
 bool WaitUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout) {

@@ -20,6 +20,10 @@ std::string ReadFile(const std::string& path);
 // Whether process pid has the file path open.
 bool HoldsOpen(long pid, const std::string& path);
 
+// How many children of this process named name run now (not counting
+// those that ended and were not waited for).
+int ChildrenNamed(const std::string& name);
+
 // Polls pred until it holds or the timeout passes; returns whether it held.
 bool WaitUntil(const std::function<bool()>& pred,
                std::chrono::milliseconds timeout = std::chrono::seconds(10));

@@ -3,7 +3,6 @@
 // handed back by a posted message, with one notice to each watcher.
 #include "queue/song_info.h"
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -132,23 +131,15 @@ TEST_F(SongInfo, ASongAskedForFirstIsReadBeforeTheOthers) {
     EXPECT_TRUE(fUrgentKnownFirst) << "the song asked for first waited for the others";
 }
 
-// Songs asked for after the reader rested, and let the libraries that read
-// them go, are read as the first ones were.
+// Songs asked for after the reader rested, and ended the song reader, are
+// read as the first ones were.
 TEST_F(SongInfo, SongsAskedForAfterTheReaderRestedAreRead) {
     const std::string early = tdtest::TaggedWav(Scratch("early.wav"), {"Early", "", ""}, 500);
     AskSongInfo(early.c_str());
     ASSERT_TRUE(Known({early}));
-    Dl_info info{};
-    ASSERT_NE(dladdr(reinterpret_cast<void*>(&PlatQuerySongTags), &info), 0);
-    const std::string self = info.dli_fname;
-    const std::string module = self.substr(0, self.rfind('/') + 1) + "tdplatform_tags.so";
-    const auto loaded = [&] {
-        void* handle = dlopen(module.c_str(), RTLD_LAZY | RTLD_NOLOAD);
-        if (handle) dlclose(handle);
-        return handle != nullptr;
-    };
-    ASSERT_TRUE(tdtest::WaitUntil([&] { return !loaded(); }, std::chrono::seconds(20)))
-        << "the reader kept the module while it had nothing to read";
+    const auto fReaderEnded = [] { return tdtest::ChildrenNamed("tdtags") == 0; };
+    ASSERT_TRUE(tdtest::WaitUntil(fReaderEnded, std::chrono::seconds(20)))
+        << "the song reader ran on with nothing to read";
 
     const std::string late = tdtest::TaggedWav(Scratch("late.wav"), {"Late", "Comer", ""}, 500);
     AskSongInfo(late.c_str());

@@ -85,10 +85,6 @@ TEST(SongTags, EachKindOfFileSaysWhatItHolds) {
          [&] { return tdtest::TinyMod(dir + "/d.mod", "Tiny tune"); },
          {"Tiny tune", "", "", 7680, 0},
          100},
-        {"tracker module of a kind TagLib does not know",
-         [&] { return tdtest::TinyMod(dir + "/d.mptm", "Other kind"); },
-         {"Other kind", "", "", 7680, 0},
-         100},
         {"SID with its length", [&] { return known; }, {"Known tune", "Hand \xC3\xA9", "", 205500, 3}, 0},
         {"SID not in the database", [&] { return unknown; }, {"", "Nobody", "", 0, 1}, 0},
         {"SID without a database", [&] { return plain; }, {"Loose", "Someone", "", 0, 4}, 0},
@@ -171,43 +167,36 @@ TEST(SongTags, ADamagedCacheIsMadeAnew) {
     EXPECT_EQ(Query(path).title, "Again") << "the new cache did not keep what was read";
 }
 
-// Whether one of the program's modules is loaded in this process; they lie
-// beside libtdplatform.so.
-bool ModuleLoaded(const char* pszName) {
-    Dl_info info{};
-    EXPECT_NE(dladdr(reinterpret_cast<void*>(&PlatQuerySongTags), &info), 0);
-    const std::string self = info.dli_fname;
-    const std::string path = self.substr(0, self.rfind('/') + 1) + pszName;
-    void* module = dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
-    if (module) dlclose(module);
-    return module != nullptr;
-}
-
-// Letting the module go loses nothing: the next question loads it again,
-// with the cache as it was, and tracker modules are read as before. Songs
-// that are no tracker modules never load libopenmpt's module.
-TEST(SongTags, QuestionsAfterTheModuleWasLetGoAreAnsweredAsBefore) {
+// The libraries that read songs are the reader's: the asking process loads
+// none of them. Ending the reader loses nothing: the next question starts
+// it again, with the cache as it was, and every kind of file is read as
+// before.
+TEST(SongTags, QuestionsAfterTheReaderEndedAreAnsweredAsBefore) {
     const std::string wav = Scratch("kept.wav");
     tdtest::TaggedWav(wav, {"Kept", "A", ""}, 500);
     SetTime(wav, 1000000000);
     EXPECT_EQ(Query(wav).title, "Kept");
-    EXPECT_EQ(Query(tdtest::TaggedMp3(Scratch("kept.mp3"), {"Mp3", "", ""}, 100)).title, "Mp3");
-    EXPECT_FALSE(ModuleLoaded("tdplatform_tracker.so")) << "loaded for songs that are no tracker modules";
-
-    PlatReleaseSongTags();
-    EXPECT_FALSE(ModuleLoaded("tdplatform_tags.so")) << "still loaded once let go";
-    tdtest::TaggedWav(wav, {"Other", "A", ""}, 500);  // as long as "Kept"
-    SetTime(wav, 1000000000);
-    EXPECT_EQ(Query(wav).title, "Kept") << "the cache was lost with the module";
-
     const Read first = Query(tdtest::TinyMod(Scratch("first.mod"), "First tune"));
     EXPECT_EQ(first.title, "First tune");
-    EXPECT_NEAR(static_cast<double>(first.ms), 7680, 100);
+    EXPECT_EQ(tdtest::ChildrenNamed("tdtags"), 1);
+    // (TagLib itself is the fixtures' here.)
+    for (const char* library : {"libopenmpt.so.0", "libsqlite3.so.0"}) {
+        void* loaded = dlopen(library, RTLD_LAZY | RTLD_NOLOAD);
+        EXPECT_EQ(loaded, nullptr) << library << " is loaded by the asking process";
+        if (loaded) dlclose(loaded);
+    }
+
     PlatReleaseSongTags();
-    PlatReleaseSongTags();
+    EXPECT_EQ(tdtest::ChildrenNamed("tdtags"), 0) << "the reader outlived the asking";
+    tdtest::TaggedWav(wav, {"Other", "A", ""}, 500);  // as long as "Kept"
+    SetTime(wav, 1000000000);
+    EXPECT_EQ(Query(wav).title, "Kept") << "the cache was lost with the reader";
     const Read second = Query(tdtest::TinyMod(Scratch("second.mod"), "Second tune"));
     EXPECT_EQ(second.title, "Second tune");
     EXPECT_NEAR(static_cast<double>(second.ms), 7680, 100);
+    PlatReleaseSongTags();
+    PlatReleaseSongTags();
+    EXPECT_EQ(Query(wav).title, "Kept");
 }
 
 }  // namespace
