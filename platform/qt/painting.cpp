@@ -204,31 +204,20 @@ bool IsPng(const BYTE* pData, ULONG cbData) {
 // The toolkit's image reader loads every image-format plugin the first time
 // it is used, which takes longer than decoding all of the program's
 // bitmaps; PNG, the resources' own format, is read with libpng directly.
-// A PNG with a palette, as nearly all of the program's are, stays one: a
-// byte a pixel rather than four, drawn in the palette's colours.
 QImage DecodePng(const BYTE* pData, ULONG cbData) {
     if (!IsPng(pData, cbData)) return QImage();
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&png, pData, cbData)) return QImage();
     const bool alpha = png.format & PNG_FORMAT_FLAG_ALPHA;
-    const bool palette = png.format & PNG_FORMAT_FLAG_COLORMAP;
     // The byte order of one 32-bit pixel as the toolkit keeps it.
     png.format = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
-    if (palette) png.format |= PNG_FORMAT_FLAG_COLORMAP;
-    QImage::Format format = alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
-    if (palette) format = QImage::Format_Indexed8;
-    QImage image(static_cast<int>(png.width), static_cast<int>(png.height), format);
-    QList<QRgb> colours(palette ? 256 : 0);
-    if (image.isNull() ||
-        !png_image_finish_read(&png, nullptr, image.bits(), static_cast<png_int_32>(image.bytesPerLine()),
-                               palette ? colours.data() : nullptr)) {
+    QImage image(static_cast<int>(png.width), static_cast<int>(png.height),
+                 alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (image.isNull() || !png_image_finish_read(&png, nullptr, image.bits(),
+                                                 static_cast<png_int_32>(image.bytesPerLine()), nullptr)) {
         png_image_free(&png);
         return QImage();
-    }
-    if (palette) {
-        colours.resize(static_cast<qsizetype>(png.colormap_entries));
-        image.setColorTable(colours);
     }
     return image;
 }
