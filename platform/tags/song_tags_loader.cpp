@@ -122,9 +122,12 @@ APIRET PlatQuerySongTags(PCSZ pszPath, SONGTAGS* pTags) {
     if (cb == 0 || cb > plat::tags::kLongestPath) return ERROR_FILE_NOT_FOUND;
     std::lock_guard<std::mutex> lock(g_mutex);
     if (g_fFailed || (g_pid < 0 && !StartLocked())) return ERROR_MOD_NOT_FOUND;
+    // One write for the question, so that the reader wakes once for it.
     const uint32_t cbPath = static_cast<uint32_t>(cb);
+    std::string question(reinterpret_cast<const char*>(&cbPath), sizeof cbPath);
+    question.append(pszPath, cb);
     ANSWER answer{};
-    if (SendAll(&cbPath, sizeof cbPath) && SendAll(pszPath, cb) && ReceiveAll(&answer, sizeof answer)) {
+    if (SendAll(question.data(), question.size()) && ReceiveAll(&answer, sizeof answer)) {
         *pTags = answer.tags;
         return answer.rc;
     }
