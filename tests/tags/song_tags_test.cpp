@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -197,6 +198,22 @@ TEST(SongTags, QuestionsAfterTheReaderEndedAreAnsweredAsBefore) {
     PlatReleaseSongTags();
     PlatReleaseSongTags();
     EXPECT_EQ(Query(wav).title, "Kept");
+}
+
+// A reader that ends while it reads (a library failing on a file) costs
+// that file only: the next question starts another reader.
+TEST(SongTags, AReaderThatEndsIsStartedAgain) {
+    const std::string wav = tdtest::TaggedWav(Scratch("again.wav"), {"Again", "", ""}, 500);
+    EXPECT_EQ(Query(wav).title, "Again");
+    const std::vector<long> readers = tdtest::ChildPids("tdtags");
+    ASSERT_EQ(readers.size(), 1u);
+    ASSERT_EQ(kill(static_cast<pid_t>(readers[0]), SIGKILL), 0);
+    ASSERT_TRUE(tdtest::WaitUntil([] { return tdtest::ChildrenNamed("tdtags") == 0; }));
+
+    SONGTAGS tags;
+    EXPECT_EQ(PlatQuerySongTags(wav.c_str(), &tags), ERROR_MOD_NOT_FOUND) << "answered by a reader that ended";
+    EXPECT_EQ(Query(wav).title, "Again") << "no new reader after one ended";
+    EXPECT_EQ(tdtest::ChildrenNamed("tdtags"), 1);
 }
 
 }  // namespace
