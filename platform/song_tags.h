@@ -33,6 +33,12 @@ typedef struct _SONGTAGS {
 // ERROR_MOD_NOT_FOUND when the reader cannot be started or the file ends it.
 APIRET PlatQuerySongTags(PCSZ pszPath, SONGTAGS* pTags);
 
+// The thread that starts the threads that ask, before it does: the song
+// reader is to run in the environment as it is now, which the asking
+// threads then never read while another thread may change it. Without it
+// the first question takes the environment.
+void PlatKeepSongTagsEnvironment(void);
+
 // Any thread: ends the song reader once the question being answered is;
 // the next question starts it again. For a thread that has nothing more to
 // ask for now.

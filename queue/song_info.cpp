@@ -148,6 +148,7 @@ void StartReader() {
         std::lock_guard<std::mutex> lock(shared.mutex);
         if (shared.toRead.empty()) return;
     }
+    PlatKeepSongTagsEnvironment();
     TID tid = 0;
     if (DosCreateThread(&tid, ReadSongs, nullptr, CREATE_READY, kReaderStack) == NO_ERROR)
         fReaderStarted = TRUE;

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/kernel.h"
 #include "platform/song_tags.h"
@@ -30,6 +31,16 @@ std::mutex g_mutex;
 pid_t g_pid = -1;
 int g_fd = -1;           // the instance's end of the reader's socket
 bool g_fFailed = false;  // said once; not tried again
+// The environment the reader runs in, taken once, as the asking thread may
+// not read the process's own while another thread changes it.
+std::vector<std::string> g_environment;
+bool g_fEnvironmentTaken = false;
+
+void TakeEnvironmentLocked() {
+    if (g_fEnvironmentTaken) return;
+    for (char** entry = environ; *entry; ++entry) g_environment.emplace_back(*entry);
+    g_fEnvironmentTaken = true;
+}
 
 std::string ReaderPath() {
     Dl_info info{};
@@ -61,8 +72,12 @@ bool StartLocked() {
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
     char* argv[] = {const_cast<char*>(plat::tags::kReaderName), nullptr};
+    TakeEnvironmentLocked();
+    std::vector<char*> envp;
+    for (std::string& entry : g_environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
     pid_t pid = -1;
-    const int error = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ);
+    const int error = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
     if (error != 0) {
@@ -135,6 +150,11 @@ APIRET PlatQuerySongTags(PCSZ pszPath, SONGTAGS* pTags) {
     // and the next question starts another; unless it could not run.
     if (StopLocked()) SayFailedLocked("its libraries cannot be loaded");
     return ERROR_MOD_NOT_FOUND;
+}
+
+void PlatKeepSongTagsEnvironment() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    TakeEnvironmentLocked();
 }
 
 void PlatReleaseSongTags() {
