@@ -33,6 +33,10 @@ typedef struct _SONGTAGS {
 // ERROR_MOD_NOT_FOUND when the reader cannot be started or the file ends it.
 APIRET PlatQuerySongTags(PCSZ pszPath, SONGTAGS* pTags);
 
+// The same for each of cPaths songs at once, each one's return code in
+// aRc: quicker for many, as the reader is not waited for between them.
+void PlatQuerySongTagsMany(const PCSZ* apszPaths, ULONG cPaths, SONGTAGS* aTags, APIRET* aRc);
+
 // The thread that starts the threads that ask, before it does: the song
 // reader is to run in the environment as it is now, which the asking
 // threads then never read while another thread may change it. Without it

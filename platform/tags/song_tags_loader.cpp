@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +26,10 @@ extern char** environ;
 namespace {
 
 using plat::tags::ANSWER;
+
+// Questions sent before the first answer is waited for; their answers fit
+// in the socket's buffer, so that the reader never waits for this thread.
+constexpr ULONG kAskedTogether = 32;
 
 // One question at a time; the reader is the questions'.
 std::mutex g_mutex;
@@ -132,24 +137,54 @@ bool ReceiveAll(void* p, size_t cb) {
 
 APIRET PlatQuerySongTags(PCSZ pszPath, SONGTAGS* pTags) {
     if (!pszPath || !pTags) return ERROR_INVALID_PARAMETER;
-    std::memset(pTags, 0, sizeof *pTags);
-    const size_t cb = std::strlen(pszPath);
-    if (cb == 0 || cb > plat::tags::kLongestPath) return ERROR_FILE_NOT_FOUND;
+    APIRET rc = NO_ERROR;
+    PlatQuerySongTagsMany(&pszPath, 1, pTags, &rc);
+    return rc;
+}
+
+void PlatQuerySongTagsMany(const PCSZ* apszPaths, ULONG cPaths, SONGTAGS* aTags, APIRET* aRc) {
     std::lock_guard<std::mutex> lock(g_mutex);
-    if (g_fFailed || (g_pid < 0 && !StartLocked())) return ERROR_MOD_NOT_FOUND;
-    // One write for the question, so that the reader wakes once for it.
-    const uint32_t cbPath = static_cast<uint32_t>(cb);
-    std::string question(reinterpret_cast<const char*>(&cbPath), sizeof cbPath);
-    question.append(pszPath, cb);
-    ANSWER answer{};
-    if (SendAll(question.data(), question.size()) && ReceiveAll(&answer, sizeof answer)) {
-        *pTags = answer.tags;
-        return answer.rc;
+    ULONG done = 0;
+    while (done < cPaths) {
+        const ULONG end = std::min(cPaths, done + kAskedTogether);
+        std::string questions;
+        std::vector<ULONG> asked;
+        for (ULONG i = done; i < end; ++i) {
+            std::memset(&aTags[i], 0, sizeof aTags[i]);
+            const size_t cb = apszPaths[i] ? std::strlen(apszPaths[i]) : 0;
+            aRc[i] = cb == 0 || cb > plat::tags::kLongestPath ? ERROR_FILE_NOT_FOUND : ERROR_MOD_NOT_FOUND;
+            if (aRc[i] == ERROR_FILE_NOT_FOUND) continue;
+            const uint32_t cbPath = static_cast<uint32_t>(cb);
+            questions.append(reinterpret_cast<const char*>(&cbPath), sizeof cbPath);
+            questions.append(apszPaths[i], cb);
+            asked.push_back(i);
+        }
+        if (asked.empty()) {
+            done = end;
+            continue;
+        }
+        if (g_fFailed || (g_pid < 0 && !StartLocked())) return;  // the rest stay ERROR_MOD_NOT_FOUND
+        // All in one write, so that the reader goes from one to the next
+        // without waiting for this thread, and wakes once for them.
+        size_t answered = 0;
+        if (SendAll(questions.data(), questions.size())) {
+            ANSWER answer{};
+            while (answered < asked.size() && ReceiveAll(&answer, sizeof answer)) {
+                aTags[asked[answered]] = answer.tags;
+                aRc[asked[answered]] = answer.rc;
+                ++answered;
+            }
+        }
+        if (answered == asked.size()) {
+            done = end;
+            continue;
+        }
+        // The reader ended on the first file it did not answer, which is then
+        // one that cannot be read, and the others are asked of another;
+        // unless it could not run.
+        if (StopLocked()) SayFailedLocked("its libraries cannot be loaded");
+        done = asked[answered] + 1;
     }
-    // The reader ended on this file, which is then one that cannot be read,
-    // and the next question starts another; unless it could not run.
-    if (StopLocked()) SayFailedLocked("its libraries cannot be loaded");
-    return ERROR_MOD_NOT_FOUND;
 }
 
 void PlatKeepSongTagsEnvironment() {

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "tests/support/tagged_files.h"
@@ -198,6 +199,50 @@ TEST(SongTags, QuestionsAfterTheReaderEndedAreAnsweredAsBefore) {
     PlatReleaseSongTags();
     PlatReleaseSongTags();
     EXPECT_EQ(Query(wav).title, "Kept");
+}
+
+// Many songs asked at once are answered each as alone, in their order,
+// past the questions that go to the reader together; a reader that ended
+// costs the first of them only.
+TEST(SongTags, ManySongsAskedAtOnceAreEachAnsweredAsAlone) {
+    std::vector<std::string> paths;
+    std::vector<std::string> titles;
+    for (int i = 0; i < 70; ++i) {
+        if (i % 10 == 3) {
+            paths.push_back(Scratch("missing" + std::to_string(i) + ".wav"));
+            titles.push_back("");
+        } else if (i == 5) {
+            paths.push_back("");
+            titles.push_back("");
+        } else {
+            titles.push_back("Song " + std::to_string(i));
+            paths.push_back(tdtest::TaggedWav(Scratch("many" + std::to_string(i) + ".wav"), {titles.back(), "", ""}, 100));
+        }
+    }
+    std::vector<PCSZ> pointers;
+    for (const std::string& path : paths) pointers.push_back(path.c_str());
+    std::vector<SONGTAGS> tags(paths.size());
+    std::vector<APIRET> codes(paths.size());
+    PlatQuerySongTagsMany(pointers.data(), static_cast<ULONG>(paths.size()), tags.data(), codes.data());
+    for (size_t i = 0; i < paths.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(codes[i], titles[i].empty() ? APIRET(ERROR_FILE_NOT_FOUND) : APIRET(NO_ERROR));
+        EXPECT_EQ(std::string(tags[i].szTitle), titles[i]);
+    }
+
+    const std::vector<long> readers = tdtest::ChildPids("tdtags");
+    ASSERT_EQ(readers.size(), 1u);
+    ASSERT_EQ(kill(static_cast<pid_t>(readers[0]), SIGKILL), 0);
+    ASSERT_TRUE(tdtest::WaitUntil([] { return tdtest::ChildrenNamed("tdtags") == 0; }));
+    const PCSZ three[] = {paths[0].c_str(), paths[1].c_str(), paths[2].c_str()};
+    SONGTAGS threeTags[3];
+    APIRET threeCodes[3];
+    PlatQuerySongTagsMany(three, 3, threeTags, threeCodes);
+    EXPECT_EQ(threeCodes[0], APIRET(ERROR_MOD_NOT_FOUND)) << "answered by a reader that ended";
+    EXPECT_EQ(threeCodes[1], APIRET(NO_ERROR));
+    EXPECT_EQ(std::string(threeTags[1].szTitle), "Song 1");
+    EXPECT_EQ(threeCodes[2], APIRET(NO_ERROR));
+    EXPECT_EQ(std::string(threeTags[2].szTitle), "Song 2");
 }
 
 // A reader that ends while it reads (a library failing on a file) costs
