@@ -1,6 +1,7 @@
 #include "queue/song_info.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <iterator>
@@ -19,6 +20,13 @@ constexpr char SONGINFO_CLASS[] = "TDSongInfo";
 constexpr ULONG WM_SONGINFO_READ = WM_USER + 1;
 // Enough for TagLib and libopenmpt on any file.
 constexpr ULONG kReaderStack = 1024 * 1024;
+// Songs asked of the song reader together: the one asked for first among
+// waiting songs waits for at most this many before it.
+constexpr size_t kReadTogether = 32;
+// With nothing more asked for this long, the song reader is ended: an idle
+// program keeps nothing of it. Short enough that this happens soon after
+// the last song came, long enough that a run of hand-offs finds it there.
+constexpr auto kReaderLinger = std::chrono::milliseconds(500);
 
 struct KNOWN {
     BOOL fRead = FALSE;
@@ -64,26 +72,49 @@ SONG_INFO InfoOf(const SONGTAGS& tags) {
 
 void ReadSongs(void*) {
     READER_SHARED& shared = Shared();
+    bool fAsked = false;  // since the song reader was last ended
+    std::vector<std::string> paths;
+    std::vector<PCSZ> pointers;
+    std::vector<SONGTAGS> tags;
+    std::vector<APIRET> codes;
     for (;;) {
-        std::string path;
         {
             std::unique_lock<std::mutex> lock(shared.mutex);
-            shared.cv.wait(lock, [&] { return shared.fEnding || !shared.toRead.empty(); });
+            const auto fWork = [&] { return shared.fEnding || !shared.toRead.empty(); };
+            if (fAsked && !shared.cv.wait_for(lock, kReaderLinger, fWork)) {
+                lock.unlock();
+                PlatReleaseSongTags();
+                fAsked = false;
+                continue;
+            }
+            shared.cv.wait(lock, fWork);
             if (shared.fEnding) break;
-            path = std::move(shared.toRead.front());
-            shared.toRead.pop_front();
+            paths.clear();
+            while (paths.size() < kReadTogether && !shared.toRead.empty()) {
+                paths.push_back(std::move(shared.toRead.front()));
+                shared.toRead.pop_front();
+            }
         }
-        SONGTAGS tags;
-        const BOOL fRead = PlatQuerySongTags(path.c_str(), &tags) == NO_ERROR;
+        pointers.clear();
+        for (const std::string& path : paths) pointers.push_back(path.c_str());
+        tags.resize(paths.size());
+        codes.resize(paths.size());
+        PlatQuerySongTagsMany(pointers.data(), static_cast<ULONG>(paths.size()), tags.data(), codes.data());
+        fAsked = true;
         bool fFirst = false;
         {
             std::lock_guard<std::mutex> lock(shared.mutex);
             fFirst = shared.readDone.empty();
-            shared.readDone.push_back({std::move(path), fRead, fRead ? InfoOf(tags) : SONG_INFO{}});
+            for (size_t i = 0; i < paths.size(); ++i) {
+                const BOOL fRead = codes[i] == NO_ERROR;
+                shared.readDone.push_back(
+                    {std::move(paths[i]), fRead, fRead ? InfoOf(tags[i]) : SONG_INFO{}});
+            }
         }
         // One notice at a time: the main thread takes all that is waiting.
         if (fFirst) WinPostMsg(hwndReadNotice, WM_SONGINFO_READ, nullptr, nullptr);
     }
+    PlatReleaseSongTags();
     std::lock_guard<std::mutex> lock(shared.mutex);
     shared.fReaderEnded = true;
     shared.cv.notify_all();
@@ -133,6 +164,7 @@ void StartReader() {
         std::lock_guard<std::mutex> lock(shared.mutex);
         if (shared.toRead.empty()) return;
     }
+    PlatKeepSongTagsEnvironment();
     TID tid = 0;
     if (DosCreateThread(&tid, ReadSongs, nullptr, CREATE_READY, kReaderStack) == NO_ERROR)
         fReaderStarted = TRUE;

@@ -4,7 +4,9 @@
 // input (so never before the window's first drawing, nor on a hand-off's
 // way); each file is read once, and once only ever while it stays as it
 // was (the cache keeps what was read). The reader hands what it read to the
-// main thread by a posted message, and every watcher is then told.
+// main thread by a posted message, and every watcher is then told. Half a
+// second after the last song asked for, the reader ends the song reader
+// program until more are asked for.
 // Main thread only.
 #pragma once
 

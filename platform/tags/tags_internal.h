@@ -1,5 +1,5 @@
-// Inside the song-tags module: the readers for each kind of file and the
-// cache, all called on the thread that asked.
+// Inside the song reader (the program tdtags): the readers for each kind of
+// file and the cache.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +37,9 @@ bool IsTrackerExtension(const std::string& extension);
 // stamp, and storing it. Without a usable cache folder both do nothing.
 bool LookUpCache(const std::string& path, const FileStamp& stamp, Tags& tags);
 void StoreInCache(const std::string& path, const FileStamp& stamp, const Tags& tags);
+
+// What PlatQuerySongTags answers, read here.
+APIRET QuerySongTags(PCSZ pszPath, SONGTAGS* pTags);
 
 // Copies text into a fixed buffer of cb bytes, cut at a UTF-8 character's
 // boundary when it does not fit.

@@ -1,5 +1,5 @@
-// The song-tags module's entry: the cache first, then the reader for the
-// file's kind, and what was read goes into the cache.
+// One question to the song reader: the cache first, then the reader for
+// the file's kind, and what was read goes into the cache.
 #include <sys/stat.h>
 
 #include <cstring>
@@ -49,10 +49,7 @@ void CopyCut(const std::string& text, char* psz, size_t cb) {
     psz[cch] = '\0';
 }
 
-}  // namespace plat::tags
-
-extern "C" __attribute__((visibility("default"))) APIRET plat_query_song_tags(PCSZ pszPath, SONGTAGS* pTags) {
-    using namespace plat::tags;
+APIRET QuerySongTags(PCSZ pszPath, SONGTAGS* pTags) {
     struct stat st {};
     if (stat(pszPath, &st) != 0 || !S_ISREG(st.st_mode)) return ERROR_FILE_NOT_FOUND;
     const std::string path = pszPath;
@@ -70,3 +67,5 @@ extern "C" __attribute__((visibility("default"))) APIRET plat_query_song_tags(PC
     pTags->cTunes = tags.tunes;
     return NO_ERROR;
 }
+
+}  // namespace plat::tags

@@ -230,7 +230,7 @@ TEST(Installation, PutsEachFileWhereItBelongs) {
         {"lib/tunedeck/tunedeck", true},
         {"lib/tunedeck/libtdplatform.so", false},
         {"lib/tunedeck/tdplatform_qt.so", false},
-        {"lib/tunedeck/tdplatform_tags.so", false},
+        {"lib/tunedeck/tdtags", true},
         {"share/applications/tunedeck.desktop", false},
         {"share/metainfo/io.github.tunedeck.tunedeck.metainfo.xml", false},
         {"share/man/man1/tunedeck.1.gz", false},

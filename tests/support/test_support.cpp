@@ -1,14 +1,15 @@
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -75,6 +76,26 @@ bool HoldsOpen(long pid, const std::string& path) {
     }
     return false;
 }
+
+std::vector<long> ChildPids(const std::string& name) {
+    std::vector<long> running;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        std::ifstream in(entry.path() / "stat");
+        std::string stat;
+        std::getline(in, stat);
+        // pid (name) state ppid …; the name may hold spaces and brackets.
+        const size_t open = stat.find('(');
+        const size_t close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close + 4 > stat.size()) continue;
+        if (stat.compare(open + 1, close - open - 1, name) != 0 || stat[close + 2] == 'Z') continue;
+        if (std::atol(stat.c_str() + close + 4) == static_cast<long>(getpid()))
+            running.push_back(std::atol(stat.c_str()));
+    }
+    return running;
+}
+
+int ChildrenNamed(const std::string& name) { return static_cast<int>(ChildPids(name).size()); }
 
 bool WaitUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout) {
     auto deadline = std::chrono::steady_clock::now() + timeout;

@@ -20,6 +20,11 @@ std::string ReadFile(const std::string& path);
 // Whether process pid has the file path open.
 bool HoldsOpen(long pid, const std::string& path);
 
+// The children of this process named name that run now (not those that
+// ended and were not waited for), and how many they are.
+std::vector<long> ChildPids(const std::string& name);
+int ChildrenNamed(const std::string& name);
+
 // Polls pred until it holds or the timeout passes; returns whether it held.
 bool WaitUntil(const std::function<bool()>& pred,
                std::chrono::milliseconds timeout = std::chrono::seconds(10));

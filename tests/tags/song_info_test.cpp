@@ -131,6 +131,22 @@ TEST_F(SongInfo, ASongAskedForFirstIsReadBeforeTheOthers) {
     EXPECT_TRUE(fUrgentKnownFirst) << "the song asked for first waited for the others";
 }
 
+// Songs asked for after the reader rested, and ended the song reader, are
+// read as the first ones were.
+TEST_F(SongInfo, SongsAskedForAfterTheReaderRestedAreRead) {
+    const std::string early = tdtest::TaggedWav(Scratch("early.wav"), {"Early", "", ""}, 500);
+    AskSongInfo(early.c_str());
+    ASSERT_TRUE(Known({early}));
+    const auto fReaderEnded = [] { return tdtest::ChildrenNamed("tdtags") == 0; };
+    ASSERT_TRUE(tdtest::WaitUntil(fReaderEnded, std::chrono::seconds(20)))
+        << "the song reader ran on with nothing to read";
+
+    const std::string late = tdtest::TaggedWav(Scratch("late.wav"), {"Late", "Comer", ""}, 500);
+    AskSongInfo(late.c_str());
+    ASSERT_TRUE(Known({late}));
+    EXPECT_EQ(SongTitleText(late.c_str()), "Comer \xE2\x80\x93 Late");
+}
+
 // Many songs reach the main thread in few notices, all of them known.
 TEST_F(SongInfo, ManySongsComeInFewNotices) {
     std::vector<std::string> paths;

@@ -3,14 +3,17 @@
 // as they were, and again once either changes.
 #include "platform/song_tags.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "tests/support/tagged_files.h"
@@ -164,6 +167,98 @@ TEST(SongTags, ADamagedCacheIsMadeAnew) {
     tdtest::TaggedWav(path, {"Other", "B", ""}, 500);
     SetTime(path, 1000000000);
     EXPECT_EQ(Query(path).title, "Again") << "the new cache did not keep what was read";
+}
+
+// The libraries that read songs are the reader's: the asking process loads
+// none of them. Ending the reader loses nothing: the next question starts
+// it again, with the cache as it was, and every kind of file is read as
+// before.
+TEST(SongTags, QuestionsAfterTheReaderEndedAreAnsweredAsBefore) {
+    const std::string wav = Scratch("kept.wav");
+    tdtest::TaggedWav(wav, {"Kept", "A", ""}, 500);
+    SetTime(wav, 1000000000);
+    EXPECT_EQ(Query(wav).title, "Kept");
+    const Read first = Query(tdtest::TinyMod(Scratch("first.mod"), "First tune"));
+    EXPECT_EQ(first.title, "First tune");
+    EXPECT_EQ(tdtest::ChildrenNamed("tdtags"), 1);
+    // (TagLib itself is the fixtures' here.)
+    for (const char* library : {"libopenmpt.so.0", "libsqlite3.so.0"}) {
+        void* loaded = dlopen(library, RTLD_LAZY | RTLD_NOLOAD);
+        EXPECT_EQ(loaded, nullptr) << library << " is loaded by the asking process";
+        if (loaded) dlclose(loaded);
+    }
+
+    PlatReleaseSongTags();
+    EXPECT_EQ(tdtest::ChildrenNamed("tdtags"), 0) << "the reader outlived the asking";
+    tdtest::TaggedWav(wav, {"Other", "A", ""}, 500);  // as long as "Kept"
+    SetTime(wav, 1000000000);
+    EXPECT_EQ(Query(wav).title, "Kept") << "the cache was lost with the reader";
+    const Read second = Query(tdtest::TinyMod(Scratch("second.mod"), "Second tune"));
+    EXPECT_EQ(second.title, "Second tune");
+    EXPECT_NEAR(static_cast<double>(second.ms), 7680, 100);
+    PlatReleaseSongTags();
+    PlatReleaseSongTags();
+    EXPECT_EQ(Query(wav).title, "Kept");
+}
+
+// Many songs asked at once are answered each as alone, in their order,
+// past the questions that go to the reader together; a reader that ended
+// costs the first of them only.
+TEST(SongTags, ManySongsAskedAtOnceAreEachAnsweredAsAlone) {
+    std::vector<std::string> paths;
+    std::vector<std::string> titles;
+    for (int i = 0; i < 70; ++i) {
+        if (i % 10 == 3) {
+            paths.push_back(Scratch("missing" + std::to_string(i) + ".wav"));
+            titles.push_back("");
+        } else if (i == 5) {
+            paths.push_back("");
+            titles.push_back("");
+        } else {
+            titles.push_back("Song " + std::to_string(i));
+            paths.push_back(tdtest::TaggedWav(Scratch("many" + std::to_string(i) + ".wav"), {titles.back(), "", ""}, 100));
+        }
+    }
+    std::vector<PCSZ> pointers;
+    for (const std::string& path : paths) pointers.push_back(path.c_str());
+    std::vector<SONGTAGS> tags(paths.size());
+    std::vector<APIRET> codes(paths.size());
+    PlatQuerySongTagsMany(pointers.data(), static_cast<ULONG>(paths.size()), tags.data(), codes.data());
+    for (size_t i = 0; i < paths.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(codes[i], titles[i].empty() ? APIRET(ERROR_FILE_NOT_FOUND) : APIRET(NO_ERROR));
+        EXPECT_EQ(std::string(tags[i].szTitle), titles[i]);
+    }
+
+    const std::vector<long> readers = tdtest::ChildPids("tdtags");
+    ASSERT_EQ(readers.size(), 1u);
+    ASSERT_EQ(kill(static_cast<pid_t>(readers[0]), SIGKILL), 0);
+    ASSERT_TRUE(tdtest::WaitUntil([] { return tdtest::ChildrenNamed("tdtags") == 0; }));
+    const PCSZ three[] = {paths[0].c_str(), paths[1].c_str(), paths[2].c_str()};
+    SONGTAGS threeTags[3];
+    APIRET threeCodes[3];
+    PlatQuerySongTagsMany(three, 3, threeTags, threeCodes);
+    EXPECT_EQ(threeCodes[0], APIRET(ERROR_MOD_NOT_FOUND)) << "answered by a reader that ended";
+    EXPECT_EQ(threeCodes[1], APIRET(NO_ERROR));
+    EXPECT_EQ(std::string(threeTags[1].szTitle), "Song 1");
+    EXPECT_EQ(threeCodes[2], APIRET(NO_ERROR));
+    EXPECT_EQ(std::string(threeTags[2].szTitle), "Song 2");
+}
+
+// A reader that ends while it reads (a library failing on a file) costs
+// that file only: the next question starts another reader.
+TEST(SongTags, AReaderThatEndsIsStartedAgain) {
+    const std::string wav = tdtest::TaggedWav(Scratch("again.wav"), {"Again", "", ""}, 500);
+    EXPECT_EQ(Query(wav).title, "Again");
+    const std::vector<long> readers = tdtest::ChildPids("tdtags");
+    ASSERT_EQ(readers.size(), 1u);
+    ASSERT_EQ(kill(static_cast<pid_t>(readers[0]), SIGKILL), 0);
+    ASSERT_TRUE(tdtest::WaitUntil([] { return tdtest::ChildrenNamed("tdtags") == 0; }));
+
+    SONGTAGS tags;
+    EXPECT_EQ(PlatQuerySongTags(wav.c_str(), &tags), ERROR_MOD_NOT_FOUND) << "answered by a reader that ended";
+    EXPECT_EQ(Query(wav).title, "Again") << "no new reader after one ended";
+    EXPECT_EQ(tdtest::ChildrenNamed("tdtags"), 1);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // the update region, text with DT_ERASERECT, bitmaps and lines.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
 #include <functional>
 
 #include "tests/winqt/winqt_support.h"
@@ -12,6 +14,7 @@ namespace {
 constexpr ULONG DLG_CANVAS = 2000;
 constexpr ULONG BMP_TEST = 2001;
 constexpr ULONG ID_CANVAS = 2002;
+constexpr ULONG BMP_PALETTE = 2003;
 constexpr LONG kCanvasCx = 120, kCanvasCy = 80;
 constexpr ULONG kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kWhite = 0xFFFFFFFF, kBlue = 0xFF0000FF;
 
@@ -23,6 +26,23 @@ const DLGTEMPLATE_DEF tmplCanvas = {DLG_CANVAS, aCanvas, std::size(aCanvas)};
 // Every pixel of the test bitmap differs.
 constexpr LONG kBmpCx = 5, kBmpCy = 4;
 ULONG BitmapColor(LONG x, LONG y) { return 0x102030 + static_cast<ULONG>(x) * 0x200000 + static_cast<ULONG>(y) * 0x2000; }
+
+// A PNG with a palette, as the program's own bitmaps are: a transparent
+// entry and two colours, by where the pixel lies (x, y from the lower left).
+const QList<QRgb> kPalette = {qRgba(0, 0, 0, 0), 0xFFFF0000, 0xFF2040C0};
+int PaletteIndex(LONG x, LONG y) { return static_cast<int>((x + 2 * y) % 3); }
+std::vector<BYTE> MakePalettePng() {
+    QImage image(kBmpCx, kBmpCy, QImage::Format_Indexed8);
+    image.setColorTable(kPalette);
+    for (LONG y = 0; y < kBmpCy; ++y) {
+        for (LONG x = 0; x < kBmpCx; ++x) image.setPixel(x, kBmpCy - 1 - y, PaletteIndex(x, y));
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return std::vector<BYTE>(bytes.begin(), bytes.end());
+}
 
 std::function<void(HWND)> g_paint;
 std::vector<RECTL> g_painted;
@@ -41,7 +61,8 @@ class Painting : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         winqt::InitMainThread();
-        winqt::UseResources({&tmplCanvas}, {{BMP_TEST, winqt::MakeBmp(kBmpCx, kBmpCy, BitmapColor)}});
+        winqt::UseResources({&tmplCanvas}, {{BMP_TEST, winqt::MakeBmp(kBmpCx, kBmpCy, BitmapColor)},
+                                             {BMP_PALETTE, MakePalettePng()}});
         WinRegisterClass(0, "WinQtCanvas", CanvasProc, 0, 0);
     }
 
@@ -197,6 +218,30 @@ TEST_F(Painting, DrawBitmapWholeOrInPart) {
                 EXPECT_EQ(image.At(px, py), inside ? 0xFF000000 | BitmapColor(x, y) : kWhite)
                     << "bitmap (" << x << ", " << y << ") at (" << px << ", " << py << ")";
             }
+        }
+    }
+}
+
+// A bitmap with a palette shows the palette's colours, and what lies under
+// it where its colour is transparent.
+TEST_F(Painting, APaletteBitmapDrawsItsColoursAndLetsTheTransparentOneThrough) {
+    const std::vector<BYTE> png = MakePalettePng();
+    ASSERT_GT(png.size(), 25u);
+    ASSERT_EQ(png[25], 3) << "the test's PNG has no palette";
+    const HBITMAP hbm = GpiLoadBitmap(0, 0, BMP_PALETTE, 0, 0);
+    ASSERT_NE(hbm, 0u);
+    const POINTL at{7, 9};
+    Draw([&](HPS hps) {
+        const RECTL all{0, 0, kCanvasCx, kCanvasCy};
+        WinFillRect(hps, &all, CLR_WHITE);
+        EXPECT_TRUE(WinDrawBitmap(hps, hbm, nullptr, &at, 0, 0, DBM_NORMAL));
+    });
+    const winqt::Image image = winqt::Grab(canvas_);
+    for (LONG y = 0; y < kBmpCy; ++y) {
+        for (LONG x = 0; x < kBmpCx; ++x) {
+            const int index = PaletteIndex(x, y);
+            EXPECT_EQ(image.At(at.x + x, at.y + y), index == 0 ? kWhite : kPalette[index])
+                << "bitmap (" << x << ", " << y << ")";
         }
     }
 }
