@@ -5,6 +5,9 @@
 // on it go where they are dropped; its place and size are kept.
 // Each test runs in a process of its own: the controller's state outlives a
 // window, and so can a launcher that is still ending its song.
+#include <signal.h>
+
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -39,7 +42,16 @@ protected:
         ASSERT_NE(m_hwndMain, NULLHANDLE);
     }
     void TearDown() override {
-        if (Status == QSTAT_PLAYING || Status == QSTAT_SWITCHING) DosStopSession(STOP_SESSION_SPECIFIED, pidSession);
+        if (Status == QSTAT_PLAYING || Status == QSTAT_SWITCHING) {
+            DosStopSession(STOP_SESSION_SPECIFIED, pidSession);
+            // The session's watcher ends the player on a thread of its own:
+            // a test process that ended first would leave it playing.
+            for (const tdtest::FakePlayerRun& run : Runs()) {
+                EXPECT_TRUE(tdtest::WaitUntil([&] { return kill(static_cast<pid_t>(run.pid), 0) != 0; },
+                                              std::chrono::seconds(30)))
+                    << "player " << run.pid << " was not ended";
+            }
+        }
         if (HWND hwnd = QueueWindow()) WinDestroyWindow(hwnd);
         if (WinIsWindow(hab, m_hwndMain)) WinDestroyWindow(m_hwndMain);
         tdtest::SetPlayerSwitches({});
