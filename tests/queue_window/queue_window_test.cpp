@@ -42,16 +42,20 @@ protected:
         ASSERT_NE(m_hwndMain, NULLHANDLE);
     }
     void TearDown() override {
-        if (Status == QSTAT_PLAYING || Status == QSTAT_SWITCHING) {
-            DosStopSession(STOP_SESSION_SPECIFIED, pidSession);
-            // The session's watcher ends the player on a thread of its own:
-            // a test process that ended first would leave it playing.
+        // Stopped as the user stops (the second Stop empties the queue), so
+        // that a song a launcher is still starting is ended too. Each
+        // player is ended by its session's watcher on a thread of its own:
+        // a test process that ended first would leave it playing.
+        for (int i = 0; i < 2 && Status != QSTAT_EMPTY; ++i) Command(QCMD_STOP);
+        const auto playersGone = [this] {
             for (const tdtest::FakePlayerRun& run : Runs()) {
-                EXPECT_TRUE(tdtest::WaitUntil([&] { return kill(static_cast<pid_t>(run.pid), 0) != 0; },
-                                              std::chrono::seconds(30)))
-                    << "player " << run.pid << " was not ended";
+                if (kill(static_cast<pid_t>(run.pid), 0) == 0) return false;
             }
-        }
+            return true;
+        };
+        tdtest::LoopOptions loop;
+        loop.limit = std::chrono::seconds(20);
+        EXPECT_TRUE(tdtest::DispatchUntil(playersGone, loop)) << "a player was not ended";
         if (HWND hwnd = QueueWindow()) WinDestroyWindow(hwnd);
         if (WinIsWindow(hab, m_hwndMain)) WinDestroyWindow(m_hwndMain);
         tdtest::SetPlayerSwitches({});
