@@ -2,7 +2,6 @@
 // dialog, with the program's own main window, controller and launcher and
 // the fake player: each is played with exactly its name, or refused with a
 // message; none is ever cut or changed.
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -12,6 +11,7 @@
 #include "resources/Tunedeck.h"
 #include "settings/settings.h"
 #include "tests/support/main_window_instance.h"
+#include "tests/support/player_switches.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/test_support.h"
 #include "tests/support/ui_harness.h"
@@ -25,8 +25,7 @@ protected:
         tdtest::UseFakePlayer("*.WAV;");
         GenOptions.fNewAction = 1;
         GenOptions.fAutoPlay = 1;
-        setenv("FAKE_PLAYER_LOG", tdtest::PlayerLog().c_str(), 1);
-        setenv("FAKE_PLAYER_MS", "0", 1);
+        tdtest::SetPlayerSwitches({{"FAKE_PLAYER_LOG", tdtest::PlayerLog()}, {"FAKE_PLAYER_MS", "0"}});
         m_hwndMain = tdtest::OpenMainWindow();
         ASSERT_NE(m_hwndMain, NULLHANDLE);
     }

@@ -7,7 +7,6 @@
 // window, and so can a launcher that is still ending its song.
 #include <signal.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -18,6 +17,7 @@
 #include "resources/Tunedeck.h"
 #include "settings/settings.h"
 #include "tests/support/main_window_instance.h"
+#include "tests/support/player_switches.h"
 #include "tests/support/test_support.h"
 #include "tests/support/ui_harness.h"
 #include "ui/main/main_window.h"
@@ -37,8 +37,7 @@ protected:
 
         m_log = tdtest::Scratch("player.log");
         std::filesystem::remove(m_log);
-        setenv("FAKE_PLAYER_OPEN", "1", 1);
-        setenv("FAKE_PLAYER_LOG", m_log.c_str(), 1);
+        tdtest::SetPlayerSwitches({{"FAKE_PLAYER_OPEN", "1"}, {"FAKE_PLAYER_LOG", m_log}});
 
         m_hwndMain = tdtest::OpenMainWindow();
         ASSERT_NE(m_hwndMain, NULLHANDLE);
@@ -54,9 +53,7 @@ protected:
             }
         }
         if (WinIsWindow(hab, m_hwndMain)) WinDestroyWindow(m_hwndMain);
-        unsetenv("FAKE_PLAYER_OPEN");
-        unsetenv("FAKE_PLAYER_LOG");
-        unsetenv("FAKE_PLAYER_MS");
+        tdtest::SetPlayerSwitches({});
     }
 
     void Click(ULONG id, const std::function<bool()>& pred) {
@@ -118,7 +115,7 @@ TEST_F(WithController, DeleteIsRefusedWhilePlayingAndKeepsTheQueueAfterwards) {
 // P on the window holds the playing song: the display shows PAUSED and its
 // clock stands (no timer runs); P again plays on with the clock running.
 TEST_F(WithController, ThePauseKeyHoldsTheSongAndTheDisplaysClock) {
-    setenv("FAKE_PLAYER_MS", "600000", 1);
+    tdtest::SetPlayerSwitch("FAKE_PLAYER_MS", "600000");
     const std::string song = tdtest::WriteFile(tdtest::Scratch("music/song.mp3"), "music");
     PCSZ paths[] = {song.c_str()};
     ASSERT_TRUE(PlatTestDropFiles(m_hwndMain, paths, 1));
@@ -192,7 +189,7 @@ TEST_F(WithController, NoTimerRunsWhileNothingPlays) {
     EXPECT_EQ(PlatTestRunningTimers(NULLHANDLE), 0u) << "stopped";
 
     // Played again, to its end: the queue runs out.
-    setenv("FAKE_PLAYER_MS", "0", 1);
+    tdtest::SetPlayerSwitch("FAKE_PLAYER_MS", "0");
     Click(PB_PLAY, [this] { return Runs().size() == 2; });
     tdtest::RunLoopUntil([this] { return Runs()[1].stopHow == "done" && Status == QSTAT_EMPTY; });
     tdtest::Settle();

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include "resources/Tunedeck.h"
 #include "settings/settings.h"
 #include "tests/mainwin/fake_controller.h"
+#include "tests/support/child_process.h"
 #include "tests/support/test_support.h"
 #include "tests/support/ui_harness.h"
 #include "tests/support/window_driver.h"
@@ -147,14 +149,15 @@ protected:
         GenOptions.fBMP_BG = 1;
         swpWinPos = SWP{};
         hINIFile = PrfOpenProfile(hab, "Tunedeck.INI");
-        // Where the open dialog starts: nothing remembered, a home folder of
-        // the test's own and no music folder.
+        // Where the open dialog starts and where the Trash is: nothing
+        // remembered, an empty home folder of the test's own (tests/
+        // run_test.sh gives it one, without XDG_MUSIC_DIR and XDG_DATA_HOME)
+        // and no music folder. The environment stays as it is: the
+        // toolkit's threads read it.
         KeepLastFolder("");
-        home_ = tdtest::Scratch("home");
+        home_ = std::getenv("HOME");
+        std::filesystem::remove_all(home_);
         std::filesystem::create_directories(home_);
-        setenv("HOME", home_.c_str(), 1);
-        unsetenv("XDG_MUSIC_DIR");
-        unsetenv("XDG_DATA_HOME");
         SharedHwnd = nullptr;
         fakequeue::Reset();
         tdtest::ResetBoxes();
@@ -592,10 +595,9 @@ TEST_F(MainWindow, TheOpenDialogOffersNamedFilters) {
 }
 
 TEST_F(MainWindow, TheOpenDialogStartsWhereTheSongsAre) {
-    const std::string music = tdtest::Scratch("home/Music");
-    const std::string songs = tdtest::Scratch("home/Songs");
+    const std::string songs = home_ + "/Songs";
     const std::string player = tdtest::Scratch("player");
-    for (const std::string& dir : {music, songs, player}) std::filesystem::create_directories(dir);
+    for (const std::string& dir : {songs, player}) std::filesystem::create_directories(dir);
     // A player's folder is the current one while a song plays.
     ASSERT_EQ(chdir(player.c_str()), 0);
 
@@ -603,8 +605,6 @@ TEST_F(MainWindow, TheOpenDialogStartsWhereTheSongsAre) {
     tdtest::WriteFile(std::string(std::getenv("XDG_CONFIG_HOME")) + "/user-dirs.dirs",
                       "# written by xdg-user-dirs-update\nXDG_MUSIC_DIR=\"$HOME/Songs\"\n");
     EXPECT_EQ(OpenDialogFolder(), songs) << "the music folder of the user's folder list";
-    setenv("XDG_MUSIC_DIR", music.c_str(), 1);
-    EXPECT_EQ(OpenDialogFolder(), music) << "XDG_MUSIC_DIR";
 
     const std::string chosen = tdtest::WriteFile(tdtest::Scratch("chosen/one.wav"), "1");
     tdtest::ResetFileDlgLog();
@@ -619,8 +619,32 @@ TEST_F(MainWindow, TheOpenDialogStartsWhereTheSongsAre) {
     EXPECT_EQ(OpenDialogFolder(), tdtest::Scratch("dropped")) << "the folder of the song last dropped";
 
     std::filesystem::remove_all(tdtest::Scratch("dropped"));
-    EXPECT_EQ(OpenDialogFolder(), music) << "a remembered folder that is gone";
+    EXPECT_EQ(OpenDialogFolder(), songs) << "a remembered folder that is gone";
     ASSERT_EQ(chdir(std::getenv("TD_TEST_TMP")), 0);
+}
+
+// XDG_MUSIC_DIR comes before the user's folder list. This process's
+// environment is not changed while the toolkit's threads read it, so the
+// test runs again in a process of its own that starts with the variable.
+TEST_F(MainWindow, TheMusicFolderOfTheEnvironmentComesBeforeTheList) {
+    const std::string music = home_ + "/Music";
+    if (!std::getenv("XDG_MUSIC_DIR")) {
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+        const std::string filter =
+            std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+        tdtest::ChildSetup setup;
+        setup.env = {{"XDG_MUSIC_DIR", music}};
+        const tdtest::Exit run = tdtest::Run({self, filter}, setup, std::chrono::seconds(60));
+        EXPECT_EQ(run.code, 0) << run.out << run.err;
+        EXPECT_NE(run.out.find("[  PASSED  ] 1 test"), std::string::npos) << run.out;
+        return;
+    }
+    const std::string songs = home_ + "/Songs";
+    for (const std::string& dir : {music, songs}) std::filesystem::create_directories(dir);
+    tdtest::WriteFile(std::string(std::getenv("XDG_CONFIG_HOME")) + "/user-dirs.dirs",
+                      "# written by xdg-user-dirs-update\nXDG_MUSIC_DIR=\"$HOME/Songs\"\n");
+    EXPECT_EQ(OpenDialogFolder(), music);
 }
 
 TEST_F(MainWindow, DropQueuesTheFilesAsTheQueuingModeSays) {
@@ -763,8 +787,8 @@ TEST_F(MainWindow, DeleteAsksAsConfiguredAndReportsFailures) {
 // Where no trash can take the song, the user may still delete it outright.
 TEST_F(MainWindow, DeleteWithoutATrashAsksBeforeDeletingForGood) {
     const std::string path = tdtest::Scratch("del/my song.mp3");
-    const std::string blocker = tdtest::WriteFile(tdtest::Scratch("not-a-folder"), "");
-    setenv("XDG_DATA_HOME", (blocker + "/data").c_str(), 1);
+    // A file where the data folder would be.
+    tdtest::WriteFile(home_ + "/.local/share", "");
     const tdtest::ShownBox question = {
         "The song cannot be moved to the Trash:\nmy song.mp3\nDelete it for good?", "Tunedeck: Warning!",
         kQuestionStyle};
@@ -807,8 +831,11 @@ TEST_F(MainWindow, DeleteOfAFileAPlayerHoldsReportsTheLock) {
     HQUEUE hq = 0;
     ASSERT_EQ(DosCreateQueue(&hq, QUE_FIFO, pszQueue), NO_ERROR);
 
-    setenv("FAKE_PLAYER_OPEN", "1", 1);
-    setenv("FAKE_PLAYER_LOG", tdtest::Scratch("held/player.log").c_str(), 1);
+    // The player's switches in an environment of its own ("NAME=value\0...\0\0").
+    std::string environment = "FAKE_PLAYER_OPEN=1";
+    environment += '\0';
+    environment += "FAKE_PLAYER_LOG=" + tdtest::Scratch("held/player.log");
+    environment += '\0';
     PCSZ args[] = {song.c_str(), nullptr};
     STARTDATA sd = {};
     sd.Length = sizeof sd;
@@ -817,12 +844,11 @@ TEST_F(MainWindow, DeleteOfAFileAPlayerHoldsReportsTheLock) {
     sd.PgmName = FAKE_PLAYER_PATH;
     sd.PgmArgs = args;
     sd.TermQ = pszQueue;
+    sd.Environment = environment.c_str();
     sd.PgmControl = SSF_CONTROL_INVISIBLE;
     ULONG idSession = 0;
     PID pid = 0;
     ASSERT_EQ(DosStartSession(&sd, &idSession, &pid), NO_ERROR);
-    unsetenv("FAKE_PLAYER_OPEN");
-    unsetenv("FAKE_PLAYER_LOG");
     ASSERT_TRUE(tdtest::WaitUntil([&] { return tdtest::HoldsOpen(static_cast<long>(pid), song); }));
 
     fakequeue::SetCurrent(("\"" + song).c_str());

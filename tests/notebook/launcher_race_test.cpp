@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -17,6 +16,7 @@
 #include "resources/Tunedeck.h"
 #include "settings/settings.h"
 #include "tests/notebook/notebook_harness.h"
+#include "tests/support/player_switches.h"
 #include "tests/support/test_support.h"
 
 using namespace nbtest;
@@ -60,8 +60,7 @@ TEST(LauncherRace, RemovingThePlayerWhileItsSongStarts) {
                                       DLG_MAIN, nullptr, nullptr);
 
     const std::string log = tdtest::Scratch("fake_player.log");
-    setenv("FAKE_PLAYER_LOG", log.c_str(), 1);
-    setenv("FAKE_PLAYER_MS", "20", 1);
+    tdtest::SetPlayerSwitches({{"FAKE_PLAYER_LOG", log}, {"FAKE_PLAYER_MS", "20"}});
     static const std::string song = tdtest::WriteFile(tdtest::Scratch("song.mp3"), "tune");
     static LAUNCHDATA launch = {};
     launch = {hwndMainStandIn, song.c_str(), {}};

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <sstream>
 
 #include "app/globals.h"
@@ -48,17 +47,6 @@ HWND g_hwndMain = NULLHANDLE;
 // the display outside them was sent by a launcher.
 int g_controllerDepth = 0;
 std::string g_logPath;
-std::map<std::string, std::string> g_playerSwitches;
-
-// Whole or not at all: a player that starts meanwhile reads the old file
-// or the new one.
-void WritePlayerSwitches() {
-    std::string text;
-    for (const auto& [name, value] : g_playerSwitches) text += name + "=" + value + "\n";
-    const std::string file = tdtest::Scratch("fake_player_switches");
-    tdtest::WriteFile(file + ".new", text);
-    std::filesystem::rename(file + ".new", file);
-}
 
 long long MonotonicNs() {
     timespec ts{};
@@ -343,16 +331,6 @@ void AddPlayer(const std::string& dir, const std::string& prog, const std::strin
     AppendPlayer(pNew);
 }
 
-void SetPlayerSwitch(const std::string& name, const std::string& value) {
-    g_playerSwitches[name] = value;
-    WritePlayerSwitches();
-}
-
-void ClearPlayerSwitch(const std::string& name) {
-    g_playerSwitches.erase(name);
-    WritePlayerSwitches();
-}
-
 void Send(ULONG cmd, const char* pszEntry) {
     WinSendMsg(MainWindow(), WM_QUEUECMD, MPFROMP(pszEntry), MPFROMLONG(cmd));
 }
@@ -388,8 +366,7 @@ void RunSteps(const std::string& steps) {
 void PlayingTest::SetUp() {
     static int s_tests = 0;
     g_logPath = tdtest::Scratch("fake_player_" + std::to_string(++s_tests) + ".log");
-    g_playerSwitches = {{"FAKE_PLAYER_LOG", g_logPath}};
-    WritePlayerSwitches();
+    tdtest::SetPlayerSwitches({{"FAKE_PLAYER_LOG", g_logPath}});
     GenOptions.fNewAction = 1;
     GenOptions.fAutoPlay = 1;
     GenOptions.fShuffle = 0;
@@ -426,9 +403,6 @@ std::string PlayingTest::PlayerDir() { return tdtest::Scratch("player dir"); }
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    // Before the first thread starts: the environment stays as it is from
-    // here on.
-    setenv("FAKE_PLAYER_SWITCHES", tdtest::Scratch("fake_player_switches").c_str(), 1);
     playing::CreateWindows(TD_PLAYING_PRESENTED);
     return RUN_ALL_TESTS();
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "tests/support/player_switches.h"
 #include "tests/support/test_support.h"
 
 namespace playing {
@@ -60,13 +61,10 @@ std::string InstallFakePlayer(const std::string& dir, const std::string& prog);
 void AddPlayer(const std::string& dir, const std::string& prog, const std::string& params,
                const std::string& extensions);
 
-// The fake player's switches ("FAKE_PLAYER_MS", "FAKE_PLAYER_EXIT", ...),
-// which the players started from now on see. They are kept in a file: the
-// toolkit's threads and the launchers read this process's environment at
-// any moment, so it is never changed while they run. Each test begins with
+// The fake player's switches (player_switches.h). Each test begins with
 // none but its own log.
-void SetPlayerSwitch(const std::string& name, const std::string& value);
-void ClearPlayerSwitch(const std::string& name);
+using tdtest::ClearPlayerSwitch;
+using tdtest::SetPlayerSwitch;
 
 // Sends the main window WM_QUEUECMD, as the buttons and drops do.
 void Send(ULONG cmd, const char* pszEntry = nullptr);

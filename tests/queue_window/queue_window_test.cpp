@@ -5,7 +5,9 @@
 // on it go where they are dropped; its place and size are kept.
 // Each test runs in a process of its own: the controller's state outlives a
 // window, and so can a launcher that is still ending its song.
-#include <cstdlib>
+#include <signal.h>
+
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "queue/song_list.h"
 #include "resources/Tunedeck.h"
 #include "settings/settings.h"
+#include "tests/support/player_switches.h"
 #include "tests/support/ui_harness.h"
 #include "tests/support/main_window_instance.h"
 #include "tests/support/test_support.h"
@@ -34,17 +37,28 @@ protected:
         GenOptions.fConfirmDel = 0;
         m_log = tdtest::Scratch("player.log");
         std::filesystem::remove(m_log);
-        setenv("FAKE_PLAYER_LOG", m_log.c_str(), 1);
-        setenv("FAKE_PLAYER_MS", "600000", 1);
+        tdtest::SetPlayerSwitches({{"FAKE_PLAYER_LOG", m_log}, {"FAKE_PLAYER_MS", "600000"}});
         m_hwndMain = tdtest::OpenMainWindow();
         ASSERT_NE(m_hwndMain, NULLHANDLE);
     }
     void TearDown() override {
-        if (Status == QSTAT_PLAYING || Status == QSTAT_SWITCHING) DosStopSession(STOP_SESSION_SPECIFIED, pidSession);
+        // Stopped as the user stops (the second Stop empties the queue), so
+        // that a song a launcher is still starting is ended too. Each
+        // player is ended by its session's watcher on a thread of its own:
+        // a test process that ended first would leave it playing.
+        for (int i = 0; i < 2 && Status != QSTAT_EMPTY; ++i) Command(QCMD_STOP);
+        const auto playersGone = [this] {
+            for (const tdtest::FakePlayerRun& run : Runs()) {
+                if (kill(static_cast<pid_t>(run.pid), 0) == 0) return false;
+            }
+            return true;
+        };
+        tdtest::LoopOptions loop;
+        loop.limit = std::chrono::seconds(20);
+        EXPECT_TRUE(tdtest::DispatchUntil(playersGone, loop)) << "a player was not ended";
         if (HWND hwnd = QueueWindow()) WinDestroyWindow(hwnd);
         if (WinIsWindow(hab, m_hwndMain)) WinDestroyWindow(m_hwndMain);
-        unsetenv("FAKE_PLAYER_LOG");
-        unsetenv("FAKE_PLAYER_MS");
+        tdtest::SetPlayerSwitches({});
     }
 
     std::string Entry(const std::string& name) {

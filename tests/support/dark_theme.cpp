@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -13,6 +14,13 @@ namespace {
 
 std::string KdeColour(uint32_t rgb) {
     return std::to_string(rgb >> 16) + "," + std::to_string((rgb >> 8) & 0xFF) + "," + std::to_string(rgb & 0xFF);
+}
+
+// A later call in the same process finds the variable as it wants it and
+// leaves the environment alone: the toolkit's threads read it by then.
+void SetUnlessSo(const char* name, const char* value) {
+    const char* current = std::getenv(name);
+    if (!current || std::strcmp(current, value) != 0) setenv(name, value, 1);
 }
 
 }  // namespace
@@ -27,9 +35,9 @@ void UseDarkDesktopTheme() {
            << "\n"
            << "[Colors:Selection]\nBackgroundNormal=61,174,233\nForegroundNormal=252,252,252\n";
     ASSERT_TRUE(scheme.flush());
-    setenv("KDE_SESSION_VERSION", "5", 1);
-    setenv("QT_QPA_PLATFORMTHEME", "kde", 1);
-    setenv("QT_STYLE_OVERRIDE", "Fusion", 1);
+    SetUnlessSo("KDE_SESSION_VERSION", "5");
+    SetUnlessSo("QT_QPA_PLATFORMTHEME", "kde");
+    SetUnlessSo("QT_STYLE_OVERRIDE", "Fusion");
 }
 
 int CountNear(const std::vector<uint32_t>& pixels, uint32_t rgb) {

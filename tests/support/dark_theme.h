@@ -19,7 +19,8 @@ constexpr uint32_t kDarkText = 0xFCFCFC;
 // Call before the toolkit starts, in a test on an X server: the desktop's
 // theme is then the dark scheme, as the KDE desktop writes it into the
 // test's configuration folder and the toolkit's theme for KDE reads it, with
-// the Fusion style.
+// the Fusion style. Called again once the toolkit runs, it writes the scheme
+// and changes nothing in the environment.
 void UseDarkDesktopTheme();
 
 // How many pixels (0xAARRGGBB) are near rgb, as text and its smoothed edges

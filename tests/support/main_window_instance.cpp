@@ -7,12 +7,26 @@
 #include <filesystem>
 
 #include "app/globals.h"
+#include "queue/song_info.h"
 #include "resources/Tunedeck.h"
 #include "settings/settings.h"
 #include "tests/support/ui_harness.h"
 #include "ui/main/main_window.h"
 
 namespace tdtest {
+
+namespace {
+
+// As the program's end does: the song reader stops before the process
+// ends, so that exit never frees what a file being read still uses.
+class SongReaderEnd : public ::testing::Environment {
+public:
+    void TearDown() override { EndSongInfo(); }
+};
+
+::testing::Environment* const g_songReaderEnd = ::testing::AddGlobalTestEnvironment(new SongReaderEnd);
+
+}  // namespace
 
 void UseFakePlayer(const char* pszExtensions) {
     const std::filesystem::path player = FAKE_PLAYER_PATH;

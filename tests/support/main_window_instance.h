@@ -1,5 +1,6 @@
 // The program's own main window as the running instance, for the tests that
-// drive it with the real controller and launcher and the fake player.
+// drive it with the real controller and launcher and the fake player. The
+// song reader ends after the last test, as at the program's end.
 #pragma once
 
 #include "platform/platform.h"

@@ -77,6 +77,16 @@ std::string Xdotool(const std::vector<std::string>& args, Xfail xfail = Xfail::R
     return exit.out;
 }
 
+// Whether process pid is still a fake player: the number of one that has
+// ended may already belong to another process on this machine (another
+// test run's, or the one that runs this test).
+bool IsFakePlayer(long pid) {
+    std::error_code ec;
+    const std::filesystem::path exe =
+        std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
+    return !ec && std::filesystem::equivalent(exe, FAKE_PLAYER_PATH, ec);
+}
+
 }  // namespace
 
 Exit RunProgram(const std::vector<std::string>& args, const Env& env, std::chrono::milliseconds limit,
@@ -163,9 +173,13 @@ bool WaitPlayed(size_t n, std::chrono::milliseconds limit) {
 void KillPlayers() {
     if (!std::filesystem::exists(PlayerLog())) return;
     for (const tdtest::FakePlayerRun& run : tdtest::ReadFakePlayerLog(PlayerLog())) {
-        kill(static_cast<pid_t>(-run.pid), SIGKILL);
-        kill(static_cast<pid_t>(run.pid), SIGKILL);
-        if (run.childPid) kill(static_cast<pid_t>(run.childPid), SIGKILL);
+        // A player leads its own process group, whose number is free only
+        // once the player is gone.
+        if (IsFakePlayer(run.pid)) {
+            kill(static_cast<pid_t>(-run.pid), SIGKILL);
+            kill(static_cast<pid_t>(run.pid), SIGKILL);
+        }
+        if (run.childPid && IsFakePlayer(run.childPid)) kill(static_cast<pid_t>(run.childPid), SIGKILL);
     }
 }
 
