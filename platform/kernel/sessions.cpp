@@ -338,6 +338,20 @@ void Monitor(std::shared_ptr<Session> session) {
     }
 }
 
+// Numbers and lists the session and starts its monitor; false, with the
+// session unlisted again, when no thread can start. Under the sessions' lock.
+bool ListAndMonitorLocked(Sessions& sessions, const std::shared_ptr<Session>& session) {
+    session->id = ++sessions.lastId;
+    sessions.live[session->id] = session;
+    try {
+        std::thread(Monitor, session).detach();
+        return true;
+    } catch (const std::system_error&) {
+        sessions.live.erase(session->id);
+        return false;
+    }
+}
+
 // Sends sig to each process found to be the session's, in whatever group
 // or session it went to: what the program's group does not reach. The
 // caller holds the sessions' mutex.
@@ -445,12 +459,7 @@ APIRET DosStartSession(PSTARTDATA psd, PULONG pidSession, PPID ppid) {
         return ERROR_SMG_START_FAILED;
     }
     if (const std::optional<ProcessEntry> entry = plat::ReadProcess(pid)) session->started = entry->started;
-    session->id = ++sessions.lastId;
-    sessions.live[session->id] = session;
-    try {
-        std::thread(Monitor, session).detach();
-    } catch (const std::system_error&) {
-        sessions.live.erase(session->id);
+    if (!ListAndMonitorLocked(sessions, session)) {
         Abandon(pid);
         close(session->pidFd);
         close(session->stopFd);
@@ -612,12 +621,7 @@ APIRET PlatAdoptSession(const PROCESSIDENTITY* pIdentity, const PROCESSIDENTITY*
     if (pszTermQ) session->termQueue = pszTermQ;
     Sessions& sessions = TheSessions();
     std::lock_guard<std::mutex> lock(sessions.mutex);
-    session->id = ++sessions.lastId;
-    sessions.live[session->id] = session;
-    try {
-        std::thread(Monitor, session).detach();
-    } catch (const std::system_error&) {
-        sessions.live.erase(session->id);
+    if (!ListAndMonitorLocked(sessions, session)) {
         close(session->pidFd);
         close(session->stopFd);
         return ERROR_NOT_ENOUGH_MEMORY;

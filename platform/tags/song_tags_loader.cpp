@@ -3,7 +3,6 @@
 // libopenmpt and SQLite are loaded only by a process that asks, and never by
 // the instance itself; and ended when the asking is over, so that an idle
 // program keeps nothing of them.
-#include <dlfcn.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "platform/kernel.h"
+#include "platform/kernel/private_files.h"
 #include "platform/song_tags.h"
 #include "platform/tags/tags_protocol.h"
 
@@ -47,14 +47,6 @@ void TakeEnvironmentLocked() {
     g_fEnvironmentTaken = true;
 }
 
-std::string ReaderPath() {
-    Dl_info info{};
-    if (!dladdr(reinterpret_cast<void*>(&PlatQuerySongTags), &info) || !info.dli_fname) return "";
-    const std::string self = info.dli_fname;
-    const size_t slash = self.rfind('/');
-    return slash == std::string::npos ? "" : self.substr(0, slash + 1) + plat::tags::kReaderName;
-}
-
 // Songs are then known by their file names only.
 void SayFailedLocked(const char* pszWhy) {
     g_fFailed = true;
@@ -65,7 +57,7 @@ void SayFailedLocked(const char* pszWhy) {
 }
 
 bool StartLocked() {
-    const std::string path = ReaderPath();
+    const std::string path = plat::PrivateFilePath(plat::tags::kReaderName);
     if (path.empty()) {
         SayFailedLocked("it cannot be found");
         return false;

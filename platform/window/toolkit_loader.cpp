@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/kernel/private_files.h"
 #include "platform/translation.h"
 #include "platform/window/presenter.h"
 #include "platform/window/window_core.h"
@@ -31,11 +32,8 @@ plat::Presenter* g_opening = nullptr;
 }
 
 std::string ModulePath() {
-    Dl_info info{};
-    if (!dladdr(reinterpret_cast<void*>(&plat::Toolkit), &info) || !info.dli_fname) return kModuleName;
-    std::string self = info.dli_fname;
-    const size_t slash = self.rfind('/');
-    return slash == std::string::npos ? kModuleName : self.substr(0, slash + 1) + kModuleName;
+    const std::string path = plat::PrivateFilePath(kModuleName);
+    return path.empty() ? kModuleName : path;
 }
 
 plat::Presenter* Load() {
