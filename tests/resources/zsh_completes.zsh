@@ -7,8 +7,14 @@ zmodload zsh/zpty
 zpty td zsh -f -i
 zpty -w td "PS1=''; fpath=(${(q)1} \$fpath); autoload -Uz compinit; compinit -u -D"
 zpty -w td 'compadd () { local -a hits; builtin compadd -O hits "$@"; print -r -- "${(@)^hits/#/<offer>}"; builtin compadd "$@"; }'
-zpty -w td 'zstyle ":completion:*" menu no; bindkey "^I" complete-word; print -r "<rea""dy>"'
-zpty -r td out '*<ready>*' || exit 1
+# No list of the offers is shown: a long one would first ask whether to
+# show it, and take the ^U below as the answer.
+zpty -w td 'zstyle ":completion:*" menu no; bindkey "^I" complete-word; unsetopt autolist; LISTMAX=100000'
+# The line is typed only once the line editor shows its prompt: typed
+# before, it would meet the terminal's own line editing, which takes the
+# ^U below for itself.
+zpty -w td 'PS1="<pro""mpt>"; print -r "<rea""dy>"'
+zpty -r td out '*<ready>*<prompt>*' || exit 1
 zpty -w -n td "$2"$'\t'
 zpty -w td $'\C-u''print -r "<do""ne>"'
 zpty -r td out '*<done>*' || exit 1
